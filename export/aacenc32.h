@@ -1,0 +1,54 @@
+// The encoder library's five functions (build/libaacenc32.so), as the exporter calls them.
+// One stream handle per export: open it, feed it frames of PCM, reset its SBR headers, close
+// and destroy it. Every function has C linkage; a refused call returns 0 and changes nothing.
+#pragma once
+
+#include <cstdint>
+
+/// The value the caller passes as the last argument of `aacStreamOpen32`; a stream is opened
+/// only when it matches the library's own, so a library built for another contract refuses.
+constexpr uint32_t kAacEncContractVersion = 0x00010000;
+
+/// The most bytes that one `aacStreamEncodeFrame32` call writes into the caller's buffer.
+constexpr uint32_t kAacEncMaxAccessUnitBytes = 49136;
+
+/// A stream of the encoder library; handles share no state with each other.
+struct AacEncStream;
+
+extern "C" {
+
+/// Opens a stream, or returns null for anything the library cannot encode as asked.
+/// sampleRate: output rate in Hz. bitRate: kbit/s, for constant bit rate (vbrMode 0).
+/// channels: 1 to 8. vbrMode: 0 constant bit rate, 3 to 10 the eight quality levels.
+/// profile: 4 LC, 5 HE (core at half the output rate, 2048-sample frames). bandwidth: Hz, 0
+/// lets the library choose. usePns: 1 turns perceptual noise substitution on. quality: below 9
+/// the fast coder, 9 and above the thorough one. The reserved arguments and the three texts
+/// are not read beyond a null check of the texts.
+__attribute__((visibility("default"))) AacEncStream* aacStreamOpen32(
+    int32_t reserved1, int32_t reserved2, int32_t sampleRate, int32_t bitRate, int32_t channels,
+    int32_t reserved6, int32_t vbrMode, int32_t profile, int32_t reserved9, int32_t bandwidth,
+    int32_t usePns, int32_t quality, int32_t reserved13, int32_t reserved14, const char* text15,
+    const char* text16, const char* text17, uint32_t contractVersion);
+
+/// Encodes one frame: `sampleCount` interleaved 16-bit samples, which must be the stream's
+/// frame (1024 samples per channel for LC, 2048 for HE) times its channel count. Stores at
+/// most one raw access unit (no ADTS header) in `out` and its length in `*byteCount`; 0 bytes
+/// while the encoder's delay holds the output back. Returns 1, or 0 for a refused call (null
+/// pointers, a wrong sample count, an encoder failure), which leaves `*byteCount` 0 when
+/// `byteCount` is given.
+__attribute__((visibility("default"))) int32_t aacStreamEncodeFrame32(
+    AacEncStream* stream, const int16_t* pcm, uint8_t* out, int32_t sampleCount,
+    uint32_t* byteCount);
+
+/// Asks for the SBR header in the next frame. The access units carry no SBR data yet, so
+/// this only checks the handle. Returns 1, or 0 for a null handle.
+__attribute__((visibility("default"))) int32_t ResetSbrHeaders(AacEncStream* stream);
+
+/// Ends the stream: further frames are refused. Returns 1, or 0 for a null handle.
+__attribute__((visibility("default"))) int32_t aacStreamClose32(AacEncStream* stream);
+
+/// Frees the handle (closing it first if needed); the handle is invalid afterwards.
+/// Returns 1, or 0 for a null handle.
+__attribute__((visibility("default"))) int32_t aacStreamDestroy32(AacEncStream* stream);
+
+}  // extern "C"
