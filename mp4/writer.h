@@ -1,0 +1,85 @@
+// mp4::Writer: creates an MP4 file, or adds tracks to an existing one, sample by sample.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "mp4/result.h"
+#include "mp4/types.h"
+
+namespace mp4 {
+
+/// Writes samples to the end of the file as they come and the `moov` at Close().
+///
+/// Create() starts a new file (`ftyp` with brands M4A / mp42 / isom, then the media data).
+/// Modify() opens an existing MP4 file to add tracks: its tracks, their data and every other box
+/// stay as they were; new samples are appended, and Close() appends the new `moov` and only then
+/// turns the old `moov` into a `free` box, so an interrupted export leaves the old file readable.
+/// The movie time scale of a modified file is kept.
+///
+/// Every write error (a full disk, ...) is returned as ErrorKind::Io with its errno; nothing is
+/// silently dropped. A Writer destroyed without Close() leaves the file as far as written (for
+/// Modify: still the old, readable file plus unreferenced data at the end).
+/// Not thread-safe.
+class Writer {
+ public:
+  /// Creates (or truncates) `path`. On failure errno is left as the system set it (also in
+  /// Error::sysErrno) so the caller can report it.
+  static Result<Writer> Create(const std::string& path);
+  /// Opens the existing MP4 file `path` for adding tracks. An open failure leaves errno as the
+  /// system set it; a file that is not readable MP4 is ErrorKind::Invalid (errno untouched).
+  static Result<Writer> Modify(const std::string& path);
+
+  Writer(Writer&&) noexcept;
+  Writer& operator=(Writer&&) noexcept;
+  ~Writer();
+
+  /// Movie time scale (`mvhd`); a new file starts with 1000 until set. Must not be 0.
+  Result<void> SetMovieTimeScale(uint32_t timeScale);
+  uint32_t MovieTimeScale() const;
+
+  /// Adds an MPEG-4 audio track (`soun` handler, `mp4a` sample entry with an `esds` of the given
+  /// object type indication, 0x40 for MPEG-4 audio) with media time scale `timeScale` and no
+  /// fixed sample duration. Returns the new track id.
+  Result<uint32_t> AddAudioTrack(uint32_t timeScale, uint8_t objectType = 0x40);
+  /// Sets the decoder-specific information (e.g. the AudioSpecificConfig) of a track added here.
+  Result<void> SetTrackEsConfiguration(uint32_t trackId, std::span<const uint8_t> config);
+  /// Sets the audio profile-level indication of the initial object descriptor (`iods`), e.g.
+  /// 0x0F. The other profile levels of an existing `iods` are kept (0xFF in a new one).
+  void SetAudioProfileLevel(uint8_t level);
+
+  /// Appends one sample to a track added here. `bytes` may be empty and `duration` 0 (media
+  /// units, at most 2^32-1). `renderingOffset` is composition minus decoding time.
+  Result<void> WriteSample(uint32_t trackId, std::span<const uint8_t> bytes, uint64_t duration,
+                           int64_t renderingOffset = 0, bool isSync = true);
+
+  /// Tracks of the file: the existing ones (Modify) first, then those added here.
+  size_t TrackCount() const;
+  size_t TrackCount(FourCC type) const;
+  uint32_t FindTrackIdByIndex(size_t index) const;  // 0 past the end
+  std::optional<FourCC> TrackType(uint32_t trackId) const;
+  /// Object type indication of the track's `esds` (audio or video alike); 0 when none.
+  uint8_t TrackObjectType(uint32_t trackId) const;
+
+  /// Sets a metadata item (`moov/udta/meta/ilst`, UTF-8 text data as given, byte for byte).
+  /// Genre is written as the ©gen text item (an existing numeric `gnre` is replaced).
+  void SetTag(Tag tag, std::string_view text);
+
+  /// Writes the `moov` (run-length `stts`, `stsz`, chunked `stsc`/`stco`, `co64` for offsets past
+  /// 4 GiB, `esds` bit rates and buffer size from the samples), makes it the file's only `moov`
+  /// and closes the file. After Close() (successful or not) the Writer accepts nothing more.
+  Result<void> Close();
+
+  struct Impl;
+
+ private:
+  explicit Writer(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+  friend class WriterAccess;  // the hinters add their track through it
+};
+
+}  // namespace mp4
