@@ -1,0 +1,119 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <fstream>
+
+#include "platform/last_error.h"
+#include "tests/platform/temp_dir.h"
+
+namespace platform {
+namespace {
+
+using platform_test::TempDir;
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(Files, OpenForReadingFailuresCarryWindowsCodes) {
+  TempDir dir;
+  WriteText(dir / "plain.mp4", "x");
+  WriteText(dir / "plain-as-folder", "x");
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  struct Case {
+    std::string path;
+    uint32_t error;  // 0: opens
+  };
+  const Case cases[] = {
+      {dir / "plain.mp4", 0},
+      {dir / "missing.mp4", kErrorFileNotFound},
+      {dir / "no-folder/missing.mp4", kErrorPathNotFound},
+      {dir / "plain-as-folder/x.mp4", kErrorPathNotFound},
+      {dir.path().string(), kErrorAccessDenied},  // a folder
+      {dir / "pipe", kErrorAccessDenied},         // would wait for a writer
+      {"", kErrorPathNotFound},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    SetLastError(0);
+    EXPECT_EQ(CanOpenForReading(c.path.c_str()), c.error == 0);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  SetLastError(0);
+  EXPECT_FALSE(CanOpenForReading(nullptr));
+  EXPECT_EQ(GetLastError(), kErrorInvalidParameter);
+}
+
+TEST(Files, UnreadableFileIsAccessDenied) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  TempDir dir;
+  WriteText(dir / "locked", "x");
+  ASSERT_EQ(::chmod((dir / "locked").c_str(), 0), 0);
+  EXPECT_FALSE(CanOpenForReading((dir / "locked").c_str()));
+  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+}
+
+TEST(Files, CreateTruncatesWritesAndReportsSizeAndTime) {
+  TempDir dir;
+  const std::string path = dir / "out.aac";
+  WriteText(path, "previous content that is long");
+  {
+    auto file = File::CreateOrTruncate(path.c_str());
+    ASSERT_TRUE(file);
+    EXPECT_EQ(GetFileSize(path.c_str()), 0u);
+    ASSERT_TRUE(file->Write("abc", 3));
+    ASSERT_TRUE(file->Write("defg", 4));
+    ASSERT_TRUE(file->Close());
+    EXPECT_FALSE(file->Write("x", 1));  // closed
+    EXPECT_EQ(GetLastError(), kErrorInvalidHandle);
+  }
+  EXPECT_EQ(GetFileSize(path.c_str()), 7u);
+
+  const utimbuf times{1000000000, 1234567890};
+  ASSERT_EQ(::utime(path.c_str(), &times), 0);
+  EXPECT_EQ(GetLastWriteTime(path.c_str()), std::time_t(1234567890));
+
+  SetLastError(0);
+  EXPECT_EQ(GetFileSize((dir / "missing").c_str()), std::nullopt);
+  EXPECT_EQ(GetLastError(), kErrorFileNotFound);
+  EXPECT_EQ(GetLastWriteTime(dir.path().c_str()), std::nullopt);
+  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+}
+
+TEST(Files, CreateFailuresCarryWindowsCodes) {
+  TempDir dir;
+  SetLastError(0);
+  EXPECT_FALSE(File::CreateOrTruncate((dir / "no-folder/out.mp4").c_str()));
+  EXPECT_EQ(GetLastError(), kErrorPathNotFound);
+  EXPECT_FALSE(File::CreateOrTruncate(dir.path().c_str()));
+  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+}
+
+TEST(Files, FullDiskIsReported) {
+  auto file = File::CreateOrTruncate("/dev/full");
+  if (!file) GTEST_SKIP() << "no /dev/full here";
+  SetLastError(0);
+  EXPECT_FALSE(file->Write("data", 4));
+  EXPECT_EQ(GetLastError(), kErrorDiskFull);
+}
+
+TEST(Files, DeleteRemovesFilesOnly) {
+  TempDir dir;
+  const std::string path = dir / "gone.mp4";
+  WriteText(path, "x");
+  EXPECT_TRUE(DeleteFile(path.c_str()));
+  EXPECT_FALSE(CanOpenForReading(path.c_str()));
+  SetLastError(0);
+  EXPECT_FALSE(DeleteFile(path.c_str()));
+  EXPECT_EQ(GetLastError(), kErrorFileNotFound);
+  EXPECT_FALSE(DeleteFile(dir.path().c_str()));
+  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path()));
+}
+
+}  // namespace
+}  // namespace platform
