@@ -1,0 +1,57 @@
+// The Windows registry's two hives the plug-in uses, kept as registry-editor export files:
+// HKEY_CURRENT_USER in $XDG_CONFIG_HOME/quarn-registry/user.reg (default ~/.config/...),
+// HKEY_LOCAL_MACHINE in /etc/quarn-registry/system.reg; QUARN_REGISTRY_DIR puts both in one
+// folder. Every call reads the file afresh, so values another process wrote are seen; every
+// change is made under a lock and lands by rename, so no crash leaves a half-written hive.
+// Results are Windows error codes: 0 success, kErrorFileNotFound for a missing key or value.
+// Text is stored as the bytes given (UTF-8 on this platform), without code page conversion.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/api.h"
+
+namespace platform {
+
+enum class Hive { CurrentUser, LocalMachine };
+
+// An open key; null is no key. Handles are checked, so a closed one is refused, not used.
+using RegKey = struct RegKeyObject*;
+
+inline constexpr uint32_t REG_NONE = 0;
+inline constexpr uint32_t REG_SZ = 1;
+inline constexpr uint32_t REG_EXPAND_SZ = 2;
+inline constexpr uint32_t REG_BINARY = 3;
+inline constexpr uint32_t REG_DWORD = 4;
+inline constexpr uint32_t REG_MULTI_SZ = 7;
+
+// Access rights: setting a value needs KEY_SET_VALUE, which KEY_READ lacks.
+inline constexpr uint32_t KEY_QUERY_VALUE = 0x0001;
+inline constexpr uint32_t KEY_SET_VALUE = 0x0002;
+inline constexpr uint32_t KEY_READ = 0x20019;
+inline constexpr uint32_t KEY_WRITE = 0x20006;
+inline constexpr uint32_t KEY_ALL_ACCESS = 0xF003F;
+
+// Subkeys are paths with backslashes, compared without regard to case; empty components (a
+// trailing backslash, "a\\\\b") are ignored, and an empty or null subkey is the hive's root.
+
+// Opens an existing key.
+QUARN_PLATFORM_API uint32_t RegOpenKey(Hive hive, const char* subkey, uint32_t access, RegKey* out);
+// Opens a key with all access, creating it and every missing parent.
+QUARN_PLATFORM_API uint32_t RegCreateKey(Hive hive, const char* subkey, RegKey* out);
+
+// Copies a value (null or empty name: the default value) into the caller's buffer. *size holds
+// the buffer's size and receives the value's; a larger value gives kErrorMoreData and leaves
+// the buffer alone. A null data pointer asks for the size alone. The type is reported when
+// asked for, also with kErrorMoreData. REG_SZ data counts its zero byte: "abc" is 4 bytes.
+QUARN_PLATFORM_API uint32_t RegQueryValue(RegKey key, const char* name, uint32_t* type, uint8_t* data,
+                                          uint32_t* size);
+
+QUARN_PLATFORM_API uint32_t RegSetValue(RegKey key, const char* name, uint32_t type, const uint8_t* data,
+                                        uint32_t size);
+QUARN_PLATFORM_API uint32_t RegSetValueDword(RegKey key, const char* name, uint32_t value);
+QUARN_PLATFORM_API uint32_t RegSetValueString(RegKey key, const char* name, const char* text);
+
+QUARN_PLATFORM_API uint32_t RegCloseKey(RegKey key);
+
+}  // namespace platform
