@@ -1,0 +1,39 @@
+#include "frame/application.h"
+
+#include <cstring>
+
+#include "platform/environment.h"
+#include "platform/module.h"
+#include "platform/registry.h"
+
+namespace quarn {
+namespace {
+constexpr uint32_t kValueLimit = 4096;
+constexpr size_t kEnvironmentLimit = 32767;
+}  // namespace
+
+std::string SearchPathFolder() {
+  platform::RegKey key{};
+  if (platform::RegOpenKey(platform::Hive::LocalMachine, "SOFTWARE\\Vantor\\Shared", platform::KEY_READ, &key) == 0) {
+    char data[kValueLimit] = {};
+    uint32_t type = 0, size = kValueLimit;
+    const uint32_t result = platform::RegQueryValue(key, "Lib", &type, reinterpret_cast<uint8_t*>(data), &size);
+    platform::RegCloseKey(key);
+    if (result == 0) return std::string(data, strnlen(data, size));
+  }
+  std::string module = platform::GetModuleFileName("aac.dll").value_or("");
+  const size_t cut = module.rfind(platform::kPathSeparator);
+  return cut == std::string::npos ? std::string() : module.substr(0, cut);
+}
+
+void AppendToSearchPath(const std::string& folder) {
+  const auto old = platform::GetEnvironmentVariable("PATH");
+  // Without a PATH, the folder alone: an empty entry would mean the current directory.
+  std::string path = old ? *old + platform::kPathListSeparator + folder : folder;
+  if (path.size() > kEnvironmentLimit) path.resize(kEnvironmentLimit);
+  platform::SetEnvironmentVariable("PATH", path.c_str());
+}
+
+PluginApplication::PluginApplication() { AppendToSearchPath(SearchPathFolder()); }
+
+}  // namespace quarn
