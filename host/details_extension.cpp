@@ -1,0 +1,74 @@
+#include "host/details_extension.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "host/clipboard.h"
+
+extern char** environ;
+
+namespace host {
+namespace {
+constexpr int32_t kCopyPath = 0;
+constexpr int32_t kOpenFolder = 1;
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Starts the desktop's file manager on `folder`; no shell is involved.
+bool OpenFolder(const std::string& folder) {
+  std::string program = "xdg-open";
+  char* argv[] = {program.data(), const_cast<char*>(folder.c_str()), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+}  // namespace
+
+int32_t DetailsButton::QueryInterface(const quarn::Guid* iid, void** out) {
+  if (!out) return quarn::kInvalidPointer;
+  *out = nullptr;
+  if (!iid || !(*iid == quarn::IID_IUnknown)) return quarn::kNoInterface;
+  *out = this;
+  AddRef();
+  return quarn::kOk;
+}
+
+DetailsExtension::DetailsExtension(std::string path) : path_(std::move(path)) {
+  buttons_.emplace_back("Copy path", kCopyPath);
+  buttons_.emplace_back("Open folder", kOpenFolder);
+}
+
+int32_t DetailsExtension::QueryInterface(const quarn::Guid* iid, void** out) {
+  if (!out) return quarn::kInvalidPointer;
+  *out = nullptr;
+  if (!iid || !(*iid == quarn::IID_IUnknown)) return quarn::kNoInterface;
+  *out = this;
+  AddRef();
+  return quarn::kOk;
+}
+
+bool DetailsExtension::GetControl(int32_t index, quarn::IDetailsControl** out) {
+  if (!out || index < 0 || size_t(index) >= buttons_.size()) return false;
+  *out = &buttons_[size_t(index)];
+  (*out)->AddRef();
+  return true;
+}
+
+void DetailsExtension::OnControlCommand(int32_t number) {
+  if (number == kCopyPath) {
+    lastAction_ = CopyToClipboard(path_) ? "copied the path to the clipboard" : "could not reach the clipboard";
+  } else if (number == kOpenFolder) {
+    const std::string folder = FolderOf(path_);
+    lastAction_ = OpenFolder(folder) ? "opened " + folder : "could not open " + folder + " (xdg-open)";
+  }
+}
+
+}  // namespace host

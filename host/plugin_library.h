@@ -1,0 +1,45 @@
+// Loads a plug-in library the way a host does: dlopen, the two exported functions, and from
+// then on only the binary interfaces.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "frame/interfaces.h"
+
+namespace host {
+
+class PluginLibrary {
+ public:
+  /// Loads the library at `path`; null with a message in `error` when it cannot be used.
+  static std::unique_ptr<PluginLibrary> Load(const std::string& path, std::string* error);
+  ~PluginLibrary();  // dlclose
+
+  /// QUARN_PLUGIN_GetPrimaryAudioObject: the enumerator with one reference, or null.
+  quarn::IPluginComponent* GetPrimaryAudioObject() const;
+  bool CallGetPrimaryAudioObject(quarn::IPluginComponent** out) const;
+  /// QUARN_PLUGIN_ReadyToFinish.
+  int32_t ReadyToFinish() const;
+
+  const std::string& Path() const { return path_; }
+
+ private:
+  PluginLibrary() = default;
+  void* handle_ = nullptr;
+  bool (*getPrimary_)(quarn::IPluginComponent**) = nullptr;
+  int32_t (*readyToFinish_)() = nullptr;
+  std::string path_;
+};
+
+/// The plug-in next to the running program (build/aac.so beside build/quarn-host).
+std::string DefaultPluginPath();
+
+/// Queries `object` for interface I; null when it is not offered. The result carries a reference.
+template <class I>
+I* Query(quarn::IUnknown* object) {
+  void* out = nullptr;
+  if (!object || object->QueryInterface(&I::kIid, &out) != quarn::kOk) return nullptr;
+  return static_cast<I*>(out);
+}
+
+}  // namespace host

@@ -1,0 +1,34 @@
+#include "host/reader_handle.h"
+
+#include "host/status_text.h"
+#include "platform/files.h"
+
+namespace host {
+
+bool ReaderHandle::Create(Session& s, const std::string& path, std::string* error) {
+  quarn::IStatus* status = nullptr;
+  quarn::IUnknown* reader = nullptr;
+  if (!s.ReaderFactory()->CreateReader(path.c_str(), &reader, 0, 0, &status) || !reader) {
+    if (error) {
+      *error = status ? DescribeStatus(status, "")
+                      : "not an MPEG-4 file with an AAC audio track the plug-in can import";
+    }
+    return false;
+  }
+  identity.reset(reader);
+  session = QueryRef<quarn::IStreamSession>(reader);
+  pcm = QueryRef<quarn::IPcmSource>(reader);
+  info = QueryRef<quarn::IStreamInfo>(reader);
+  tags = QueryRef<quarn::ITagReader>(reader);
+  frames = QueryRef<quarn::IFrameCounter>(reader);
+  seek = QueryRef<quarn::ISeekable>(reader);
+  bitRate = QueryRef<quarn::IBitRateInfo>(reader);
+  details = QueryRef<quarn::IFileDetails>(reader);
+  if (!session || !pcm || !info || !tags || !frames || !seek || !bitRate || !details) {
+    if (error) *error = "the reader lacks an interface a host needs";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace host

@@ -1,0 +1,50 @@
+// Owns one reference on an interface pointer of the binary contract.
+#pragma once
+
+#include "frame/interfaces.h"
+
+namespace host {
+
+template <class I>
+class Ref {
+ public:
+  Ref() = default;
+  explicit Ref(I* p) : p_(p) {}
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+  Ref(Ref&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  Ref& operator=(Ref&& o) noexcept {
+    if (this != &o) {
+      reset();
+      p_ = o.p_;
+      o.p_ = nullptr;
+    }
+    return *this;
+  }
+  ~Ref() { reset(); }
+  void reset(I* p = nullptr) {
+    if (p_) p_->Release();
+    p_ = p;
+  }
+  I* get() const { return p_; }
+  I* operator->() const { return p_; }
+  /// For out parameters: releases what is held and hands out the slot.
+  I** out() {
+    reset();
+    return &p_;
+  }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  I* p_ = nullptr;
+};
+
+/// Queries `object` for I; empty when it is not offered.
+template <class I>
+Ref<I> QueryRef(quarn::IUnknown* object) {
+  void* out = nullptr;
+  if (!object || object->QueryInterface(&I::kIid, &out) != quarn::kOk) return Ref<I>();
+  return Ref<I>(static_cast<I*>(out));
+}
+
+}  // namespace host
