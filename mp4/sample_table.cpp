@@ -1,0 +1,151 @@
+#include "mp4/sample_table.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "mp4/box.h"
+#include "mp4/boxes.h"
+
+namespace mp4 {
+namespace {
+
+// A constant-size `stsz` holds no per-sample bytes, so its count is not bounded by the table;
+// these caps keep the per-sample index of such a track proportionate.
+constexpr uint32_t kMaxConstantSizeSamples = 1u << 22;
+constexpr uint32_t kMaxEmptySamples = 1u << 16;
+
+struct StblBoxes {
+  std::optional<ByteReader> stsz, stz2, stts, ctts, stss, stsc, stco, co64;
+};
+
+}  // namespace
+
+Result<SampleTable> SampleTable::Build(ByteReader stbl, uint64_t fileSize) {
+  StblBoxes b;
+  MP4_TRY(ForEachChild(stbl, 0, [&](const BoxHeader& h, ByteReader body) -> Result<void> {
+    std::optional<ByteReader>* slot = nullptr;
+    switch (h.type.value) {
+      case FourCC("stsz").value: slot = &b.stsz; break;
+      case FourCC("stz2").value: slot = &b.stz2; break;
+      case FourCC("stts").value: slot = &b.stts; break;
+      case FourCC("ctts").value: slot = &b.ctts; break;
+      case FourCC("stss").value: slot = &b.stss; break;
+      case FourCC("stsc").value: slot = &b.stsc; break;
+      case FourCC("stco").value: slot = &b.stco; break;
+      case FourCC("co64").value: slot = &b.co64; break;
+      default: return {};
+    }
+    if (!*slot) *slot = body;
+    return {};
+  }));
+
+  SampleTable t;
+  SampleSizes sizes;
+  if (b.stsz) {
+    MP4_TRY_ASSIGN(sizes, ParseStsz(*b.stsz));
+  } else if (b.stz2) {
+    MP4_TRY_ASSIGN(sizes, ParseStz2(*b.stz2));
+  } else {
+    return Error::Invalid("no sample size table");
+  }
+  const uint32_t n = sizes.count;
+  if (sizes.sizes.empty() && n > 0) {
+    const uint64_t limit = sizes.constantSize == 0
+                               ? kMaxEmptySamples
+                               : std::min<uint64_t>(kMaxConstantSizeSamples, fileSize / sizes.constantSize);
+    if (n > limit) return Error::Invalid("constant sample size table claims more samples than the file holds");
+  }
+  t.count_ = n;
+  t.constantSize_ = sizes.constantSize;
+  t.sizes_ = std::move(sizes.sizes);
+  if (n == 0) return t;
+
+  // Decoding times.
+  if (!b.stts) return Error::Invalid("no time-to-sample table");
+  MP4_TRY_ASSIGN(auto stts, ParseStts(*b.stts));
+  t.times_.resize(size_t(n) + 1);
+  uint32_t i = 0;
+  for (const auto& e : stts) {
+    for (uint32_t k = 0; k < e.count && i < n; ++k, ++i) {
+      if (__builtin_add_overflow(t.times_[i], uint64_t(e.delta), &t.times_[i + 1]))
+        return Error::Invalid("sample times overflow");
+    }
+    if (i == n) break;
+  }
+  if (i < n) return Error::Invalid("time-to-sample table covers fewer samples than the track has");
+
+  if (b.ctts) {
+    MP4_TRY_ASSIGN(auto ctts, ParseCtts(*b.ctts));
+    t.compositionOffsets_.assign(n, 0);
+    i = 0;
+    for (const auto& e : ctts) {
+      for (uint32_t k = 0; k < e.count && i < n; ++k) t.compositionOffsets_[i++] = e.offset;
+      if (i == n) break;
+    }
+  }
+  if (b.stss) {
+    MP4_TRY_ASSIGN(auto stss, ParseStss(*b.stss));
+    t.sync_.assign(n, false);
+    for (uint32_t id : stss)
+      if (id <= n) t.sync_[id - 1] = true;
+  }
+
+  // Chunks and sample offsets.
+  if (!b.stsc) return Error::Invalid("no sample-to-chunk table");
+  MP4_TRY_ASSIGN(auto stsc, ParseStsc(*b.stsc));
+  std::vector<uint64_t> chunkOffsets;
+  if (b.stco) {
+    MP4_TRY_ASSIGN(chunkOffsets, ParseChunkOffsets(*b.stco, false));
+  } else if (b.co64) {
+    MP4_TRY_ASSIGN(chunkOffsets, ParseChunkOffsets(*b.co64, true));
+  } else {
+    return Error::Invalid("no chunk offset table");
+  }
+  t.offsets_.resize(n);
+  const uint64_t chunkCount = chunkOffsets.size();
+  i = 0;
+  for (size_t e = 0; e < stsc.size() && i < n; ++e) {
+    const uint64_t first = stsc[e].firstChunk;
+    const uint64_t end = e + 1 < stsc.size() ? std::min<uint64_t>(stsc[e + 1].firstChunk, chunkCount + 1)
+                                             : chunkCount + 1;
+    for (uint64_t c = first; c < end && i < n; ++c) {
+      Chunk chunk;
+      chunk.firstSample = i;
+      chunk.offset = chunkOffsets[c - 1];
+      chunk.descriptionIndex = stsc[e].descriptionIndex;
+      uint64_t offset = chunk.offset;
+      for (uint32_t k = 0; k < stsc[e].samplesPerChunk && i < n; ++k, ++i) {
+        t.offsets_[i] = offset;
+        const uint32_t size = t.sizes_.empty() ? t.constantSize_ : t.sizes_[i];
+        if (__builtin_add_overflow(offset, uint64_t(size), &offset))
+          return Error::Invalid("sample offsets overflow");
+      }
+      chunk.sampleCount = i - chunk.firstSample;
+      t.chunks_.push_back(chunk);
+    }
+  }
+  if (i < n) return Error::Invalid("chunks hold fewer samples than the track has");
+  return t;
+}
+
+SampleInfo SampleTable::At(uint32_t index) const {
+  SampleInfo s;
+  s.offset = offsets_[index];
+  s.size = sizes_.empty() ? constantSize_ : sizes_[index];
+  s.startTime = times_[index];
+  s.duration = uint32_t(times_[index + 1] - times_[index]);
+  s.renderingOffset = compositionOffsets_.empty() ? 0 : compositionOffsets_[index];
+  s.isSync = sync_.empty() || sync_[index];
+  return s;
+}
+
+uint32_t SampleTable::IdFromTime(uint64_t time) const {
+  if (count_ == 0) return 0;
+  auto it = std::upper_bound(times_.begin(), times_.begin() + count_, time);
+  if (it == times_.begin()) return 0;
+  const size_t index = size_t(it - times_.begin()) - 1;
+  if (time >= times_[index + 1]) return 0;  // past the end (or a zero-duration final sample)
+  return uint32_t(index + 1);
+}
+
+}  // namespace mp4

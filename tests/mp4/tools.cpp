@@ -1,0 +1,133 @@
+#include "tests/mp4/tools.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace mp4test {
+
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "mp4test-XXXXXX").string();
+  if (!::mkdtemp(tmpl.data())) ADD_FAILURE() << "mkdtemp failed";
+  dir_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+RunResult Run(const std::string& command) {
+  RunResult r;
+  FILE* p = ::popen((command + " 2>&1").c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+  int st = ::pclose(p);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return r;
+}
+
+std::string MustRun(const std::string& command) {
+  RunResult r = Run(command);
+  if (r.status != 0) ADD_FAILURE() << "command failed (" << r.status << "): " << command << "\n" << r.output;
+  return r.output;
+}
+
+void MakeAacFile(const std::string& path, double seconds, int rate, int channels, const std::string& extra) {
+  MustRun("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:sample_rate=" + std::to_string(rate) +
+          ":duration=" + std::to_string(seconds) + " -ac " + std::to_string(channels) +
+          " -c:a aac -b:a 96k " + extra + " " + Quote(path));
+}
+
+void MakeVideoFile(const std::string& path, double seconds, bool withAudio, const std::string& extra) {
+  std::string dur = std::to_string(seconds);
+  std::string cmd = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=10:duration=" + dur;
+  if (withAudio) cmd += " -f lavfi -i sine=frequency=660:sample_rate=44100:duration=" + dur;
+  cmd += " -c:v mpeg4 -q:v 5";
+  cmd += withAudio ? " -c:a aac -b:a 64k" : "";
+  MustRun(cmd + " " + extra + " " + Quote(path));
+}
+
+namespace {
+
+std::map<std::string, std::string> ParseCompact(std::string line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  std::map<std::string, std::string> kv;
+  std::stringstream ss(line);
+  std::string field;
+  while (std::getline(ss, field, '|')) {
+    auto eq = field.find('=');
+    if (eq != std::string::npos) kv[field.substr(0, eq)] = field.substr(eq + 1);
+  }
+  return kv;
+}
+
+int64_t ToInt(const std::string& s) { return s.empty() || s == "N/A" ? 0 : std::stoll(s); }
+
+}  // namespace
+
+std::vector<ProbePacket> ProbePackets(const std::string& path, int index) {
+  std::string out = MustRun("ffprobe -v error -select_streams " + std::to_string(index) +
+                            " -show_entries packet=size,duration,pts,dts,flags -of compact=p=0 " + Quote(path));
+  std::vector<ProbePacket> packets;
+  std::stringstream ss(out);
+  std::string line;
+  while (std::getline(ss, line)) {
+    if (line.empty()) continue;
+    auto kv = ParseCompact(line);
+    ProbePacket p;
+    p.size = ToInt(kv["size"]);
+    p.duration = ToInt(kv["duration"]);
+    p.pts = ToInt(kv["pts"]);
+    p.dts = ToInt(kv["dts"]);
+    p.key = kv["flags"].find('K') != std::string::npos;
+    packets.push_back(p);
+  }
+  return packets;
+}
+
+std::map<std::string, std::string> ProbeStream(const std::string& path, int index) {
+  return ParseCompact(MustRun("ffprobe -v error -select_streams " + std::to_string(index) +
+                              " -show_streams -of compact=p=0 " + Quote(path)));
+}
+
+std::map<std::string, std::string> ProbeTags(const std::string& path) {
+  auto kv = ParseCompact(MustRun("ffprobe -v error -show_entries format_tags -of compact=p=0 " + Quote(path)));
+  std::map<std::string, std::string> tags;
+  for (auto& [k, v] : kv)
+    if (k.rfind("tag:", 0) == 0) tags[k.substr(4)] = v;
+  return tags;
+}
+
+std::string ProbeWarnings(const std::string& path) {
+  // stderr to the pipe, the JSON itself thrown away
+  RunResult r = Run("{ ffprobe -v warning -show_packets -show_streams -show_format -of json " + Quote(path) +
+                    " 2>&1 >/dev/null; }");
+  if (r.status != 0) return "ffprobe failed: " + r.output;
+  return r.output;
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+}  // namespace mp4test

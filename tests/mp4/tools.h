@@ -1,0 +1,64 @@
+// Test helpers for mp4/: temporary folders, running the oracle tools, reading their output.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace mp4test {
+
+/// A fresh folder under the system temporary folder, removed with its contents at destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+ private:
+  std::string dir_;
+};
+
+struct RunResult {
+  int status = -1;     // exit status; -1 when the command could not run
+  std::string output;  // stdout and stderr together
+};
+/// Runs a shell command and returns its exit status and output.
+RunResult Run(const std::string& command);
+/// Runs a command that must succeed; records a test failure with its output otherwise.
+std::string MustRun(const std::string& command);
+/// Quotes a path for the shell.
+std::string Quote(const std::string& s);
+
+/// Makes a sine-tone AAC file with ffmpeg (`seconds` long at `rate` Hz, `channels`); `extra` is
+/// put before the output name (e.g. "-movflags +faststart -metadata title=T").
+void MakeAacFile(const std::string& path, double seconds, int rate, int channels,
+                 const std::string& extra = "");
+/// Makes an MPEG-4 video file (test pattern, `seconds` long), with an AAC track when `withAudio`.
+void MakeVideoFile(const std::string& path, double seconds, bool withAudio, const std::string& extra = "");
+
+/// One packet as ffprobe reports it.
+struct ProbePacket {
+  int64_t size = 0;
+  int64_t duration = 0;
+  int64_t pts = 0;
+  int64_t dts = 0;
+  bool key = false;
+};
+/// The packets of stream `index` of `path`, in file order.
+std::vector<ProbePacket> ProbePackets(const std::string& path, int index);
+/// key=value pairs of `-show_entries <entries>` for one stream (e.g. "stream=codec_type,time_base").
+std::map<std::string, std::string> ProbeStream(const std::string& path, int index);
+/// Format tags (title, artist, ...) as ffprobe reports them.
+std::map<std::string, std::string> ProbeTags(const std::string& path);
+/// ffprobe's warnings and errors on reading every packet of the file; empty when clean.
+std::string ProbeWarnings(const std::string& path);
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+}  // namespace mp4test
