@@ -1,0 +1,77 @@
+#include "platform/resources.h"
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/last_error.h"
+
+namespace platform {
+namespace {
+
+struct ModuleTable {
+  std::string module;
+  const ResourceEntry* entries;
+  size_t count;
+};
+
+struct Tables {
+  std::mutex lock;
+  std::vector<ModuleTable> modules;
+};
+
+// Never destroyed: modules may unregister from their own unload, after this library's statics
+// would be gone.
+Tables& AllTables() {
+  static Tables* tables = new Tables;
+  return *tables;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+}  // namespace
+
+void RegisterModuleResources(const char* windowsModuleName, const ResourceEntry* entries, size_t count) {
+  if (!windowsModuleName || (!entries && count)) return;
+  Tables& tables = AllTables();
+  std::lock_guard guard(tables.lock);
+  tables.modules.push_back({windowsModuleName, entries, count});
+}
+
+void UnregisterModuleResources(const char* windowsModuleName, const ResourceEntry* entries) {
+  if (!windowsModuleName) return;
+  Tables& tables = AllTables();
+  std::lock_guard guard(tables.lock);
+  std::erase_if(tables.modules, [&](const ModuleTable& t) { return t.entries == entries && SameText(t.module, windowsModuleName); });
+}
+
+std::optional<std::span<const uint8_t>> FindResource(const char* windowsModuleName, const char* type, uint32_t id) {
+  if (!windowsModuleName || !type) {
+    SetLastError(kErrorInvalidParameter);
+    return std::nullopt;
+  }
+  Tables& tables = AllTables();
+  std::lock_guard guard(tables.lock);
+  uint32_t error = kErrorModNotFound;
+  // The latest registration of a module name is the one loaded now.
+  for (auto table = tables.modules.rbegin(); table != tables.modules.rend(); ++table) {
+    if (!SameText(table->module, windowsModuleName)) continue;
+    error = kErrorResourceTypeNotFound;
+    for (size_t i = 0; i < table->count; ++i) {
+      const ResourceEntry& entry = table->entries[i];
+      if (!SameText(entry.type, type)) continue;
+      error = kErrorResourceNameNotFound;
+      if (entry.id == id) return std::span<const uint8_t>(entry.data, entry.size);
+    }
+    break;
+  }
+  SetLastError(error);
+  return std::nullopt;
+}
+
+}  // namespace platform
