@@ -33,6 +33,7 @@ constexpr ErrorRow kErrors[] = {
     {kErrorFileExists, "file exists", {EEXIST}},
     {kErrorInvalidParameter, "invalid parameter", {EINVAL}},
     {kErrorDiskFull, "disk full", {ENOSPC, EDQUOT}},
+    {kErrorInsufficientBuffer, "buffer too small", {}},
     {kErrorInvalidName, "invalid file name", {EILSEQ}},
     {kErrorModNotFound, "module not found", {}},
     {kErrorDirNotEmpty, "folder not empty", {ENOTEMPTY}},
