@@ -1,0 +1,95 @@
+#include "platform/url.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace platform {
+namespace {
+
+bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsSchemeChar(char c) { return IsAlpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+std::string Lowered(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), Lower);
+  return out;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = Lower(c);
+  return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+std::optional<std::string> PercentDecoded(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '%') {
+      out += s[i];
+      continue;
+    }
+    const int high = i + 1 < s.size() ? HexValue(s[i + 1]) : -1, low = i + 2 < s.size() ? HexValue(s[i + 2]) : -1;
+    if (high < 0 || low < 0 || (high == 0 && low == 0)) return std::nullopt;
+    out += char(high << 4 | low);
+    i += 2;
+  }
+  return out;
+}
+
+std::string WithoutDotSegments(const std::string& path) {
+  if (path.empty()) return path;
+  return std::filesystem::path(path).lexically_normal().string();
+}
+
+}  // namespace
+
+std::optional<Url> ParseUrl(std::string_view text) {
+  if (text.find_first_not_of(" \t") == std::string_view::npos) return std::nullopt;
+  if (std::any_of(text.begin(), text.end(), [](char c) { return (unsigned char)c < 0x20 || c == 0x7F; }))
+    return std::nullopt;
+  if (text[0] == ':') return std::nullopt;
+
+  size_t schemeEnd = 0;
+  if (IsAlpha(text[0]))
+    while (schemeEnd < text.size() && IsSchemeChar(text[schemeEnd])) ++schemeEnd;
+  const bool hasScheme = schemeEnd > 0 && schemeEnd < text.size() && text[schemeEnd] == ':';
+  if (!hasScheme) {
+    if (schemeEnd > 0 && text.substr(schemeEnd, 2) == "//") return std::nullopt;  // "http//x": a colon lost
+    return Url{"file", "", WithoutDotSegments(std::string(text))};
+  }
+
+  Url url{Lowered(text.substr(0, schemeEnd)), "", ""};
+  std::string_view rest = text.substr(schemeEnd + 1);
+  if (rest.substr(0, 2) == "//") {
+    rest.remove_prefix(2);
+    const size_t slash = rest.find('/');
+    std::string_view authority = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash);
+    if (const size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    if (const size_t colon = authority.rfind(':');
+        colon != std::string_view::npos && authority.find(']', colon) == std::string_view::npos)
+      authority = authority.substr(0, colon);
+    url.host = Lowered(authority);
+  }
+  auto path = PercentDecoded(rest);
+  if (!path) return std::nullopt;
+  if (url.scheme == "file") {
+    if (path->empty() || (*path)[0] != '/') return std::nullopt;
+    if (url.host == "localhost") url.host.clear();
+  }
+  url.path = WithoutDotSegments(*path);
+  return url;
+}
+
+std::optional<std::string> LocalFilePath(const char* text) {
+  if (!text) return std::nullopt;
+  const auto url = ParseUrl(text);
+  if (!url || url->scheme != "file" || !url->host.empty()) return std::nullopt;
+  const bool fileUrl = Lowered(std::string_view(text).substr(0, 5)) == "file:";
+  return fileUrl ? url->path : std::string(text);
+}
+
+bool IsLocalFilePath(const char* text) { return LocalFilePath(text).has_value(); }
+
+}  // namespace platform
