@@ -127,8 +127,13 @@ class QUARN_UI_API Dialog {
 
  private:
   friend class DialogRun;
+  friend class Window;
   bool Create();
   void Destroy();
+  void ControlAdded(Window* control);
+  void ControlDestroying(Window* control);
+  /// Runs `action` and ends the run with -1 if it throws; false then.
+  bool Guarded(const std::function<void()>& action);
 
   std::string module_;
   int templateId_ = 0;
@@ -138,6 +143,7 @@ class QUARN_UI_API Dialog {
   Window* focus_ = nullptr;
   std::map<std::pair<int, Notification>, Handler> handlers_;
   DialogRun* run_ = nullptr;  // the modal run in progress
+  bool destroying_ = false;
 };
 
 /// A message box without an owner dialog.

@@ -49,6 +49,9 @@ struct DialogTemplate {
 QUARN_UI_API std::optional<DialogTemplate> ParseDialogTemplate(std::string_view text,
                                                                std::string* error = nullptr);
 
+/// Writes a template in the text format; parsing the result gives the same template.
+QUARN_UI_API std::string FormatDialogTemplate(const DialogTemplate& tmpl);
+
 /// Finds resource (type "DIALOG", numeric id) of the named module (such as "aac.dll") and
 /// parses it. Nothing when it is missing or does not parse.
 QUARN_UI_API std::optional<DialogTemplate> LoadDialogTemplate(std::string_view module, int id);

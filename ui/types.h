@@ -32,6 +32,11 @@ struct BaseUnits {
   int baseY = 13;
 };
 
+/// The base units of a font at 96 dots per inch: the cell height and average character
+/// width of a typical dialog face (8 points give 6 x 13, as dialogs are laid out for).
+/// Both back ends use these, so a template has the same pixel layout everywhere.
+BaseUnits BaseUnitsOf(const Font& font);
+
 /// What a control is. The class name follows from the kind (see ClassNameOf).
 enum class ControlKind {
   Dialog,       // the dialog window itself
@@ -46,6 +51,7 @@ enum class ControlKind {
   Picture,      // "STATIC", a bitmap from the module's resources
   EtchedLine,   // "STATIC", an etched horizontal line
   SunkenLine,   // "STATIC", a sunken line
+  Icon,         // "STATIC", a message-box icon (the MB_ICON* value in its image id)
 };
 
 /// The class name a window tree walker sees: "BUTTON", "EDIT", "COMBOBOX", "LISTBOX",

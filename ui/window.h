@@ -94,6 +94,8 @@ class QUARN_UI_API Window {
 
   /// Picture: the bitmap file bytes (BMP) shown, loaded with the template.
   const std::vector<uint8_t>& Image() const { return image_; }
+  /// Picture: the bitmap resource id; icon: the MB_ICON* value.
+  int ImageId() const { return imageId_; }
   void SetImage(std::vector<uint8_t> bmp);
 
   bool HasFocus() const;
@@ -133,6 +135,7 @@ class QUARN_UI_API Window {
   Font font_;
   std::vector<int> tabStops_;
   std::vector<uint8_t> image_;
+  int imageId_ = 0;
   Window* parent_ = nullptr;
   Dialog* dialog_ = nullptr;
   std::vector<std::unique_ptr<Window>> children_;

@@ -1,0 +1,51 @@
+#include "ui/bmp.h"
+
+namespace ui {
+namespace {
+
+constexpr int kMaxSide = 4096;
+
+uint32_t U32(std::span<const uint8_t> b, size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+uint16_t U16(std::span<const uint8_t> b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+
+}  // namespace
+
+std::optional<RgbImage> DecodeBmp(std::span<const uint8_t> file) {
+  // File header (14 bytes) and at least the 40-byte info header.
+  if (file.size() < 54 || file[0] != 'B' || file[1] != 'M') return std::nullopt;
+  uint32_t offset = U32(file, 10);
+  uint32_t infoSize = U32(file, 14);
+  if (infoSize < 40 || infoSize > file.size() - 14) return std::nullopt;
+  int32_t width = static_cast<int32_t>(U32(file, 18));
+  int32_t height = static_cast<int32_t>(U32(file, 22));
+  uint16_t planes = U16(file, 26), bits = U16(file, 28);
+  uint32_t compression = U32(file, 30);
+  bool topDown = height < 0;
+  if (topDown) height = height == INT32_MIN ? 0 : -height;
+  if (planes != 1 || (bits != 24 && bits != 32) || compression != 0) return std::nullopt;
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return std::nullopt;
+  size_t bytesPerPixel = bits / 8;
+  size_t stride = (static_cast<size_t>(width) * bytesPerPixel + 3) & ~size_t{3};
+  if (offset > file.size() || stride * static_cast<size_t>(height) > file.size() - offset)
+    return std::nullopt;
+  RgbImage image;
+  image.width = width;
+  image.height = height;
+  image.rgb.resize(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    size_t row = offset + stride * static_cast<size_t>(topDown ? y : height - 1 - y);
+    for (int x = 0; x < width; ++x) {
+      const uint8_t* p = &file[row + x * bytesPerPixel];
+      uint8_t* out = &image.rgb[(static_cast<size_t>(y) * width + x) * 3];
+      out[0] = p[2];
+      out[1] = p[1];
+      out[2] = p[0];
+    }
+  }
+  return image;
+}
+
+}  // namespace ui

@@ -1,0 +1,612 @@
+// The FLTK back end: each modal run gets a real window whose widgets mirror the window
+// tree. Code changes reach the widgets through their peers; user input comes back through
+// widget callbacks and the focus tracking below, into the same notifications the headless
+// back end sends.
+#include <FL/Fl.H>
+#include <FL/Fl_Check_Button.H>
+#include <FL/Fl_Choice.H>
+#include <FL/Fl_Hold_Browser.H>
+#include <FL/Fl_Menu_Item.H>
+#include <FL/Fl_Multiline_Input.H>
+#include <FL/Fl_RGB_Image.H>
+#include <FL/Fl_Round_Button.H>
+#include <FL/x.H>
+#include <X11/Xlib.h>
+
+#include <FL/fl_draw.H>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <set>
+#include <unordered_map>
+
+#include "ui/bmp.h"
+#include "ui/fltk_display.h"
+#include "ui/fltk_widgets.h"
+#include "ui/modal_run.h"
+#include "ui/text_codec.h"
+#include "ui/window_peer.h"
+
+namespace ui {
+namespace {
+
+using fltk::DialogWindow;
+
+class FltkRun;
+
+Fl_Font FontFace(const Font& font) { return font.bold ? FL_HELVETICA_BOLD : FL_HELVETICA; }
+
+// Pixel size of the FLTK face drawn for a dialog font: the largest whose average character
+// width (over the alphabet) stays within the font's base unit, so texts fit the rectangles
+// laid out for that font.
+int FontPixels(const Font& font) {
+  static std::map<std::pair<int, bool>, int> sizes;
+  auto key = std::make_pair(font.pointSize, font.bold);
+  if (auto it = sizes.find(key); it != sizes.end()) return it->second;
+  static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  BaseUnits units = BaseUnitsOf(font);
+  int size = units.baseY;
+  for (; size > 6; --size) {
+    fl_font(FontFace(font), size);
+    if (fl_width(kAlphabet) / 52.0 <= units.baseX) break;
+  }
+  sizes[key] = size;
+  return size;
+}
+
+// FLTK reads '&' in labels as a shortcut mark, as dialogs do; a menu needs it doubled to
+// show a plain one.
+std::string MenuLabel(std::string_view ansi) {
+  std::string out;
+  for (char c : AnsiToDisplay(ansi)) {
+    out += c;
+    if (c == '&') out += '&';
+  }
+  return out;
+}
+
+class Peer final : public WindowPeer {
+ public:
+  Peer(FltkRun& run, Window& window, Fl_Widget* widget);
+  void Update(Window& window, Aspect what) override;
+  void Released(Window& window) override;
+  Fl_Widget* widget() const { return widget_; }
+  Window& window() const { return window_; }
+  /// Copies what the user did to the widget into the window and notifies.
+  void FromWidget();
+  /// Drops the widget without deleting it (the dialog window deletes its children).
+  void Detach();
+
+ private:
+  void ApplyAll();
+  void ApplyText();
+  void ApplyItems();
+  void ApplySelection();
+  void ApplyRect();
+
+  FltkRun& run_;
+  Window& window_;
+  Fl_Widget* widget_;
+  std::string label_;                     // UTF-8 label the widget points at
+  std::vector<std::string> itemLabels_;   // combo menu labels
+  std::vector<Fl_Menu_Item> menu_;
+  std::unique_ptr<Fl_RGB_Image> image_;
+};
+
+class FltkRun {
+ public:
+  explicit FltkRun(DialogRun& run) : run(run) {}
+  DialogRun& run;
+  std::unique_ptr<DialogWindow> window;
+  std::unordered_map<Fl_Widget*, Peer*> peers;
+  Peer* rootPeer = nullptr;
+
+  Dialog& dialog() const { return run.dialog(); }
+  Peer* Find(Fl_Widget* w) const {
+    auto it = peers.find(w);
+    return it == peers.end() ? nullptr : it->second;
+  }
+  void MakePeer(Window& w);
+};
+
+FltkRun* Innermost() {
+  if (OpenRuns().empty()) return nullptr;
+  DialogRun* run = OpenRuns().back();
+  return static_cast<FltkRun*>(run->data);
+}
+
+// The model's focus follows FLTK's whenever FLTK moved it: after every event, and at the
+// start of every widget callback (a combo box moves the focus and then runs its menu
+// inside one event).
+void SyncFocus() {
+  FltkRun* run = Innermost();
+  if (!run || run->run.Ended()) return;
+  Peer* peer = run->Find(Fl::focus());
+  if (peer && run->dialog().Focus() != &peer->window()) run->dialog().SetFocus(&peer->window());
+}
+
+int DispatchEvent(int event, Fl_Window* window) {
+  int handled = Fl::handle_(event, window);
+  SyncFocus();
+  return handled;
+}
+
+void WidgetCallback(Fl_Widget*, void* data) {
+  SyncFocus();
+  static_cast<Peer*>(data)->FromWidget();
+}
+
+Peer::Peer(FltkRun& run, Window& window, Fl_Widget* widget)
+    : run_(run), window_(window), widget_(widget) {
+  WindowPeer::Bind(window, this);
+  if (widget_ != run.window.get()) {
+    run.peers[widget_] = this;
+    widget_->callback(WidgetCallback, this);
+  }
+  ApplyAll();
+}
+
+void Peer::ApplyAll() {
+  ApplyText();
+  Update(window_, Aspect::Font);
+  Update(window_, Aspect::Enabled);
+  Update(window_, Aspect::Visible);
+  Update(window_, Aspect::Check);
+  ApplyItems();
+  Update(window_, Aspect::Image);
+  Update(window_, Aspect::TabStops);
+}
+
+void Peer::ApplyText() {
+  std::string text = AnsiToDisplay(window_.Text());
+  switch (window_.Kind()) {
+    case ControlKind::Edit:
+      if (window_.HasStyle(style::kMultiLine) && window_.HasStyle(style::kReadOnly)) {
+        static_cast<fltk::TextView*>(widget_)->text = text;
+        widget_->redraw();
+      } else {
+        auto* input = static_cast<Fl_Input_*>(widget_);
+        if (text != input->value()) input->value(text.c_str());  // keeps the cursor otherwise
+      }
+      return;
+    case ControlKind::ComboBox:
+    case ControlKind::ListBox:
+      return;
+    default:
+      label_ = text;
+      widget_->label(label_.c_str());  // the title, for the dialog window
+      widget_->redraw();
+      if (widget_->parent()) widget_->parent()->redraw();
+  }
+}
+
+void Peer::ApplyItems() {
+  if (window_.Kind() == ControlKind::ComboBox) {
+    auto* choice = static_cast<Fl_Choice*>(widget_);
+    itemLabels_.clear();
+    for (int i = 0; i < window_.ItemCount(); ++i) itemLabels_.push_back(MenuLabel(window_.ItemText(i)));
+    menu_.assign(itemLabels_.size() + 1, Fl_Menu_Item{});
+    for (size_t i = 0; i < itemLabels_.size(); ++i) menu_[i].text = itemLabels_[i].c_str();
+    choice->menu(menu_.data());
+  } else if (window_.Kind() == ControlKind::ListBox) {
+    auto* browser = static_cast<Fl_Hold_Browser*>(widget_);
+    browser->clear();
+    for (int i = 0; i < window_.ItemCount(); ++i) browser->add(AnsiToDisplay(window_.ItemText(i)).c_str());
+  } else {
+    return;
+  }
+  ApplySelection();
+}
+
+void Peer::ApplySelection() {
+  int sel = window_.CurSel();
+  if (window_.Kind() == ControlKind::ComboBox) {
+    auto* choice = static_cast<Fl_Choice*>(widget_);
+    if (sel >= 0)
+      choice->value(sel);
+    else
+      choice->value(static_cast<const Fl_Menu_Item*>(nullptr));
+  } else if (window_.Kind() == ControlKind::ListBox) {
+    static_cast<Fl_Hold_Browser*>(widget_)->value(sel + 1);
+  }
+  widget_->redraw();
+}
+
+void Peer::ApplyRect() {
+  Rect r = window_.GetRect();
+  if (widget_ == run_.window.get()) {
+    run_.window->size(r.Width(), r.Height());
+    return;
+  }
+  int h = r.Height();
+  // A combo box's rectangle includes its drop-down list; the closed box is one line high.
+  if (window_.Kind() == ControlKind::ComboBox) h = BaseUnitsOf(window_.GetFont()).baseY + 8;
+  if (h < 2 && (window_.Kind() == ControlKind::EtchedLine || window_.Kind() == ControlKind::SunkenLine))
+    h = 2;
+  int x = r.left, w = r.Width();
+  if (window_.Kind() == ControlKind::Text && !window_.HasStyle(style::kCentered)) {
+    x -= 3, w += 6;  // FLTK insets left- and right-aligned labels by 3 pixels
+  }
+  widget_->resize(x, r.top, w, h);
+  if (widget_->parent()) widget_->parent()->redraw();
+}
+
+void Peer::Update(Window&, Aspect what) {
+  switch (what) {
+    case Aspect::Text:
+      ApplyText();
+      break;
+    case Aspect::Enabled:
+      if (widget_ == run_.window.get()) break;
+      if (window_.IsEnabled())
+        widget_->activate();
+      else
+        widget_->deactivate();
+      break;
+    case Aspect::Visible:
+      if (widget_ == run_.window.get()) break;
+      if (window_.IsVisible())
+        widget_->show();
+      else
+        widget_->hide();
+      if (widget_->parent()) widget_->parent()->redraw();
+      break;
+    case Aspect::Check:
+      if (window_.Kind() == ControlKind::CheckBox || window_.Kind() == ControlKind::RadioButton)
+        static_cast<Fl_Button*>(widget_)->value(window_.CheckState());
+      break;
+    case Aspect::Items:
+      ApplyItems();
+      break;
+    case Aspect::Selection:
+      ApplySelection();
+      break;
+    case Aspect::Rect:
+      ApplyRect();
+      break;
+    case Aspect::Font: {
+      const Font& font = window_.GetFont();
+      widget_->labelfont(FontFace(font));
+      widget_->labelsize(FontPixels(font));
+      if (auto* input = dynamic_cast<Fl_Input_*>(widget_)) {
+        input->textfont(FontFace(font));
+        input->textsize(FontPixels(font));
+      } else if (auto* menu = dynamic_cast<Fl_Menu_*>(widget_)) {
+        menu->textfont(FontFace(font));
+        menu->textsize(FontPixels(font));
+      } else if (auto* browser = dynamic_cast<Fl_Browser_*>(widget_)) {
+        browser->textfont(FontFace(font));
+        browser->textsize(FontPixels(font));
+      }
+      ApplyRect();
+      break;
+    }
+    case Aspect::TabStops:
+      if (auto* view = dynamic_cast<fltk::TextView*>(widget_)) {
+        BaseUnits units = run_.dialog().GetBaseUnits();
+        view->tabStops.clear();
+        for (int du : window_.TabStops()) view->tabStops.push_back(du * units.baseX / 4);
+        view->defaultTab = 32 * units.baseX / 4;
+        view->redraw();
+      }
+      break;
+    case Aspect::Image:
+      if (window_.Kind() == ControlKind::Picture) {
+        std::optional<RgbImage> decoded = DecodeBmp(window_.Image());
+        widget_->image(nullptr);
+        image_.reset();
+        if (decoded) {
+          image_ = std::make_unique<Fl_RGB_Image>(decoded->rgb.data(), decoded->width, decoded->height, 3);
+          // Fl_RGB_Image keeps the pointer; give it its own copy.
+          Fl_RGB_Image* own = static_cast<Fl_RGB_Image*>(image_->copy());
+          image_.reset(own);
+          widget_->image(image_.get());
+          widget_->align(FL_ALIGN_INSIDE | FL_ALIGN_TOP_LEFT | FL_ALIGN_CLIP);
+        }
+        widget_->redraw();
+      }
+      break;
+  }
+}
+
+void Peer::FromWidget() {
+  Dialog& dialog = run_.dialog();
+  switch (window_.Kind()) {
+    case ControlKind::PushButton:
+      dialog.Notify(window_.Id(), Notification::Clicked);
+      break;
+    case ControlKind::RadioButton:
+    case ControlKind::CheckBox:
+      // The widget toggled itself; the click changes the window's state from its own.
+      dialog.Notify(window_.Id(), Notification::Clicked);
+      if (WindowPeer::Of(window_) == this) Update(window_, Aspect::Check);
+      break;
+    case ControlKind::Edit: {
+      auto* input = dynamic_cast<Fl_Input_*>(widget_);
+      if (input) window_.SetText(DisplayToAnsi(input->value()));
+      break;
+    }
+    case ControlKind::ComboBox: {
+      auto* choice = static_cast<Fl_Choice*>(widget_);
+      window_.SetCurSel(choice->value());
+      dialog.Notify(window_.Id(), Notification::SelChange);
+      break;
+    }
+    case ControlKind::ListBox: {
+      auto* browser = static_cast<Fl_Hold_Browser*>(widget_);
+      window_.SetCurSel(browser->value() - 1);
+      dialog.Notify(window_.Id(), Notification::SelChange);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void Peer::Released(Window& window) {
+  WindowPeer::Bind(window, nullptr);
+  run_.peers.erase(widget_);
+  if (widget_ != run_.window.get()) {
+    if (widget_->parent()) widget_->parent()->remove(widget_);
+    Fl::delete_widget(widget_);
+  }
+  delete this;
+}
+
+void Peer::Detach() {
+  WindowPeer::Bind(window_, nullptr);
+  delete this;
+}
+
+Fl_Widget* MakeWidget(const Window& w) {
+  Rect r = w.GetRect();
+  int x = r.left, y = r.top, width = r.Width() > 0 ? r.Width() : 1, height = r.Height() > 0 ? r.Height() : 1;
+  Styles s = w.Style();
+  switch (w.Kind()) {
+    case ControlKind::PushButton: {
+      auto* b = new fltk::PushButton(x, y, width, height);
+      b->isDefault = (s & style::kDefault) != 0;
+      return b;
+    }
+    case ControlKind::RadioButton: {
+      auto* b = new Fl_Round_Button(x, y, width, height);
+      b->type(FL_TOGGLE_BUTTON);
+      b->down_box(FL_ROUND_DOWN_BOX);
+      return b;
+    }
+    case ControlKind::CheckBox:
+      return new Fl_Check_Button(x, y, width, height);
+    case ControlKind::GroupBox: {
+      auto* g = new fltk::GroupFrame(x, y, width, height);
+      g->box(FL_NO_BOX);
+      return g;
+    }
+    case ControlKind::Edit: {
+      Fl_Widget* made;
+      if ((s & style::kMultiLine) && (s & style::kReadOnly)) {
+        made = new fltk::TextView(x, y, width, height);
+      } else if (s & style::kMultiLine) {
+        made = new Fl_Multiline_Input(x, y, width, height);
+      } else {
+        auto* e = new fltk::EditBox(x, y, width, height);
+        e->digitsOnly = (s & style::kDigitsOnly) != 0;
+        e->centered = (s & style::kCentered) != 0;
+        made = e;
+      }
+      if (auto* input = dynamic_cast<Fl_Input_*>(made)) {
+        input->when(FL_WHEN_CHANGED);
+        input->readonly((s & style::kReadOnly) != 0);
+      }
+      made->box((s & style::kBorder) ? FL_DOWN_BOX : FL_FLAT_BOX);
+      made->color((s & style::kReadOnly) ? FL_BACKGROUND_COLOR : FL_BACKGROUND2_COLOR);
+      return made;
+    }
+    case ControlKind::ComboBox: {
+      auto* c = new Fl_Choice(x, y, width, height);
+      c->down_box(FL_BORDER_BOX);
+      c->when(FL_WHEN_RELEASE | FL_WHEN_NOT_CHANGED);
+      return c;
+    }
+    case ControlKind::ListBox: {
+      auto* b = new Fl_Hold_Browser(x, y, width, height);
+      b->format_char(0);
+      return b;
+    }
+    case ControlKind::Picture:
+      return new Fl_Box(FL_NO_BOX, x, y, width, height, nullptr);
+    case ControlKind::EtchedLine:
+      return new Fl_Box(FL_ENGRAVED_FRAME, x, y, width, height, nullptr);
+    case ControlKind::SunkenLine:
+      return new Fl_Box(FL_THIN_DOWN_FRAME, x, y, width, height, nullptr);
+    case ControlKind::Icon: {
+      auto* i = new fltk::IconBox(x, y, width, height);
+      i->icon = static_cast<unsigned>(w.ImageId());
+      return i;
+    }
+    case ControlKind::Text:
+    case ControlKind::Dialog:
+      break;
+  }
+  auto* text = new Fl_Box(FL_NO_BOX, x, y, width, height, nullptr);
+  Fl_Align align = FL_ALIGN_INSIDE | FL_ALIGN_TOP | FL_ALIGN_WRAP;
+  if (s & style::kCentered)
+    ;
+  else if (s & style::kRightAligned)
+    align |= FL_ALIGN_RIGHT;
+  else
+    align |= FL_ALIGN_LEFT;
+  text->align(align);
+  return text;
+}
+
+void FltkRun::MakePeer(Window& w) {
+  new Peer(*this, w, MakeWidget(w));
+}
+
+std::set<std::function<void()>*>& PendingTasks() {
+  static std::set<std::function<void()>*> pending;
+  return pending;
+}
+
+void RunTask(void* data) {
+  auto* task = static_cast<std::function<void()>*>(data);
+  PendingTasks().erase(task);
+  std::unique_ptr<std::function<void()>> owned(task);
+  try {
+    (*owned)();
+  } catch (...) {
+    if (!OpenRuns().empty()) OpenRuns().back()->End(-1);
+  }
+}
+
+class Fltk final : public Backend {
+ public:
+  bool CanShow() override { return DisplayAvailable(); }
+
+  bool Open(DialogRun& run) override {
+    fl_open_display();
+    static bool once = [] {
+      Fl::event_dispatch(DispatchEvent);
+      Fl::background(212, 208, 200);
+      Fl::visible_focus(1);
+      return true;
+    }();
+    (void)once;
+    auto* fr = new FltkRun(run);
+    run.data = fr;
+    Window& root = *run.dialog().Root();
+    Rect client = root.ClientRect();
+    fr->window = std::make_unique<DialogWindow>(client.Width() > 0 ? client.Width() : 1,
+                                                client.Height() > 0 ? client.Height() : 1);
+    DialogWindow* win = fr->window.get();
+    win->begin();
+    for (Window* child : root.Children()) fr->MakePeer(*child);
+    win->end();
+    fr->rootPeer = new Peer(*fr, root, win);
+    win->onEnter = [&run] { automation::PressEnter(run.dialog()); };
+    win->onEscape = [&run] { run.dialog().Notify(IDCANCEL, Notification::Clicked); };
+    // The close box is a Cancel command, as it is for dialogs.
+    win->callback([](Fl_Widget*, void* data) {
+      auto* r = static_cast<DialogRun*>(data);
+      if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;  // handled above
+      r->dialog().Notify(IDCANCEL, Notification::Clicked);
+    }, &run);
+    win->set_modal();
+    // Centred over the dialog below it, or on the screen.
+    int cx = Fl::w() / 2, cy = Fl::h() / 2;
+    if (OpenRuns().size() >= 2) {
+      if (auto* below = static_cast<FltkRun*>(OpenRuns()[OpenRuns().size() - 2]->data)) {
+        cx = below->window->x() + below->window->w() / 2;
+        cy = below->window->y() + below->window->h() / 2;
+      }
+    }
+    win->position(cx - win->w() / 2 > 0 ? cx - win->w() / 2 : 0, cy - win->h() / 2 > 0 ? cy - win->h() / 2 : 0);
+    win->show();
+    // Let it map before anyone looks at it.
+    for (int i = 0; i < 100 && !win->visible(); ++i) Fl::wait(0.02);
+    Fl::flush();
+    XSync(fl_display, False);
+    Fl::check();
+    FocusChanged(run, run.dialog().Focus());
+    return true;
+  }
+
+  void Loop(DialogRun& run) override {
+    NotifyDialogOpened(run);
+    auto* fr = static_cast<FltkRun*>(run.data);
+    while (!run.Ended() && fr->window->shown()) Fl::wait(0.05);
+    if (!run.Ended()) run.End(IDCANCEL);
+  }
+
+  void Close(DialogRun& run) override {
+    auto* fr = static_cast<FltkRun*>(run.data);
+    run.data = nullptr;
+    if (!fr) return;
+    for (auto& [widget, peer] : fr->peers) peer->Detach();
+    fr->peers.clear();
+    if (fr->rootPeer) fr->rootPeer->Detach();
+    fr->window->hide();
+    fr->window.reset();
+    delete fr;
+    Fl::check();
+  }
+
+  void ControlAdded(DialogRun& run, Window& control) override {
+    auto* fr = static_cast<FltkRun*>(run.data);
+    if (!fr) return;
+    fr->window->begin();
+    fr->MakePeer(control);
+    fr->window->end();
+    fr->window->redraw();
+  }
+
+  void FocusChanged(DialogRun& run, Window* control) override {
+    auto* fr = static_cast<FltkRun*>(run.data);
+    if (!fr || !control) return;
+    auto* peer = static_cast<Peer*>(WindowPeer::Of(*control));
+    if (peer && Fl::focus() != peer->widget() && fr->window->shown()) peer->widget()->take_focus();
+  }
+
+  void Post(std::function<void()> task, int delayMs) override {
+    auto* owned = new std::function<void()>(std::move(task));
+    PendingTasks().insert(owned);
+    Fl::add_timeout(delayMs > 0 ? delayMs / 1000.0 : 0.0, RunTask, owned);
+  }
+
+  void DropTasks() override {
+    for (auto* task : PendingTasks()) {
+      Fl::remove_timeout(RunTask, task);
+      delete task;
+    }
+    PendingTasks().clear();
+  }
+
+  // User actions go through the widgets' own callbacks.
+  void Click(Window& control) override {
+    control.OwnerDialog()->SetFocus(&control);
+    auto* peer = static_cast<Peer*>(WindowPeer::Of(control));
+    if (!peer) return Backend::Click(control);
+    if (auto* b = dynamic_cast<Fl_Button*>(peer->widget());
+        b && control.Kind() != ControlKind::PushButton)
+      b->value(!b->value());
+    peer->widget()->do_callback();
+  }
+
+  void Select(Window& control, int index) override {
+    control.OwnerDialog()->SetFocus(&control);
+    auto* peer = static_cast<Peer*>(WindowPeer::Of(control));
+    if (!peer) return Backend::Select(control, index);
+    if (auto* choice = dynamic_cast<Fl_Choice*>(peer->widget())) choice->value(index);
+    if (auto* browser = dynamic_cast<Fl_Hold_Browser*>(peer->widget())) browser->value(index + 1);
+    peer->widget()->do_callback();
+  }
+
+  void Type(Window& edit, const std::string& text) override {
+    edit.OwnerDialog()->SetFocus(&edit);
+    auto* peer = static_cast<Peer*>(WindowPeer::Of(edit));
+    auto* input = peer ? dynamic_cast<Fl_Input_*>(peer->widget()) : nullptr;
+    if (!input) return Backend::Type(edit, text);
+    input->value(AnsiToDisplay(text).c_str());
+    input->do_callback();
+  }
+};
+
+}  // namespace
+
+bool DisplayAvailable() {
+  if (fl_display) return true;
+  const char* name = std::getenv("DISPLAY");
+  if (!name || !*name) return false;
+  ::Display* probe = XOpenDisplay(nullptr);
+  if (!probe) return false;
+  XCloseDisplay(probe);
+  return true;
+}
+
+Backend& FltkBackend() {
+  static Fltk backend;
+  return backend;
+}
+
+}  // namespace ui

@@ -1,0 +1,81 @@
+// Internal: a modal run in progress and the back ends that carry it out.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/automation.h"
+#include "ui/backend.h"
+#include "ui/dialog.h"
+
+namespace ui {
+
+class Backend;
+
+class DialogRun {
+ public:
+  DialogRun(Dialog& dialog, Backend& backend) : dialog_(dialog), backend_(backend) {}
+  Dialog& dialog() const { return dialog_; }
+  Backend& backend() const { return backend_; }
+  bool Ended() const { return ended_; }
+  int Result() const { return result_; }
+  void End(int result) {
+    ended_ = true;
+    result_ = result;
+  }
+  /// Back-end data for this run (the FLTK window).
+  void* data = nullptr;
+
+  static DialogRun* Of(const Dialog& dialog) { return dialog.run_; }
+
+ private:
+  Dialog& dialog_;
+  Backend& backend_;
+  bool ended_ = false;
+  int result_ = -1;
+};
+
+/// The runs in progress, outermost first.
+std::vector<DialogRun*>& OpenRuns();
+
+/// What a back end does for a modal run. The user actions default to acting on the window
+/// tree directly, which is all the headless back end does.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  /// Whether a dialog can be shown at all now.
+  virtual bool CanShow() = 0;
+  /// Shows the dialog; false when it cannot be (the run then fails).
+  virtual bool Open(DialogRun& run) = 0;
+  /// Delivers events until the run has ended.
+  virtual void Loop(DialogRun& run) = 0;
+  /// Takes the dialog down (its window tree still exists).
+  virtual void Close(DialogRun& run) = 0;
+  /// A control was created at run time.
+  virtual void ControlAdded(DialogRun&, Window&) {}
+  /// A focus change made by code; the widgets follow.
+  virtual void FocusChanged(DialogRun&, Window*) {}
+  virtual void SizeChanged(DialogRun&) {}
+  virtual void Post(std::function<void()> task, int delayMs) = 0;
+  /// Drops tasks still pending when the outermost run ends.
+  virtual void DropTasks() = 0;
+
+  virtual void Click(Window& control);
+  virtual void Select(Window& control, int index);
+  virtual void Type(Window& edit, const std::string& text);
+  virtual void Focus(Window& control);
+  virtual void Key(Dialog& dialog, int commandId);
+};
+
+Backend& HeadlessBackend();
+Backend& FltkBackend();
+
+namespace automation {
+const Client& CurrentClient();
+}
+
+/// Calls the automation client's dialogOpened, if there is one.
+void NotifyDialogOpened(DialogRun& run);
+
+}  // namespace ui
