@@ -1,0 +1,61 @@
+// What one encoder stream encodes, worked out from the arguments of aacStreamOpen32. Anything
+// the encoder cannot honour is refused here, before an encoder is built.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace aacenc {
+
+/// The arguments of aacStreamOpen32 that say how to encode (the reserved ones are not read).
+struct OpenArguments {
+  int32_t sampleRate = 0;  // output rate, Hz
+  int32_t bitRate = 0;     // kbit/s, constant bit rate only
+  int32_t channels = 0;
+  int32_t vbrMode = 0;     // 0 constant bit rate, 3 to 10 the quality levels
+  int32_t profile = 0;     // 5 HE; any other value LC
+  int32_t bandwidth = 0;   // Hz, 0 lets the encoder choose
+  int32_t usePns = 0;
+  int32_t quality = 0;     // below kThoroughQuality the fast coder
+};
+
+/// Profile value that selects HE (core at half the output rate); any other value is LC.
+constexpr int32_t kProfileHe = 5;
+/// Quality arguments from this value up select the thorough (two-loop) coder.
+constexpr int32_t kThoroughQuality = 9;
+/// Core samples per channel in one access unit.
+constexpr int32_t kCoreFrameSamples = 1024;
+/// AAC allows at most 6144 bits per channel in one access unit.
+constexpr int32_t kMaxBitsPerChannelFrame = 6144;
+/// Below this many bits per channel and access unit the encoder overshoots its target.
+constexpr int32_t kMinBitsPerChannelFrame = 256;
+/// And below this rate per channel, whatever the frame rate.
+constexpr int32_t kMinBitRatePerChannel = 8000;
+
+struct StreamSettings {
+  int32_t outputRate = 0;
+  int32_t coreRate = 0;          // outputRate for LC, half of it for HE
+  int32_t channels = 0;
+  bool he = false;
+  int32_t frameSamples = 0;      // per channel and call, at the output rate
+  int32_t bitRate = 0;           // bit/s for constant bit rate, 0 for variable
+  int32_t vbrLevel = -1;         // 0 to 7, or -1 for constant bit rate
+  int32_t cutoff = 0;            // Hz at the core rate, 0 lets the encoder choose
+  bool pns = false;
+  bool thoroughCoder = false;
+};
+
+/// The settings for these arguments, or nothing when the library cannot encode them: a rate
+/// the encoder does not take (for HE: whose half it does not take), a channel count without
+/// an AAC channel configuration (0, 7, more than 8), a vbrMode other than 0 or 3 to 10, a constant bit rate outside the range the
+/// rate and channel count allow, or a negative bandwidth.
+std::optional<StreamSettings> SettingsFromArguments(const OpenArguments& args);
+
+/// The constant bit rates (bit/s) that a stream of this core rate and channel count can keep.
+int32_t MinBitRate(int32_t coreRate, int32_t channels);
+int32_t MaxBitRate(int32_t coreRate, int32_t channels);
+
+/// The standard's sampling-frequency index of a rate, or -1 when the rate has none.
+int SamplingFrequencyIndex(int32_t rate);
+
+}  // namespace aacenc

@@ -1,0 +1,167 @@
+// What the encoder library makes, decoded with FAAD2 from the configuration the exporter
+// writes: tones keep their frequency, music keeps its waveform, the bandwidth holds, channels
+// keep their places, and the settings reach the encoder.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "bench/aacenc_bench.h"
+#include "bench/signals.h"
+#include "tests/aacenc/analysis.h"
+#include "tests/aacenc/faad_decoder.h"
+
+namespace quarn::aacenc_test {
+namespace {
+
+using aacenc_bench::EncodeOptions;
+using aacenc_bench::EncodeSignal;
+
+constexpr int32_t kLc = 4;
+constexpr int32_t kHe = 5;
+
+Decoded EncodeAndDecode(const signals::Pcm& pcm, const EncodeOptions& o) {
+  const auto encoded = EncodeSignal(pcm, o);
+  EXPECT_TRUE(encoded.opened);
+  const int32_t configuration = pcm.channels == 8 ? 7 : pcm.channels;
+  Decoded d = Decode(encoded.accessUnits, AudioSpecificConfig(pcm.sampleRate, configuration, o.profile == kHe));
+  EXPECT_EQ(d.error, "");
+  return d;
+}
+
+TEST(AacEncDecode, ToneComesBackAtItsFrequencyAndRate) {
+  struct Case {
+    int32_t rate, channels, profile, bitRate, vbrMode;
+  };
+  const Case cases[] = {
+      {44100, 2, kLc, 128, 0}, {48000, 2, kLc, 0, 7},  {48000, 1, kLc, 64, 0},
+      {44100, 2, kHe, 48, 0},  {48000, 2, kHe, 0, 5},  {32000, 1, kHe, 24, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "profile " << c.profile << ", " << c.rate << " Hz, " << c.channels << " ch");
+    EncodeOptions o;
+    o.profile = c.profile;
+    o.bitRate = c.bitRate;
+    o.vbrMode = c.vbrMode;
+    const Decoded d = EncodeAndDecode(signals::Tone(c.rate, 1.5, 1000, c.channels), o);
+    ASSERT_EQ(d.sampleRate, static_cast<uint32_t>(c.rate)) << "decoded at another rate";
+    const size_t start = static_cast<size_t>(c.rate) / 4;
+    EXPECT_NEAR(ToneFrequency(d.pcm, 0, start, static_cast<size_t>(c.rate)), 1000.0, 1.0);
+    const std::vector<double> power = PowerSpectrum(d.pcm, 0, start);
+    const double tone = BandPower(power, c.rate, 950, 1050);
+    EXPECT_GT(tone / BandPower(power, c.rate, 0, c.rate / 2.0), 0.99) << "energy away from the tone";
+    EXPECT_GT(tone, 0.0);
+  }
+}
+
+TEST(AacEncDecode, MusicAt128kIsDelayAlignedAndReachesItsSnr) {
+  // LC 128 kbit/s stereo, two-loop coder: measured 17.8 dB on this 10-second signal.
+  const signals::Pcm music = signals::MusicLike(44100, 10);
+  const Decoded d = EncodeAndDecode(music, EncodeOptions{});
+  ASSERT_EQ(d.pcm.channels, 2);
+  // After the two priming calls the signal starts one frame into what FAAD2 gives out: the
+  // exporter's frame timing (first unit dropped, second without time) rests on that delay.
+  const size_t lag = FindDelay(music, d.pcm, 4096, 44100, 20000);
+  EXPECT_EQ(lag, 1024u);
+  EXPECT_GT(SnrDb(music, d.pcm, lag), 16.0);
+}
+
+TEST(AacEncDecode, NothingAboveTheBandwidthSurvives) {
+  struct Case {
+    int32_t profile, bitRate, bandwidth;
+  };
+  const Case cases[] = {{kLc, 128, 5000}, {kLc, 128, 8000}, {kLc, 192, 12000}, {kHe, 64, 6000}};
+  const signals::Pcm noise = signals::WhiteNoise(44100, 3, 2, 0.2);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "profile " << c.profile << ", bandwidth " << c.bandwidth);
+    EncodeOptions o;
+    o.profile = c.profile;
+    o.bitRate = c.bitRate;
+    o.bandwidth = c.bandwidth;
+    const Decoded d = EncodeAndDecode(noise, o);
+    const std::vector<double> power = PowerSpectrum(d.pcm, 0, 4096);
+    // Per hertz: the pass band against everything a band's width above the cutoff.
+    const double pass = BandPower(power, 44100, 500, c.bandwidth * 0.9) / (c.bandwidth * 0.9 - 500);
+    const double above = BandPower(power, 44100, c.bandwidth + 1000, 22050) / (22050 - c.bandwidth - 1000);
+    EXPECT_LT(10 * std::log10(above / pass), -40.0);
+  }
+  // Without a bandwidth the encoder keeps far more than the narrowest of these.
+  EncodeOptions open;
+  const std::vector<double> power = PowerSpectrum(EncodeAndDecode(noise, open).pcm, 0, 4096);
+  EXPECT_GT(10 * std::log10(BandPower(power, 44100, 6000, 11000) / BandPower(power, 44100, 500, 4500)), -3.0);
+}
+
+TEST(AacEncDecode, ChannelsKeepTheirPlaces) {
+  // Frames come in the order of the channel configuration (centre first, LFE last); each
+  // channel carries its own tone and must come out of the decoder in the same place.
+  struct Case {
+    int32_t channels;
+    int lfe;  // index of the LFE channel, -1 for none
+  };
+  const Case cases[] = {{3, -1}, {4, -1}, {5, -1}, {6, 5}, {8, 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.channels << " channels");
+    auto hz = [&](int k) { return k == c.lfe ? 60.0 : 400.0 + 250.0 * k; };
+    signals::Pcm pcm{48000, c.channels, {}};
+    std::vector<signals::Pcm> tones;
+    for (int k = 0; k < c.channels; ++k) tones.push_back(signals::Tone(48000, 1.0, hz(k), 1, 0.4));
+    pcm.samples.resize(tones[0].samples.size() * static_cast<size_t>(c.channels));
+    for (size_t n = 0; n < tones[0].samples.size(); ++n)
+      for (int k = 0; k < c.channels; ++k) pcm.samples[n * static_cast<size_t>(c.channels) + static_cast<size_t>(k)] = tones[static_cast<size_t>(k)].samples[n];
+    EncodeOptions o;
+    o.bitRate = 64 * c.channels;
+    const Decoded d = EncodeAndDecode(pcm, o);
+    ASSERT_EQ(d.pcm.channels, c.channels);
+    for (int k = 0; k < c.channels; ++k) EXPECT_NEAR(ToneFrequency(d.pcm, k, 12000, 24000), hz(k), 2.0) << "channel " << k;
+  }
+}
+
+TEST(AacEncDecode, PnsAndCoderSwitchesReachTheEncoder) {
+  // The same arguments give the same units, so a difference comes from the switch alone.
+  const signals::Pcm noise = signals::WhiteNoise(44100, 2, 2, 0.2);
+  auto units = [&](int32_t usePns, int32_t quality) {
+    EncodeOptions o;
+    o.bitRate = 64;
+    o.usePns = usePns;
+    o.quality = quality;
+    return EncodeSignal(noise, o).accessUnits;
+  };
+  const auto reference = units(0, 9);
+  EXPECT_EQ(units(0, 9), reference);
+  EXPECT_NE(units(1, 9), reference) << "PNS did not reach the encoder";
+  EXPECT_NE(units(0, 6), reference) << "quality 6 did not select the fast coder";
+  EXPECT_EQ(units(0, 48), reference) << "every quality from 9 up is the two-loop coder";
+}
+
+TEST(AacEncRate, ConstantBitRateStaysWithinFivePercent) {
+  struct Case {
+    const char* signal;
+    int32_t profile, bitRate;
+    signals::Pcm pcm;
+  };
+  const Case cases[] = {
+      {"music", kLc, 128, signals::MusicLike(44100, 6)},
+      {"music", kLc, 256, signals::MusicLike(48000, 6)},
+      {"speech", kLc, 96, signals::SpeechLike(48000, 6)},
+      {"speech, mono", kLc, 40, signals::SpeechLike(32000, 6, 1)},
+      {"tone", kLc, 192, signals::Tone(44100, 6, 1000)},
+      {"silence", kLc, 128, signals::Silence(44100, 6)},
+      {"music", kHe, 32, signals::MusicLike(44100, 6)},
+      {"speech", kHe, 64, signals::SpeechLike(48000, 6)},
+      {"silence", kHe, 48, signals::Silence(48000, 6)},
+  };
+  for (const Case& c : cases) {
+    EncodeOptions o;
+    o.profile = c.profile;
+    o.bitRate = c.bitRate;
+    const auto encoded = EncodeSignal(c.pcm, o);
+    ASSERT_TRUE(encoded.opened);
+    // Over the calls made, flush included: each call stands for one frame of time.
+    const double seconds = static_cast<double>(encoded.accessUnits.size()) * encoded.frameSamples / c.pcm.sampleRate;
+    const double kbps = static_cast<double>(encoded.bytes()) * 8 / seconds / 1000;
+    EXPECT_NEAR(kbps, c.bitRate, 0.05 * c.bitRate) << c.signal << ", profile " << c.profile;
+  }
+}
+
+}  // namespace
+}  // namespace quarn::aacenc_test
