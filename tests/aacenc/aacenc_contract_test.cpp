@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "bench/aacenc_bench.h"
 #include "bench/signals.h"
 #include "export/aacenc32.h"
+#include "platform/version_info.h"
 #include "tests/aacenc/faad_decoder.h"
 
 namespace quarn::aacenc_test {
@@ -263,6 +267,29 @@ TEST(AacEncFrames, LargestUnitsStayInsideTheScratchBuffer) {
   EXPECT_GT(largest, 2000u);
   EXPECT_LE(largest, 8u * 6144 / 8);
   for (size_t i = kAacEncMaxAccessUnitBytes; i < out.size(); ++i) ASSERT_EQ(out[i], 0xEE);
+}
+
+TEST(AacEncLibrary, CarriesTheProjectVersionAndExportsOnlyItsFunctions) {
+  const auto version = platform::GetFileVersion(QUARN_BUILD_DIR "/libaacenc32.so");
+  ASSERT_TRUE(version.has_value());
+  const std::string text = std::to_string(version->major) + "." + std::to_string(version->minor) + "." +
+                           std::to_string(version->build) + "." + std::to_string(version->revision);
+  EXPECT_EQ(text, QUARN_PROJECT_VERSION);
+
+  // The functions are the only code the library exports.
+  FILE* symbols = popen("nm -D --defined-only '" QUARN_BUILD_DIR "/libaacenc32.so'", "r");
+  ASSERT_NE(symbols, nullptr);
+  std::set<std::string> functions;
+  char line[512];
+  while (std::fgets(line, sizeof line, symbols) != nullptr) {
+    char kind = 0;
+    char name[400] = {};
+    if (std::sscanf(line, "%*s %c %399s", &kind, name) == 2 && (kind == 'T' || kind == 'W')) functions.insert(name);
+  }
+  EXPECT_EQ(pclose(symbols), 0);
+  const std::set<std::string> expected = {"aacStreamOpen32", "aacStreamEncodeFrame32", "ResetSbrHeaders",
+                                          "aacStreamClose32", "aacStreamDestroy32"};
+  EXPECT_EQ(functions, expected);
 }
 
 }  // namespace
