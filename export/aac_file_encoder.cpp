@@ -1,13 +1,13 @@
 #include "export/aac_file_encoder.h"
 
+#include "export/library_stream.h"
+#include "export/mp4_output.h"
 #include "frame/status.h"
 
 namespace quarn {
 
 // Placeholder bodies until the export pipeline lands: the object is complete and safe to
 // drive, but it writes nothing.
-class Mp4Output {};
-class LibraryStream {};
 
 AacFileEncoder::AacFileEncoder(IPluginComponent* owner, const PcmFormat& sourceFormat,
                                const EncoderSettings& defaults)

@@ -19,6 +19,7 @@
 #include "export/tag_texts.h"
 #include "frame/component.h"
 #include "frame/live_objects.h"
+#include "mp4/result.h"
 #include "settings/encoder_settings.h"
 
 namespace quarn {
@@ -91,9 +92,10 @@ class AacFileEncoder final
 
  private:
   bool StartExport(IStatus** status);
-  bool FrameStep(int16_t* frame, uint32_t defaultDuration, IStatus** status);
-  int32_t FrameSamples() const;
-  void EndExport();
+  /// Encodes one frame in place and writes its output with the duration the rule gives.
+  mp4::Result<void> FrameStep(int16_t* frame, uint32_t defaultDuration);
+  /// Close's frame steps: the padded last frame and the silent ones.
+  mp4::Result<void> FlushFrames();
 
   std::optional<LiveObjectToken> liveToken_;  // factory-made encoders only
   IPluginComponent* owner_ = nullptr;          // one reference, or null (default encoder)
@@ -112,11 +114,16 @@ class AacFileEncoder final
   std::unique_ptr<LibraryStream> stream_;
   bool exportStarted_ = false;
   bool configPending_ = false;
-  int32_t framesEncoded_ = 0;
-  int32_t frameBytes_ = 0;
+  int32_t framesEncoded_ = 0;  // frame steps since the start; the priming calls do not count
+  // The frame shape, fixed at the start of the export.
+  bool he_ = false;
+  int32_t frameSamples_ = 0;
+  uint32_t channels_ = 0;
+  uint32_t sampleRate_ = 0;
+  uint32_t frameBytes_ = 0;
   // PCM received and not yet encoded; between calls 1 to frameBytes_ bytes.
   std::vector<int16_t> input_;
-  uint32_t bufferedBytes_ = 0;
+  size_t bufferedBytes_ = 0;
 
   // Priming and flushing input: a full HE frame of up to 8 channels.
   std::array<int16_t, 16384> silence_{};

@@ -2,11 +2,35 @@
 
 #include <new>
 
+#include "settings/settings_registry.h"
+
 namespace quarn {
 
-void ExportDescriptor::OnInit(IUnknown*) {}
+namespace {
 
-bool ExportDescriptor::Exit() { return true; }
+// The host's IHostProductInfo with the reference the query added, or null.
+IHostProductInfo* QueryProductInfo(IUnknown* host) {
+  void* out = nullptr;
+  if (!host || host->QueryInterface(&IHostProductInfo::kIid, &out) != kOk) return nullptr;
+  return static_cast<IHostProductInfo*>(out);
+}
+
+}  // namespace
+
+void ExportDescriptor::OnInit(IUnknown* host) {
+  if (IHostProductInfo* info = QueryProductInfo(host)) {
+    LoadDefaultSettings(*info, *AsPluginComponent(), defaultEncoder_.settings);
+    info->Release();
+  }
+}
+
+bool ExportDescriptor::Exit() {
+  if (IHostProductInfo* info = QueryProductInfo(HostPointer())) {
+    SaveDefaultSettings(*info, *AsPluginComponent(), defaultEncoder_.settings);
+    info->Release();
+  }
+  return true;
+}
 
 bool ExportDescriptor::CreateEncoder(IAudioFile** encoder, const PcmFormat* format, IStatus** status) {
   ClearStatus(status);

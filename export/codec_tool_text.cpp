@@ -1,0 +1,46 @@
+#include "export/codec_tool_text.h"
+
+#include <cstdio>
+#include <new>
+#include <vector>
+
+#include "platform/version_info.h"
+
+namespace quarn {
+namespace {
+
+constexpr char kEncoderLibrary[] = "aacenc32.dll";
+
+std::optional<FileVersionParts> EncoderLibraryVersion() {
+  uint32_t handle = 0;
+  const uint32_t size = platform::GetFileVersionInfoSize(kEncoderLibrary, &handle);
+  if (size == 0) return std::nullopt;
+  std::vector<uint8_t> block;
+  try {
+    block.assign(size, 0);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  if (!platform::GetFileVersionInfo(kEncoderLibrary, handle, size, block.data())) return std::nullopt;
+  void* fixed = nullptr;
+  uint32_t length = 0;
+  if (!platform::VerQueryValue(block.data(), "\\", &fixed, &length) || length < sizeof(platform::FixedFileInfo))
+    return std::nullopt;
+  const auto* info = static_cast<const platform::FixedFileInfo*>(fixed);
+  return FileVersionParts{uint16_t(info->fileVersionMS >> 16), uint16_t(info->fileVersionMS),
+                          uint16_t(info->fileVersionLS >> 16), uint16_t(info->fileVersionLS)};
+}
+
+}  // namespace
+
+std::string FormatCodecToolText(const std::optional<FileVersionParts>& version) {
+  if (!version) return "Quarn AAC Codec";
+  char text[64];
+  std::snprintf(text, sizeof text, "Quarn AAC Codec %d.%d.%d.%d", (*version)[0], (*version)[1], (*version)[2],
+                (*version)[3]);
+  return text;
+}
+
+std::string CodecToolText() { return FormatCodecToolText(EncoderLibraryVersion()); }
+
+}  // namespace quarn

@@ -1,0 +1,34 @@
+// The frame pipeline's arithmetic: frame length per profile, the duration each frame step's
+// output gets in the file, and the frame steps Close runs to flush the library.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace quarn {
+
+/// Samples per channel of one frame: 2048 for HE (profile 5), 1024 for anything else.
+int32_t FrameSamplesFor(int32_t aacProfile);
+
+/// Duration in output samples for the output of frame step `n` (1 is the first step of an
+/// export), or none when that output is dropped. The library's first output is dropped, the
+/// second gets no time, and for HE the third gets 512; every other gets `defaultDuration`.
+std::optional<uint32_t> FrameDuration(int32_t n, bool he, uint32_t defaultDuration);
+
+/// One frame step of Close: on the padded last frame, or on silence.
+struct FlushStep {
+  bool paddedFrame;
+  uint32_t duration;  // the step's default duration
+};
+
+/// The frame steps of Close, in order, for `bufferedBytes` bytes still held (0 to a frame's
+/// worth): the padded last frame when anything is held, then silent frames so that the
+/// library's delayed output reaches the file and the last one carries only what is owed.
+struct FlushPlan {
+  std::array<FlushStep, 4> steps{};
+  int count = 0;
+};
+FlushPlan PlanFlush(uint32_t bufferedBytes, uint32_t channels, int32_t frameSamples, bool he);
+
+}  // namespace quarn

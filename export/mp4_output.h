@@ -1,0 +1,69 @@
+// The output assembly: the MPEG-4 file an export writes, over mp4/. Opening decides between a
+// new file and adding the audio track to the video file at the path; frames are appended as
+// they come; finishing adds the hint track, tags and tool text, closes the file, writes the
+// ADTS stream and makes the file ISMA compliant and optimised, in that order.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "export/tag_texts.h"
+#include "mp4/mp4.h"
+
+namespace quarn {
+
+/// Id of the first track, in track order, whose type is "vide"; none when there is none.
+std::optional<uint32_t> FindFirstVideoTrack(const mp4::Reader& file);
+
+/// Adds a hint track for `trackId` with the hinter that suits its type and object type;
+/// a track no hinter suits stays unhinted. The result of the hinter is not examined.
+void AddHintTrack(mp4::Writer& file, uint32_t trackId, const char* payloadName, bool interleave,
+                  uint32_t maxPayloadSize);
+
+/// The ADTS stream's name: everything from the last "." of `path` replaced by ".aac", or
+/// ".aac" appended when the path has no ".".
+std::string AdtsFileName(const std::string& path);
+
+/// What finishing writes besides the samples.
+struct FinishOptions {
+  const TagTexts* tags = nullptr;
+  std::string toolText;
+  bool hintForStreaming = false;
+  bool exportAac = false;
+};
+
+class Mp4Output {
+ public:
+  /// Opens the output at `path`: an existing MPEG-4 file with a video track receives the
+  /// audio track; any other file there is replaced by a new file with movie time scale 90000.
+  /// The new audio track has time scale `sampleRate`; the audio profile level becomes 0x0F
+  /// when it is the file's only audio track. An open failure carries the system's errno.
+  static mp4::Result<std::unique_ptr<Mp4Output>> Open(const std::string& path, uint32_t sampleRate);
+
+  bool CreatedNewFile() const { return createdNewFile_; }
+  uint32_t AudioTrackId() const { return audioTrackId_; }
+
+  /// Sets the track's AudioSpecificConfig: LC at `sampleRate`, or for HE the LC core at
+  /// `sampleRate` / 2 with the SBR extension.
+  mp4::Result<void> SetConfiguration(bool he, uint32_t sampleRate, uint32_t channels);
+  /// Appends one access unit (may be empty) as a sync sample of `duration` output samples.
+  mp4::Result<void> WriteFrame(std::span<const uint8_t> accessUnit, uint32_t duration);
+  /// Finishes the files. The result says whether the MPEG-4 file itself was completed; the
+  /// optional steps after closing report nothing, and a failure of one leaves the others to run.
+  mp4::Result<void> Finish(const FinishOptions& options);
+
+ private:
+  Mp4Output(std::string path, mp4::Writer writer, uint32_t audioTrackId, bool createdNewFile)
+      : path_(std::move(path)), writer_(std::move(writer)), audioTrackId_(audioTrackId),
+        createdNewFile_(createdNewFile) {}
+
+  std::string path_;  // as opened: a later SetFileName does not move the export
+  mp4::Writer writer_;
+  uint32_t audioTrackId_;
+  bool createdNewFile_;
+};
+
+}  // namespace quarn
