@@ -89,10 +89,22 @@ uint32_t SamplingFrequencyFromIndex(uint8_t index) {
   return index < kSamplingFrequencies.size() ? kSamplingFrequencies[index] : 0;
 }
 
+namespace {
+
+// A rate outside the table is written as index 15 followed by the rate itself; index 15 alone
+// would make a decoder take the next 24 bits for the rate.
+void PutFrequency(BitWriter& w, uint32_t rate) {
+  const uint8_t index = SamplingFrequencyIndex(rate);
+  w.Put(index, 4);
+  if (index == 15) w.Put(rate & 0xFFFFFF, 24);
+}
+
+}  // namespace
+
 std::vector<uint8_t> AacConfigLc(uint32_t sampleRate, uint8_t channels) {
   BitWriter w;
   w.Put(2, 5);  // AAC LC
-  w.Put(SamplingFrequencyIndex(sampleRate), 4);
+  PutFrequency(w, sampleRate);
   w.Put(channels, 4);
   w.Put(0, 3);  // 1024-sample frames, no core coder, no extension
   return w.Take();
@@ -101,14 +113,14 @@ std::vector<uint8_t> AacConfigLc(uint32_t sampleRate, uint8_t channels) {
 std::vector<uint8_t> AacConfigHeSbr(uint32_t coreSampleRate, uint8_t channels) {
   BitWriter w;
   w.Put(2, 5);
-  w.Put(SamplingFrequencyIndex(coreSampleRate), 4);
+  PutFrequency(w, coreSampleRate);
   w.Put(channels, 4);
   w.Put(0, 3);
   // Backward-compatible signalling: decoders that know SBR find it here, others play the core.
   w.Put(kSyncExtensionType, 11);
   w.Put(kObjectTypeSbr, 5);
   w.Put(1, 1);  // sbrPresentFlag
-  w.Put(SamplingFrequencyIndex(coreSampleRate * 2), 4);
+  PutFrequency(w, coreSampleRate * 2);
   w.Put(0, 3);
   return w.Take();
 }

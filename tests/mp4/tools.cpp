@@ -18,6 +18,7 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
+  if (std::getenv("MP4TEST_KEEP")) return;  // for looking at the files of a failing test
   std::error_code ec;
   std::filesystem::remove_all(dir_, ec);
 }
@@ -86,7 +87,7 @@ std::vector<ProbePacket> ProbePackets(const std::string& path, int index) {
   std::stringstream ss(out);
   std::string line;
   while (std::getline(ss, line)) {
-    if (line.empty()) continue;
+    if (line.find("size=") == std::string::npos) continue;  // a decoder message, not a packet
     auto kv = ParseCompact(line);
     ProbePacket p;
     p.size = ToInt(kv["size"]);
@@ -117,6 +118,47 @@ std::string ProbeWarnings(const std::string& path) {
   RunResult r = Run("{ ffprobe -v warning -show_packets -show_streams -show_format -of json " + Quote(path) +
                     " 2>&1 >/dev/null; }");
   if (r.status != 0) return "ffprobe failed: " + r.output;
+  return r.output;
+}
+
+bool Mp4boxView::HasBox(const std::string& boxPath) const {
+  for (const auto& b : boxes)
+    if (b == boxPath) return true;
+  return false;
+}
+
+Mp4boxView Mp4boxParse(const std::string& path) {
+  Mp4boxView v;
+  const std::string module = std::string(QUARN_SOURCE_DIR) + "/.tools/node_modules/mp4box";
+  if (!std::filesystem::exists(module + "/package.json")) return v;
+  v.available = true;
+  std::string out = MustRun("node " + Quote(std::string(QUARN_SOURCE_DIR) + "/tests/mp4/mp4box_check.js") + " " +
+                            Quote(path) + " " + Quote(module));
+  std::stringstream ss(out);
+  std::string line;
+  while (std::getline(ss, line)) {
+    if (line.rfind("problem: ", 0) == 0) v.problems.push_back(line.substr(9));
+    if (line.rfind("track: ", 0) == 0) v.tracks.push_back(line.substr(7));
+    if (line.rfind("box: ", 0) == 0) v.boxes.push_back(line.substr(5));
+  }
+  return v;
+}
+
+std::string VideoFrameMd5(const std::string& path) {
+  std::string out = MustRun("ffmpeg -nostdin -v error -i " + Quote(path) + " -map 0:v -c copy -f framemd5 -");
+  // Keep the packet lines only; the header names the input.
+  std::stringstream ss(out);
+  std::string line, packets;
+  while (std::getline(ss, line))
+    if (!line.empty() && line[0] != '#') packets += line + "\n";
+  return packets;
+}
+
+std::string FaadDecode(const std::string& in, const std::string& wavOut) {
+  RunResult r = Run("faad -o " + Quote(wavOut) + " " + Quote(in));
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output.find("Error"), std::string::npos) << r.output;
+  EXPECT_GT(std::filesystem::exists(wavOut) ? std::filesystem::file_size(wavOut) : 0, 44u) << r.output;
   return r.output;
 }
 

@@ -58,6 +58,25 @@ std::map<std::string, std::string> ProbeTags(const std::string& path);
 /// ffprobe's warnings and errors on reading every packet of the file; empty when clean.
 std::string ProbeWarnings(const std::string& path);
 
+/// What the mp4box npm package makes of a file.
+struct Mp4boxView {
+  bool available = false;             // false: the package is not installed
+  std::vector<std::string> problems;  // errors, boxes not read to their end: must be empty
+  std::vector<std::string> tracks;    // "id=1 samples=43 timescale=44100 codec=mp4a.40.2"
+  std::vector<std::string> boxes;     // box paths, "moov/trak/mdia"
+  bool HasBox(const std::string& boxPath) const;
+};
+Mp4boxView Mp4boxParse(const std::string& path);
+/// Skips the calling test when the mp4box package is missing (the only oracle allowed to be).
+#define MP4BOX_OR_SKIP(view) \
+  if (!(view).available) GTEST_SKIP() << "mp4box npm package not installed in .tools/node_modules"
+
+/// `ffmpeg -map 0:v -c copy -f framemd5` of the file: a checksum per video packet.
+std::string VideoFrameMd5(const std::string& path);
+/// Decodes the file with faad to a WAV file; returns faad's output, and fails the test when faad
+/// reports an error.
+std::string FaadDecode(const std::string& in, const std::string& wavOut);
+
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 

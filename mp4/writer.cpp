@@ -1,0 +1,560 @@
+#include "mp4/writer.h"
+
+#include <algorithm>
+#include <ctime>
+
+#include "mp4/descriptors.h"
+#include "mp4/metadata.h"
+#include "mp4/mp4.h"
+#include "mp4/reader_impl.h"
+#include "mp4/writer_impl.h"
+
+namespace mp4 {
+namespace {
+
+// Seconds from 1904-01-01 (the file format's epoch) to 1970-01-01.
+constexpr uint64_t kEpochOffset = 2082844800;
+// New chunks start every half second of media, so a reader never seeks far within one.
+constexpr uint64_t kChunkDivisor = 2;
+
+const uint32_t kIdentityMatrix[9] = {0x00010000, 0, 0, 0, 0x00010000, 0, 0, 0, 0x40000000};
+
+uint64_t Now() { return uint64_t(std::time(nullptr)) + kEpochOffset; }
+
+// Rescales a duration between time scales, rounding up so a track never looks shorter.
+uint64_t Rescale(uint64_t value, uint32_t from, uint32_t to) {
+  if (from == 0) return 0;
+  const unsigned __int128 v = (unsigned __int128)value * to + (from - 1);
+  const unsigned __int128 r = v / from;
+  return r > UINT64_MAX ? UINT64_MAX : uint64_t(r);
+}
+
+std::vector<uint8_t> FileTypeBox() {
+  ByteWriter w;
+  size_t box = w.BeginBox(FourCC("ftyp"));
+  w.Type(FourCC("mp42"));
+  w.U32(0);
+  for (FourCC brand : {FourCC("mp42"), FourCC("isom"), FourCC("M4A ")}) w.Type(brand);
+  w.EndBox(box);
+  return std::move(w.bytes());
+}
+
+// The 16 bytes before the samples: a `free` box and an `mdat` header whose size 0 (to the end of
+// the file) holds until Close writes the real one. Both fit a 64-bit `mdat` header instead.
+std::vector<uint8_t> MediaDataPlaceholder() {
+  ByteWriter w;
+  w.U32(8);
+  w.Type(FourCC("free"));
+  w.U32(0);
+  w.Type(FourCC("mdat"));
+  return std::move(w.bytes());
+}
+
+std::vector<uint8_t> MediaDataHeader(uint64_t boxesEnd, uint64_t start) {
+  ByteWriter w;
+  const uint64_t mdatSize = boxesEnd - (start + 8);
+  if (mdatSize <= UINT32_MAX) {
+    w.U32(8);
+    w.Type(FourCC("free"));
+    w.U32(uint32_t(mdatSize));
+    w.Type(FourCC("mdat"));
+  } else {
+    w.U32(1);
+    w.Type(FourCC("mdat"));
+    w.U64(boxesEnd - start);
+  }
+  return std::move(w.bytes());
+}
+
+std::vector<uint8_t> NewMovieHeader(uint32_t timeScale) {
+  ByteWriter w;
+  w.U32(0);  // version 0, flags
+  const uint64_t now = Now();
+  w.U32(uint32_t(now));
+  w.U32(uint32_t(now));
+  w.U32(timeScale);
+  w.U32(0);           // duration, set at Close
+  w.U32(0x00010000);  // rate 1.0
+  w.U16(0x0100);      // volume 1.0
+  w.Zeros(10);
+  for (uint32_t m : kIdentityMatrix) w.U32(m);
+  w.Zeros(24);
+  w.U32(1);  // next track id, set at Close
+  return std::move(w.bytes());
+}
+
+// Sets time scale, duration and next track id in an existing `mvhd` body, keeping every other
+// field; a version 0 header whose duration no longer fits 32 bits becomes version 1.
+Result<std::vector<uint8_t>> UpdatedMovieHeader(const std::vector<uint8_t>& old, uint32_t timeScale,
+                                                uint64_t duration, uint32_t nextTrackId) {
+  MP4_TRY_ASSIGN(MovieHeader h, ParseMvhd(ByteReader(old)));
+  ByteReader r(old);
+  ByteWriter w;
+  uint8_t version = 0;
+  uint32_t flags = 0, oldScale = 0;
+  uint64_t creation = 0, modification = 0, oldDuration = 0;
+  const bool wide = h.version == 1;
+  (void)(ReadFullBoxHeader(r, version, flags) && r.UVar(creation, wide) && r.UVar(modification, wide) &&
+         r.U32(oldScale) && r.UVar(oldDuration, wide));
+  if (wide || duration > UINT32_MAX) {
+    w.U8(1);
+    w.U24(flags);
+    w.U64(creation);
+    w.U64(Now());
+    w.U32(timeScale);
+    w.U64(duration);
+  } else {
+    w.U8(0);
+    w.U24(flags);
+    w.U32(uint32_t(creation));
+    w.U32(uint32_t(Now()));
+    w.U32(timeScale);
+    w.U32(uint32_t(duration));
+  }
+  // rate .. pre_defined as they were, then the next track id.
+  auto rest = r.rest();
+  if (rest.size() < 80) return Error::Invalid("'mvhd' box too short");
+  w.Bytes(rest.subspan(0, 76));
+  w.U32(nextTrackId);
+  w.Bytes(rest.subspan(80));
+  return std::move(w.bytes());
+}
+
+BoxNode LeafFrom(ByteWriter& w, size_t boxStart) {
+  // `w` holds one whole box starting at boxStart; keep its body.
+  auto& b = w.bytes();
+  FourCC type(uint32_t(b[boxStart + 4]) << 24 | uint32_t(b[boxStart + 5]) << 16 |
+              uint32_t(b[boxStart + 6]) << 8 | b[boxStart + 7]);
+  return BoxNode::Leaf(type, std::vector<uint8_t>(b.begin() + boxStart + 8, b.end()));
+}
+
+// The `esds` bit rates and buffer size from the samples: average over the track, maximum over
+// any one-second window, buffer the largest sample.
+EsdsFields AudioEsds(const NewTrack& t) {
+  EsdsFields f;
+  f.objectType = t.objectType;
+  f.decoderSpecificInfo = t.esConfig;
+  const SampleList& s = t.samples;
+  const uint64_t duration = s.totalDuration();
+  uint32_t largest = 0;
+  for (uint32_t size : s.sizes) largest = std::max(largest, size);
+  f.bufferSize = std::min<uint32_t>(largest, 0xFFFFFF);
+  if (duration > 0) {
+    const unsigned __int128 avg = (unsigned __int128)s.totalBytes() * 8 * t.timeScale / duration;
+    f.averageBitRate = avg > UINT32_MAX ? UINT32_MAX : uint32_t(avg);
+  }
+  uint64_t windowBytes = 0, time = 0, startTime = 0, maxBytes = 0;
+  for (size_t i = 0, first = 0; i < s.sizes.size(); ++i) {
+    windowBytes += s.sizes[i];
+    while (time - startTime >= t.timeScale && first < i) {
+      windowBytes -= s.sizes[first];
+      startTime += s.durations[first];
+      ++first;
+    }
+    maxBytes = std::max(maxBytes, windowBytes);
+    time += s.durations[i];
+  }
+  const uint64_t maxBits = maxBytes * 8;
+  f.maxBitRate = uint32_t(std::min<uint64_t>(std::max<uint64_t>(maxBits, f.averageBitRate), UINT32_MAX));
+  return f;
+}
+
+std::vector<uint8_t> AudioSampleEntry(const NewTrack& t) {
+  uint16_t channels = 2;
+  if (t.esConfig) {
+    auto c = ParseAudioConfig(*t.esConfig);
+    if (c.ok() && (c->channelConfiguration == 1 || c->channelConfiguration == 2))
+      channels = c->channelConfiguration;
+  }
+  ByteWriter w;
+  size_t box = w.BeginBox(FourCC("mp4a"));
+  w.Zeros(6);
+  w.U16(1);   // data reference index
+  w.Zeros(8);  // version, revision, vendor
+  w.U16(channels);
+  w.U16(16);  // sample size
+  w.U32(0);   // compression id, packet size
+  w.U32(t.timeScale < 65536 ? t.timeScale << 16 : 0);
+  size_t esds = w.BeginBox(FourCC("esds"));
+  w.Bytes(EsdsBody(AudioEsds(t)));
+  w.EndBox(esds);
+  w.EndBox(box);
+  return std::move(w.bytes());
+}
+
+BoxNode BuildTrack(const NewTrack& t, uint32_t movieTimeScale) {
+  const uint64_t now = Now();
+  const uint64_t mediaDuration = t.samples.totalDuration();
+  const uint64_t movieDuration = Rescale(mediaDuration, t.timeScale, movieTimeScale);
+  const bool audio = t.handler == FourCC("soun");
+  BoxNode trak = BoxNode::Container(FourCC("trak"));
+
+  ByteWriter w;
+  const bool wideTrack = movieDuration > UINT32_MAX;
+  size_t box = w.BeginFullBox(FourCC("tkhd"), wideTrack ? 1 : 0, 0x000003);  // enabled, in movie
+  if (wideTrack) {
+    w.U64(now);
+    w.U64(now);
+    w.U32(t.id);
+    w.U32(0);
+    w.U64(movieDuration);
+  } else {
+    w.U32(uint32_t(now));
+    w.U32(uint32_t(now));
+    w.U32(t.id);
+    w.U32(0);
+    w.U32(uint32_t(movieDuration));
+  }
+  w.Zeros(8);
+  w.U16(0);  // layer
+  w.U16(0);  // alternate group
+  w.U16(audio ? 0x0100 : 0);
+  w.U16(0);
+  for (uint32_t m : kIdentityMatrix) w.U32(m);
+  w.U32(0);  // width
+  w.U32(0);  // height
+  w.EndBox(box);
+  trak.children.push_back(LeafFrom(w, box));
+  for (const auto& extra : t.extraTrackBoxes) trak.children.push_back(extra);
+
+  BoxNode& mdia = trak.ChildOrAdd(FourCC("mdia"));
+  ByteWriter m;
+  const bool wideMedia = mediaDuration > UINT32_MAX;
+  box = m.BeginFullBox(FourCC("mdhd"), wideMedia ? 1 : 0, 0);
+  if (wideMedia) {
+    m.U64(now);
+    m.U64(now);
+    m.U32(t.timeScale);
+    m.U64(mediaDuration);
+  } else {
+    m.U32(uint32_t(now));
+    m.U32(uint32_t(now));
+    m.U32(t.timeScale);
+    m.U32(uint32_t(mediaDuration));
+  }
+  m.U16(0x55C4);  // language "und"
+  m.U16(0);
+  m.EndBox(box);
+  mdia.children.push_back(LeafFrom(m, box));
+
+  ByteWriter h;
+  box = h.BeginFullBox(FourCC("hdlr"), 0, 0);
+  h.U32(0);
+  h.Type(t.handler);
+  h.Zeros(12);
+  h.Text(audio ? "SoundHandler" : "HintHandler");
+  h.U8(0);
+  h.EndBox(box);
+  mdia.children.push_back(LeafFrom(h, box));
+
+  BoxNode& minf = mdia.ChildOrAdd(FourCC("minf"));
+  if (t.mediaHeaderBox.empty()) {
+    ByteWriter s;
+    box = s.BeginFullBox(FourCC("smhd"), 0, 0);
+    s.U32(0);  // balance, reserved
+    s.EndBox(box);
+    minf.children.push_back(LeafFrom(s, box));
+  } else {
+    ByteWriter s;
+    s.Bytes(t.mediaHeaderBox);
+    minf.children.push_back(LeafFrom(s, 0));
+  }
+  ByteWriter d;
+  box = d.BeginBox(FourCC("dinf"));
+  size_t dref = d.BeginFullBox(FourCC("dref"), 0, 0);
+  d.U32(1);
+  size_t url = d.BeginFullBox(FourCC("url "), 0, 1);  // data in this file
+  d.EndBox(url);
+  d.EndBox(dref);
+  d.EndBox(box);
+  minf.children.push_back(LeafFrom(d, box));
+
+  ByteWriter st;
+  size_t stsd = st.BeginFullBox(FourCC("stsd"), 0, 0);
+  st.U32(1);
+  st.Bytes(t.sampleEntryBox.empty() ? AudioSampleEntry(t) : t.sampleEntryBox);
+  st.EndBox(stsd);
+  WriteSampleTables(st, t.samples);
+  minf.children.push_back(BoxNode::Leaf(FourCC("stbl"), std::move(st.bytes())));
+  return trak;
+}
+
+// The `ilst` of moov/udta/meta, made with its `hdlr` when missing.
+BoxNode& MetadataList(BoxNode& moov) {
+  BoxNode& udta = moov.ChildOrAdd(FourCC("udta"));
+  BoxNode* meta = udta.Child(FourCC("meta"));
+  if (!meta) {
+    BoxNode m = BoxNode::Container(FourCC("meta"));
+    m.data = {0, 0, 0, 0};
+    ByteWriter h;
+    h.U32(0);
+    h.U32(0);
+    h.Type(FourCC("mdir"));
+    h.Type(FourCC("appl"));
+    h.Zeros(8);
+    h.U8(0);
+    m.children.push_back(BoxNode::Leaf(FourCC("hdlr"), std::move(h.bytes())));
+    udta.children.push_back(std::move(m));
+    meta = &udta.children.back();
+  }
+  return meta->ChildOrAdd(FourCC("ilst"));
+}
+
+void SetMetadataItem(BoxNode& ilst, FourCC box, const std::string& text) {
+  ByteWriter data;
+  size_t d = data.BeginBox(FourCC("data"));
+  data.U32(1);  // UTF-8 text
+  data.U32(0);  // locale
+  data.Text(text);
+  data.EndBox(d);
+  BoxNode item = BoxNode::Leaf(box, std::move(data.bytes()));
+  if (BoxNode* existing = ilst.Child(box)) {
+    *existing = std::move(item);
+  } else {
+    ilst.children.push_back(std::move(item));
+  }
+}
+
+}  // namespace
+
+NewTrack* Writer::Impl::FindNew(uint32_t id) {
+  for (auto& t : tracks)
+    if (t.id == id) return &t;
+  return nullptr;
+}
+
+Result<void> Writer::Impl::Usable() const {
+  if (closed) return Error::Invalid("writer is closed");
+  if (failure) return *failure;
+  return {};
+}
+
+NewTrack& WriterAccess::AddTrack(Writer& w, FourCC handler, uint32_t timeScale) {
+  Writer::Impl& impl = *w.impl_;
+  NewTrack t;
+  t.id = impl.nextTrackId++;
+  t.handler = handler;
+  t.timeScale = timeScale;
+  impl.tracks.push_back(std::move(t));
+  return impl.tracks.back();
+}
+
+Writer::Writer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Writer::Writer(Writer&&) noexcept = default;
+Writer& Writer::operator=(Writer&&) noexcept = default;
+Writer::~Writer() = default;
+
+Result<Writer> Writer::Create(const std::string& path) {
+  auto impl = std::make_unique<Impl>();
+  impl->path = path;
+  MP4_TRY_ASSIGN(impl->file, OutputFile::Create(path));
+  impl->moov = BoxNode::Container(FourCC("moov"));
+  impl->moov.children.push_back(BoxNode::Leaf(FourCC("mvhd"), NewMovieHeader(impl->movieTimeScale)));
+  MP4_TRY(impl->file.Append(FileTypeBox()));
+  impl->mdatStart = impl->file.position();
+  MP4_TRY(impl->file.Append(MediaDataPlaceholder()));
+  return Writer(std::move(impl));
+}
+
+Result<Writer> Writer::Modify(const std::string& path) {
+  MP4_TRY_ASSIGN(Reader reader, Reader::Open(path));
+  const Reader::Impl& old = ReaderAccess::Of(reader);
+  if (!old.topLevelComplete)
+    return Error::Invalid("the file ends inside a box; appending would hide the new data");
+  if (old.movie.timeScale == 0) return Error::Invalid("movie time scale 0");
+
+  auto impl = std::make_unique<Impl>();
+  impl->path = path;
+  impl->modifying = true;
+  impl->oldMoovOffset = old.moov.offset;
+  impl->movieTimeScale = old.movie.timeScale;
+  impl->baseMovieDuration = old.movie.duration;
+  uint32_t maxId = 0;
+  for (const auto& t : old.tracks) {
+    impl->existing.push_back({t.id, t.type, t.objectType});
+    maxId = std::max(maxId, t.id);
+  }
+  if (maxId == UINT32_MAX) return Error::Invalid("no free track id");
+  impl->nextTrackId = std::max(old.movie.nextTrackId, maxId + 1);
+  if (impl->nextTrackId == UINT32_MAX) impl->nextTrackId = maxId + 1;
+  MP4_TRY_ASSIGN(auto moovBytes, old.MoovBytes());
+  ByteReader body(moovBytes, old.moov.offset);
+  (void)body.Skip(old.moov.headerSize);
+  MP4_TRY_ASSIGN(impl->moov, ParseBoxTree(FourCC("moov"), body));
+
+  // A last box that runs to the end of the file (size 0) gets its real size before anything is
+  // appended after it.
+  const BoxHeader& last = old.topLevel.back();
+  std::optional<std::vector<uint8_t>> sizePatch;
+  if (last.toEnd) {
+    if (last.size > UINT32_MAX) return Error::Invalid("last box runs to the end of the file and is too large to close");
+    ByteWriter w;
+    w.U32(uint32_t(last.size));
+    sizePatch = std::move(w.bytes());
+  }
+  MP4_TRY_ASSIGN(impl->file, OutputFile::OpenExisting(path));
+  if (impl->file.position() != old.source->size()) return Error::Invalid("file changed while being opened");
+  if (sizePatch) MP4_TRY(impl->file.WriteAt(last.offset, *sizePatch));
+  impl->mdatStart = impl->file.position();
+  MP4_TRY(impl->file.Append(MediaDataPlaceholder()));
+  return Writer(std::move(impl));
+}
+
+Result<void> Writer::SetMovieTimeScale(uint32_t timeScale) {
+  MP4_TRY(impl_->Usable());
+  if (timeScale == 0) return Error::Invalid("movie time scale 0");
+  impl_->movieTimeScale = timeScale;
+  return {};
+}
+
+uint32_t Writer::MovieTimeScale() const { return impl_->movieTimeScale; }
+
+Result<uint32_t> Writer::AddAudioTrack(uint32_t timeScale, uint8_t objectType) {
+  MP4_TRY(impl_->Usable());
+  if (timeScale == 0) return Error::Invalid("media time scale 0");
+  if (impl_->nextTrackId == UINT32_MAX) return Error::Invalid("no free track id");
+  NewTrack& t = WriterAccess::AddTrack(*this, FourCC("soun"), timeScale);
+  t.objectType = objectType;
+  return t.id;
+}
+
+Result<void> Writer::SetTrackEsConfiguration(uint32_t trackId, std::span<const uint8_t> config) {
+  MP4_TRY(impl_->Usable());
+  NewTrack* t = impl_->FindNew(trackId);
+  if (!t) return Error::Invalid("track " + std::to_string(trackId) + " was not added by this writer");
+  t->esConfig.emplace(config.begin(), config.end());
+  return {};
+}
+
+void Writer::SetAudioProfileLevel(uint8_t level) { impl_->audioProfile = level; }
+
+Result<void> Writer::WriteSample(uint32_t trackId, std::span<const uint8_t> bytes, uint64_t duration,
+                                 int64_t renderingOffset, bool isSync) {
+  Impl& w = *impl_;
+  MP4_TRY(w.Usable());
+  NewTrack* t = w.FindNew(trackId);
+  if (!t) return Error::Invalid("track " + std::to_string(trackId) + " was not added by this writer");
+  if (duration > UINT32_MAX) return Error::Invalid("sample duration does not fit 32 bits");
+  if (renderingOffset < INT32_MIN || renderingOffset > INT32_MAX)
+    return Error::Invalid("rendering offset does not fit 32 bits");
+  if (bytes.size() > UINT32_MAX) return Error::Invalid("sample larger than 4 GiB");
+  SampleList& s = t->samples;
+  if (s.count() == UINT32_MAX) return Error::Invalid("too many samples");
+
+  const uint64_t offset = w.file.position();
+  if (auto r = w.file.Append(bytes); !r.ok()) {
+    w.failure = r.error();
+    return r;
+  }
+  if (s.chunks.empty() || w.lastWrittenTrack != trackId ||
+      t->chunkDuration * kChunkDivisor >= t->timeScale) {
+    s.chunks.push_back({s.count(), 0, offset, 1});
+    t->chunkDuration = 0;
+  }
+  w.lastWrittenTrack = trackId;
+  ++s.chunks.back().sampleCount;
+  t->chunkDuration += duration;
+  s.sizes.push_back(uint32_t(bytes.size()));
+  s.durations.push_back(uint32_t(duration));
+  if (renderingOffset != 0 && s.renderingOffsets.empty()) s.renderingOffsets.assign(s.count() - 1, 0);
+  if (!s.renderingOffsets.empty()) s.renderingOffsets.push_back(renderingOffset);
+  if (!isSync && s.sync.empty()) s.sync.assign(s.count() - 1, true);
+  if (!s.sync.empty()) s.sync.push_back(isSync);
+  return {};
+}
+
+size_t Writer::TrackCount() const { return impl_->existing.size() + impl_->tracks.size(); }
+
+size_t Writer::TrackCount(FourCC type) const {
+  size_t n = 0;
+  for (const auto& t : impl_->existing) n += t.type == type;
+  for (const auto& t : impl_->tracks) n += t.handler == type;
+  return n;
+}
+
+uint32_t Writer::FindTrackIdByIndex(size_t index) const {
+  if (index < impl_->existing.size()) return impl_->existing[index].id;
+  index -= impl_->existing.size();
+  return index < impl_->tracks.size() ? impl_->tracks[index].id : 0;
+}
+
+std::optional<FourCC> Writer::TrackType(uint32_t trackId) const {
+  for (const auto& t : impl_->existing)
+    if (t.id == trackId && trackId != 0) return t.type;
+  if (const NewTrack* t = impl_->FindNew(trackId)) return t->handler;
+  return std::nullopt;
+}
+
+uint8_t Writer::TrackObjectType(uint32_t trackId) const {
+  for (const auto& t : impl_->existing)
+    if (t.id == trackId && trackId != 0) return t.objectType;
+  if (const NewTrack* t = impl_->FindNew(trackId)) return t->objectType;
+  return 0;
+}
+
+void Writer::SetTag(Tag tag, std::string_view text) { impl_->tags[size_t(tag)] = std::string(text); }
+
+Result<void> Writer::Close() {
+  Impl& w = *impl_;
+  MP4_TRY(w.Usable());
+  w.closed = true;
+
+  // The media data box gets its real size first: from here on the file's boxes tile it again.
+  MP4_TRY(w.file.Flush());
+  MP4_TRY(w.file.WriteAt(w.mdatStart, MediaDataHeader(w.file.position(), w.mdatStart)));
+
+  BoxNode moov = std::move(w.moov);
+  uint64_t movieDuration = w.baseMovieDuration;
+  for (const auto& t : w.tracks)
+    movieDuration = std::max(movieDuration, Rescale(t.samples.totalDuration(), t.timeScale, w.movieTimeScale));
+  BoxNode* mvhd = moov.Child(FourCC("mvhd"));
+  if (!mvhd) return Error::Invalid("movie without header");
+  MP4_TRY_ASSIGN(mvhd->data, UpdatedMovieHeader(mvhd->data, w.movieTimeScale, movieDuration, w.nextTrackId));
+
+  if (w.audioProfile) {
+    InitialObjectDescriptor iod;
+    BoxNode* iods = moov.Child(FourCC("iods"));
+    if (iods) {
+      if (auto parsed = ParseIods(ByteReader(iods->data)); parsed.ok() && !parsed->urlFlag) iod = *parsed;
+    }
+    iod.audioProfile = *w.audioProfile;
+    if (!iods) {
+      // Right after the movie header, where readers look for it.
+      auto at = std::find_if(moov.children.begin(), moov.children.end(),
+                             [](const BoxNode& c) { return c.type == FourCC("mvhd"); });
+      iods = &*moov.children.insert(at + 1, BoxNode::Leaf(FourCC("iods"), {}));
+    }
+    iods->data = IodsBody(iod);
+  }
+
+  // New tracks go after the last existing one.
+  auto lastTrak = std::find_if(moov.children.rbegin(), moov.children.rend(),
+                               [](const BoxNode& c) { return c.type == FourCC("trak"); });
+  auto at = lastTrak == moov.children.rend() ? moov.children.begin() + 1 : lastTrak.base();
+  std::vector<BoxNode> traks;
+  for (const auto& t : w.tracks) traks.push_back(BuildTrack(t, w.movieTimeScale));
+  moov.children.insert(at, std::make_move_iterator(traks.begin()), std::make_move_iterator(traks.end()));
+
+  for (const auto& item : kMetadataItems) {
+    const auto& text = w.tags[size_t(item.tag)];
+    if (!text) continue;
+    BoxNode& ilst = MetadataList(moov);
+    SetMetadataItem(ilst, item.box, *text);
+    if (item.tag == Tag::Genre) ilst.RemoveChildren(kNumericGenreBox);
+  }
+
+  if (moov.Size() > UINT32_MAX) return Error::Invalid("movie box larger than 4 GiB");
+  ByteWriter out;
+  moov.Serialize(out);
+  MP4_TRY(w.file.Append(out.bytes()));
+  MP4_TRY(w.file.Sync());
+  if (w.modifying) {
+    // Only now, with the new movie on the disk, is the old one given up.
+    const uint8_t freeType[] = {'f', 'r', 'e', 'e'};
+    MP4_TRY(w.file.WriteAt(w.oldMoovOffset + 4, freeType));
+    MP4_TRY(w.file.Sync());
+  }
+  return w.file.Close();
+}
+
+}  // namespace mp4

@@ -1,0 +1,68 @@
+// What a Writer holds while it writes; shared with the hinters through WriterAccess.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mp4/box_tree.h"
+#include "mp4/output_file.h"
+#include "mp4/table_writer.h"
+#include "mp4/writer.h"
+
+namespace mp4 {
+
+/// A track added by this Writer: its description and the samples written so far.
+struct NewTrack {
+  uint32_t id = 0;
+  FourCC handler;
+  uint32_t timeScale = 0;
+  uint8_t objectType = 0;
+  std::optional<std::vector<uint8_t>> esConfig;
+  SampleList samples;
+  uint64_t chunkDuration = 0;  // of the chunk being filled
+
+  // A hint track brings its own sample entry and media header, and boxes for the `trak`
+  // (`tref`, `udta`); an audio track gets `mp4a` and `smhd` built at Close.
+  std::vector<uint8_t> sampleEntryBox;
+  std::vector<uint8_t> mediaHeaderBox;
+  std::vector<BoxNode> extraTrackBoxes;
+};
+
+struct Writer::Impl {
+  struct KnownTrack {
+    uint32_t id;
+    FourCC type;
+    uint8_t objectType;
+  };
+
+  std::string path;
+  OutputFile file;
+  bool modifying = false;
+  uint64_t oldMoovOffset = 0;  // Modify: the `moov` that becomes `free` once the new one is on disk
+  BoxNode moov;                // the movie as it was (Modify) or a bare one (Create)
+  uint32_t movieTimeScale = 1000;
+  uint64_t baseMovieDuration = 0;
+  uint32_t nextTrackId = 1;
+  std::vector<KnownTrack> existing;
+  std::vector<NewTrack> tracks;
+  uint64_t mdatStart = 0;  // where the 16 bytes reserved for the `mdat` header begin
+  uint32_t lastWrittenTrack = 0;
+  std::optional<uint8_t> audioProfile;
+  std::array<std::optional<std::string>, 6> tags;
+  std::optional<Error> failure;  // a write failed: nothing more is accepted
+  bool closed = false;
+
+  NewTrack* FindNew(uint32_t id);
+  Result<void> Usable() const;
+};
+
+class WriterAccess {
+ public:
+  static Writer::Impl& Of(Writer& w) { return *w.impl_; }
+  /// Adds a track with the next free id; the caller fills in the rest.
+  static NewTrack& AddTrack(Writer& w, FourCC handler, uint32_t timeScale);
+};
+
+}  // namespace mp4
