@@ -301,12 +301,13 @@ Document Parse(std::string_view text) {
       document.sections.push_back({std::string(trimmed.substr(1, trimmed.size() - 2)), {}});
       continue;
     }
-    // A hex value may go on over further lines, each but the last ending in a backslash.
+    // A hex value may go on over further lines, each but the last ending in a backslash; a blank
+    // line or a section ends it, as those are what a save puts between lines it keeps.
     std::string joined(lines[i]);
     std::string verbatim(lines[i]);
     if (StartsHexValue(lines[i])) {
       while (!Trim(joined).empty() && Trim(joined).back() == '\\' && i + 1 < lines.size() &&
-             !IsSectionLine(Trim(lines[i + 1]))) {
+             !Trim(lines[i + 1]).empty() && !IsSectionLine(Trim(lines[i + 1]))) {
         joined = std::string(Trim(joined).substr(0, Trim(joined).size() - 1));
         ++i;
         joined += Trim(lines[i]);
@@ -326,14 +327,27 @@ Document Parse(std::string_view text) {
   return document;
 }
 
+namespace {
+// A kept line that ends in a backslash is followed by a blank line, so that reading the file
+// again does not continue it into the next line.
+void AppendVerbatim(std::string& out, const std::string& verbatim) {
+  out += verbatim + '\n';
+  const std::string_view last = Trim(std::string_view(verbatim).substr(verbatim.rfind('\n') + 1));
+  if (!last.empty() && last.back() == '\\') out += '\n';
+}
+}  // namespace
+
 std::string Format(const Document& document) {
   std::string out(kHeader);
   out += "\n\n";
-  for (const std::string& line : document.preamble) out += line + '\n';
+  for (const std::string& line : document.preamble) AppendVerbatim(out, line);
   if (!document.preamble.empty()) out += '\n';
   for (const Section& section : document.sections) {
     out += '[' + section.path + "]\n";
-    for (const Line& line : section.lines) out += (line.value ? FormatValue(*line.value) : line.verbatim) + '\n';
+    for (const Line& line : section.lines) {
+      if (line.value) out += FormatValue(*line.value) + '\n';
+      else AppendVerbatim(out, line.verbatim);
+    }
     out += '\n';
   }
   return out;
