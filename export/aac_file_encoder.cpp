@@ -1,13 +1,13 @@
 #include "export/aac_file_encoder.h"
 
 #include "export/library_stream.h"
-#include "export/mp4_output.h"
 #include "frame/status.h"
 
 namespace quarn {
 
 // Placeholder bodies until the export pipeline lands: the object is complete and safe to
-// drive, but it writes nothing.
+// drive, but it writes nothing. (The output assembly needs mp4/'s writer.)
+class Mp4Output {};
 
 AacFileEncoder::AacFileEncoder(IPluginComponent* owner, const PcmFormat& sourceFormat,
                                const EncoderSettings& defaults)
