@@ -1,6 +1,7 @@
-// How the channels of a frame reach the encoder. Frames arrive in the order of the AAC
-// channel configuration (centre first, LFE last: C, L, R, Ls, Rs, LFE for six); the encoder
-// takes its input in its own layout order and re-sorts it into that configuration itself.
+// How the channels of a frame reach the encoder. Frames come in the common interleaved order
+// (front left, front right, centre, LFE, back, side), except six channels: the exporter puts
+// those into the AAC order (centre, left, right, left and right surround, LFE) before the call.
+// The encoder takes its input in its own layout order and sorts it into the AAC elements.
 #pragma once
 
 #include <array>

@@ -31,7 +31,10 @@ __attribute__((visibility("default"))) AacEncStream* aacStreamOpen32(
     const char* text16, const char* text17, uint32_t contractVersion);
 
 /// Encodes one frame: `sampleCount` interleaved 16-bit samples, which must be the stream's
-/// frame (1024 samples per channel for LC, 2048 for HE) times its channel count. Stores at
+/// frame (1024 samples per channel for LC, 2048 for HE) times its channel count. Channels come
+/// in the common order (front left, front right, centre, LFE, back left, back right, side left,
+/// side right, as far as there are), but six in the AAC order that the exporter's reorder
+/// gives (centre, left, right, left surround, right surround, LFE). Stores at
 /// most one raw access unit (no ADTS header) in `out` and its length in `*byteCount`; 0 bytes
 /// while the encoder's delay holds the output back. Returns 1, or 0 for a refused call (null
 /// pointers, a wrong sample count, an encoder failure), which leaves `*byteCount` 0 when

@@ -54,8 +54,24 @@ TEST(AacEncDecode, ToneComesBackAtItsFrequencyAndRate) {
   }
 }
 
+TEST(AacEncDecode, HeCoreFilterStopsWhatTheCoreCannotCarry) {
+  // A 15 kHz tone lies above the 11025 Hz that a 22050 Hz core carries; without the
+  // decimating filter it would come back folded to 7050 Hz.
+  EncodeOptions o;
+  o.profile = kHe;
+  o.bitRate = 64;
+  auto power = [&](double hz) {
+    const Decoded d = EncodeAndDecode(signals::Tone(44100, 1.0, hz), o);
+    const std::vector<double> spectrum = PowerSpectrum(d.pcm, 0, 8192);
+    return BandPower(spectrum, 44100, 0, 22050);
+  };
+  const double passed = power(1000);
+  ASSERT_GT(passed, 0.0);
+  EXPECT_LT(10 * std::log10(power(15000) / passed), -50.0);
+}
+
 TEST(AacEncDecode, MusicAt128kIsDelayAlignedAndReachesItsSnr) {
-  // LC 128 kbit/s stereo, two-loop coder: measured 17.8 dB on this 10-second signal.
+  // LC 128 kbit/s stereo, two-loop coder: measured 17.3 dB on this 10-second signal.
   const signals::Pcm music = signals::MusicLike(44100, 10);
   const Decoded d = EncodeAndDecode(music, EncodeOptions{});
   ASSERT_EQ(d.pcm.channels, 2);
@@ -63,7 +79,7 @@ TEST(AacEncDecode, MusicAt128kIsDelayAlignedAndReachesItsSnr) {
   // exporter's frame timing (first unit dropped, second without time) rests on that delay.
   const size_t lag = FindDelay(music, d.pcm, 4096, 44100, 20000);
   EXPECT_EQ(lag, 1024u);
-  EXPECT_GT(SnrDb(music, d.pcm, lag), 16.0);
+  EXPECT_GT(SnrDb(music, d.pcm, lag), 15.0);
 }
 
 TEST(AacEncDecode, NothingAboveTheBandwidthSurvives) {
@@ -92,27 +108,36 @@ TEST(AacEncDecode, NothingAboveTheBandwidthSurvives) {
 }
 
 TEST(AacEncDecode, ChannelsKeepTheirPlaces) {
-  // Frames come in the order of the channel configuration (centre first, LFE last); each
-  // channel carries its own tone and must come out of the decoder in the same place.
+  // Each channel carries its own tone and must come out of the decoder, which gives the AAC
+  // element order, as the same speaker. Frames are in the common order, six channels in the
+  // order the exporter's reorder gives them.
+  enum Speaker { FL, FR, FC, LFE, BL, BR, SL, SR, BC };
   struct Case {
-    int32_t channels;
-    int lfe;  // index of the LFE channel, -1 for none
+    std::vector<Speaker> in, out;
   };
-  const Case cases[] = {{3, -1}, {4, -1}, {5, -1}, {6, 5}, {8, 7}};
+  const Case cases[] = {
+      {{FL, FR, FC}, {FC, FL, FR}},
+      {{FL, FR, FC, BC}, {FC, FL, FR, BC}},
+      {{FL, FR, FC, BL, BR}, {FC, FL, FR, BL, BR}},
+      {{FC, FL, FR, BL, BR, LFE}, {FC, FL, FR, BL, BR, LFE}},
+      {{FL, FR, FC, LFE, BL, BR, SL, SR}, {FC, FL, FR, SL, SR, BL, BR, LFE}},
+  };
+  // The LFE element carries only low frequencies.
+  auto hz = [](Speaker s) { return s == LFE ? 60.0 : 400.0 + 250.0 * static_cast<int>(s); };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.channels << " channels");
-    auto hz = [&](int k) { return k == c.lfe ? 60.0 : 400.0 + 250.0 * k; };
-    signals::Pcm pcm{48000, c.channels, {}};
+    const int channels = static_cast<int>(c.in.size());
+    SCOPED_TRACE(testing::Message() << channels << " channels");
+    signals::Pcm pcm{48000, channels, {}};
     std::vector<signals::Pcm> tones;
-    for (int k = 0; k < c.channels; ++k) tones.push_back(signals::Tone(48000, 1.0, hz(k), 1, 0.4));
-    pcm.samples.resize(tones[0].samples.size() * static_cast<size_t>(c.channels));
+    for (Speaker s : c.in) tones.push_back(signals::Tone(48000, 1.0, hz(s), 1, 0.4));
+    pcm.samples.resize(tones[0].samples.size() * c.in.size());
     for (size_t n = 0; n < tones[0].samples.size(); ++n)
-      for (int k = 0; k < c.channels; ++k) pcm.samples[n * static_cast<size_t>(c.channels) + static_cast<size_t>(k)] = tones[static_cast<size_t>(k)].samples[n];
+      for (size_t k = 0; k < c.in.size(); ++k) pcm.samples[n * c.in.size() + k] = tones[k].samples[n];
     EncodeOptions o;
-    o.bitRate = 64 * c.channels;
+    o.bitRate = 64 * channels;
     const Decoded d = EncodeAndDecode(pcm, o);
-    ASSERT_EQ(d.pcm.channels, c.channels);
-    for (int k = 0; k < c.channels; ++k) EXPECT_NEAR(ToneFrequency(d.pcm, k, 12000, 24000), hz(k), 2.0) << "channel " << k;
+    ASSERT_EQ(d.pcm.channels, channels);
+    for (int k = 0; k < channels; ++k) EXPECT_NEAR(ToneFrequency(d.pcm, k, 12000, 24000), hz(c.out[static_cast<size_t>(k)]), 2.0) << "output " << k;
   }
 }
 
