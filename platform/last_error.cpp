@@ -45,11 +45,11 @@ constexpr ErrorRow kErrors[] = {
     {kErrorMoreData, "more data is available", {}},
     {kErrorNoUnicodeTranslation, "no mapping for the character", {}},
     {kErrorIoDevice, "input/output error", {EIO}},
+    {kErrorTimeout, "timed out", {ETIMEDOUT}},
     {kErrorResourceDataNotFound, "resource data not found", {}},
     {kErrorResourceTypeNotFound, "resource type not found", {}},
     {kErrorResourceNameNotFound, "resource not found", {}},
     {kErrorCantResolveFilename, "file name cannot be resolved", {ELOOP}},
-    {kErrorTimeout, "timed out", {ETIMEDOUT}},
 };
 
 }  // namespace

@@ -38,11 +38,11 @@ inline constexpr uint32_t kErrorFileTooLarge = 223;
 inline constexpr uint32_t kErrorMoreData = 234;
 inline constexpr uint32_t kErrorNoUnicodeTranslation = 1113;
 inline constexpr uint32_t kErrorIoDevice = 1117;
+inline constexpr uint32_t kErrorTimeout = 1460;
 inline constexpr uint32_t kErrorResourceDataNotFound = 1812;
 inline constexpr uint32_t kErrorResourceTypeNotFound = 1813;
 inline constexpr uint32_t kErrorResourceNameNotFound = 1814;
 inline constexpr uint32_t kErrorCantResolveFilename = 1921;
-inline constexpr uint32_t kErrorTimeout = 1460;
 
 QUARN_PLATFORM_API uint32_t GetLastError();
 QUARN_PLATFORM_API void SetLastError(uint32_t code);

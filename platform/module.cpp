@@ -3,23 +3,17 @@
 #include <link.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
 
+#include "platform/ascii_text.h"
 #include "platform/last_error.h"
 
 namespace platform {
 namespace {
 
-bool EndsWithDll(std::string_view name) {
-  if (name.size() <= 4) return false;
-  std::string_view tail = name.substr(name.size() - 4);
-  return std::equal(tail.begin(), tail.end(), ".dll", [](char a, char b) {
-    return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
-  });
-}
+bool EndsWithDll(std::string_view name) { return name.size() > 4 && ascii::SameText(name.substr(name.size() - 4), ".dll"); }
 
 struct Search {
   std::vector<std::string> names;

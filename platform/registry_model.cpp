@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "platform/ascii_text.h"
 #include "platform/registry.h"
 
 namespace platform::registry {
@@ -22,11 +23,8 @@ constexpr RootName kRoots[] = {
     {"HKEY_CURRENT_CONFIG", "HKCC"},
 };
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
-}
+using ascii::HexDigit;
+using ascii::SameText;
 
 std::string_view CanonicalRoot(std::string_view root) {
   for (const RootName& r : kRoots)
@@ -91,13 +89,6 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
     AppendUtf8(out, c);
   }
   return out;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = Lower(c);
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
 }
 
 // 1 to 8 hex digits, the whole text.

@@ -1,11 +1,11 @@
 #include "platform/resources.h"
 
-#include <algorithm>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii_text.h"
 #include "platform/last_error.h"
 
 namespace platform {
@@ -29,10 +29,7 @@ Tables& AllTables() {
   return *tables;
 }
 
-bool SameText(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
+using ascii::SameText;
 
 }  // namespace
 

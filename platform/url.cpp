@@ -3,24 +3,15 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/ascii_text.h"
+
 namespace platform {
 namespace {
 
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsSchemeChar(char c) { return IsAlpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-std::string Lowered(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), Lower);
-  return out;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = Lower(c);
-  return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
+using ascii::HexDigit;
+using ascii::Lowered;
 
 std::optional<std::string> PercentDecoded(std::string_view s) {
   std::string out;
@@ -29,7 +20,7 @@ std::optional<std::string> PercentDecoded(std::string_view s) {
       out += s[i];
       continue;
     }
-    const int high = i + 1 < s.size() ? HexValue(s[i + 1]) : -1, low = i + 2 < s.size() ? HexValue(s[i + 2]) : -1;
+    const int high = i + 1 < s.size() ? HexDigit(s[i + 1]) : -1, low = i + 2 < s.size() ? HexDigit(s[i + 2]) : -1;
     if (high < 0 || low < 0 || (high == 0 && low == 0)) return std::nullopt;
     out += char(high << 4 | low);
     i += 2;

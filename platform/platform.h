@@ -1,0 +1,27 @@
+// platform/: the operating-system services the plug-in and the host need, one header each, with
+// Windows names and Windows error codes so callers read like the Win32 code they stand in for.
+// Part of libquarn-platform.so. Read this list first:
+//   callconv.h      calling-convention macros of the binary interfaces (32-bit x86)
+//   last_error.h    the thread's last-error value; errno mapped to Windows codes in one table
+//   files.h         open-for-reading check, create or truncate and write, size, time, delete
+//   environment.h   environment variables; the path and path-list separators
+//   module.h        full path of a loaded module by its Windows name ("aac.dll" -> aac.so)
+//   interlocked.h   interlocked 32-bit increment and decrement
+//   registry.h      HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE kept as registry-editor files
+//   resources.h     a module's embedded resources by type and id (cmake/EmbedResources.cmake)
+//   version_info.h  file versions of modules (cmake/FileVersion.cmake)
+//   url.h           URL parsing and the local-file check of output paths
+//   codepage.h      the process's ANSI code page; conversion to and from UTF-8
+#pragma once
+
+#include "platform/callconv.h"
+#include "platform/codepage.h"
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "platform/interlocked.h"
+#include "platform/last_error.h"
+#include "platform/module.h"
+#include "platform/registry.h"
+#include "platform/resources.h"
+#include "platform/url.h"
+#include "platform/version_info.h"
