@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -48,13 +49,23 @@ TEST(Files, OpenForReadingFailuresCarryWindowsCodes) {
   EXPECT_EQ(GetLastError(), kErrorInvalidParameter);
 }
 
+// The superuser reads anything, so then the check runs in a child that has given that up.
 TEST(Files, UnreadableFileIsAccessDenied) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   TempDir dir;
   WriteText(dir / "locked", "x");
   ASSERT_EQ(::chmod((dir / "locked").c_str(), 0), 0);
-  EXPECT_FALSE(CanOpenForReading((dir / "locked").c_str()));
-  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  const auto check = [&] { return !CanOpenForReading((dir / "locked").c_str()) && GetLastError() == kErrorAccessDenied; };
+  if (::geteuid() != 0) {
+    EXPECT_TRUE(check());
+    return;
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(::setgid(65534) == 0 && ::setuid(65534) == 0 && check() ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(Files, CreateTruncatesWritesAndReportsSizeAndTime) {
