@@ -1,10 +1,51 @@
 // The export descriptor's settings dialogs: on the host's encoders, or on the defaults.
+#include <new>
+#include <vector>
+
 #include "frame/export_descriptor.h"
+#include "settings/encoder_settings_dialog.h"
 
 namespace quarn {
+namespace {
 
-bool ExportDescriptor::ConfigureEncoders(IUnknown**, int32_t) { return false; }
+EncoderView ViewOf(AacFileEncoder& encoder) {
+  return EncoderView{&encoder.settings, &encoder.format, encoder.sourceSeconds};
+}
 
-bool ExportDescriptor::EditDefaults() { return false; }
+bool RunSettingsDialog(std::vector<EncoderView> encoders) {
+  CEncoderSettingsDlg dialog(std::move(encoders));
+  return dialog.DoModal() == ui::IDOK;
+}
+
+}  // namespace
+
+bool ExportDescriptor::ConfigureEncoders(IUnknown** encoders, int32_t count) {
+  if (!encoders || count <= 0) return false;
+  try {
+    std::vector<EncoderView> views;
+    views.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+      // Anything that is not one of our encoders refuses the whole list before a dialog opens.
+      void* access = nullptr;
+      if (!encoders[i] || encoders[i]->QueryInterface(&IEncoderAccess::kIid, &access) != kOk || !access)
+        return false;
+      auto* encoder = static_cast<AacFileEncoder*>(static_cast<IEncoderAccess*>(access)->GetEncoder());
+      static_cast<IEncoderAccess*>(access)->Release();
+      views.push_back(ViewOf(*encoder));
+    }
+    return RunSettingsDialog(std::move(views));
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool ExportDescriptor::EditDefaults() {
+  // Defaults mode: the default encoder alone.
+  try {
+    return RunSettingsDialog({ViewOf(defaultEncoder_)});
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
 
 }  // namespace quarn

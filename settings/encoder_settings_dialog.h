@@ -1,0 +1,90 @@
+// CEncoderSettingsDlg: the modal settings dialog (template 5000) over the settings records of
+// one or more encoders. OK rewrites every record and derives the dependent fields; Cancel
+// leaves them as they were, apart from what the calculator's Apply wrote.
+#pragma once
+
+#include <vector>
+
+#include "frame/interfaces.h"
+#include "settings/encoder_settings.h"
+#include "ui/dialog.h"
+
+namespace quarn {
+
+/// What the dialog uses of one encoder: its settings record, its source format (the dialog
+/// reads the rate and channels and raises bits per sample to 16 at OK) and its duration.
+struct EncoderView {
+  EncoderSettings* settings;
+  PcmFormat* format;
+  float sourceSeconds;
+};
+
+class CEncoderSettingsDlg : public ui::Dialog {
+ public:
+  static constexpr int kTemplateId = 5000;
+  static constexpr int kPresetList = 5041;
+  static constexpr int kConstantRadio = 5010;
+  static constexpr int kVariableRadio = 5011;
+  static constexpr int kFitToSizeRadio = 5012;
+  static constexpr int kBitRateList = 5006;
+  static constexpr int kQualityList = 5007;
+  static constexpr int kSizeEdit = 5013;
+  static constexpr int kEncoderQualityList = 5014;
+  static constexpr int kProfileList = 5015;
+  static constexpr int kPnsBox = 5019;
+  static constexpr int kHintBox = 5016;
+  static constexpr int kMixBox = 5020;
+  static constexpr int kExportAacBox = 5032;
+  static constexpr int kDownmixBox = 5021;
+  static constexpr int kCalculatorButton = 3;
+
+  /// Edits the encoders given, in order; defaults mode is the default encoder alone. An empty
+  /// list ends the dialog at once with IDCANCEL.
+  explicit CEncoderSettingsDlg(std::vector<EncoderView> encoders);
+
+ protected:
+  bool OnInitDialog() override;
+  void DoDataExchange(ui::DataExchange& dx) override;
+  void OnOK() override;
+
+ private:
+  void Sync() { UpdateData(true); }
+  void Push() { UpdateData(false); }
+
+  /// The number of the selected bit-rate entry; -1 when nothing is selected.
+  int32_t SelectedBitRate() const;
+  /// Selection of a list, kNoItem for none; Select sets it (out of range: none).
+  int Selection(int id) const;
+  void Select(int id, int index);
+  double TotalSeconds() const;
+
+  void ShowRecord(const EncoderSettings& r);
+  void ApplyBitRatePnsRule(bool retick);
+  void ApplyQualityPnsRule(bool retick);
+  void ShowPnsBox(bool retick);
+  void HidePnsBox();
+  /// Ticks one of the three mode radio buttons and unticks the other two.
+  void TickMode(int radioId);
+  /// Fit-to-size: the bit-rate and quality lists off, the size edit on.
+  void EnableFitToSizeControls();
+
+  void OnConstant();
+  void OnVariable();
+  void OnFitToSize();
+  void OnBitRateChange();
+  void OnQualityChange();
+  void OnPresetChange();
+  void OnSizeKillFocus();
+  void OnCalculator();
+  void WriteBack(EncoderView& encoder, const EncoderSettings& fresh);
+
+  std::vector<EncoderView> encoders_;
+  // Mirrors of controls, exchanged by DoDataExchange.
+  int bitRateSelection_ = -1;
+  int hint_ = 0;
+  int pns_ = 0;
+  int mix_ = 0;
+  int downmix_ = 0;
+};
+
+}  // namespace quarn

@@ -1,0 +1,34 @@
+// The choices the settings dialog offers: the bit-rate list and its bounds, which are also the
+// size bounds of the size check and the calculator (1 KB per second = 8 kbit/s).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace quarn {
+
+/// Entries of the bit-rate list, in kbit/s and list order (388, not 384).
+inline constexpr std::array<int32_t, 20> kBitRateChoices = {
+    16, 20, 24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 388, 448};
+
+inline constexpr int32_t kMinBitRate = kBitRateChoices.front();
+inline constexpr int32_t kMaxBitRate = kBitRateChoices.back();
+/// What the dialog uses for a bit rate outside the list's bounds.
+inline constexpr int32_t kFallbackBitRate = 128;
+
+inline constexpr double kKilobitsPerKilobyte = 8.0;
+/// The list's bounds as rates of size growth, in KB per second: 2 and 56.
+inline constexpr double kMinKilobytesPerSecond = kMinBitRate / kKilobitsPerKilobyte;
+inline constexpr double kMaxKilobytesPerSecond = kMaxBitRate / kKilobitsPerKilobyte;
+
+/// Above these, perceptual noise substitution cannot help and its box is hidden: a bit rate
+/// in kbit/s, and a quality-list entry ("Normal :: High" and higher are above).
+inline constexpr int32_t kPnsMaxBitRate = 96;
+inline constexpr int kPnsMaxQualityEntry = 3;
+
+/// Quality-list entry i stands for vbrMode i + 3.
+inline constexpr int32_t kVbrModeOfFirstQuality = 3;
+/// Profile-list entry 1 is HE, entry 0 LC.
+inline constexpr int kHeProfileEntry = 1;
+
+}  // namespace quarn
