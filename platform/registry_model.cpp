@@ -32,18 +32,17 @@ std::string_view CanonicalRoot(std::string_view root) {
   return root;
 }
 
-bool SameKey(const std::vector<std::string>& a, const std::vector<std::string>& b) {
-  if (a.size() != b.size() || a.empty()) return false;
-  if (CanonicalRoot(a[0]) != CanonicalRoot(b[0]) && !SameText(a[0], b[0])) return false;
-  for (size_t i = 1; i < a.size(); ++i)
-    if (!SameText(a[i], b[i])) return false;
+// Whether `path` is `key` or lies under it.
+bool AtOrBelow(const std::vector<std::string>& path, const std::vector<std::string>& key) {
+  if (key.empty() || path.size() < key.size()) return false;
+  if (CanonicalRoot(path[0]) != CanonicalRoot(key[0]) && !SameText(path[0], key[0])) return false;
+  for (size_t i = 1; i < key.size(); ++i)
+    if (!SameText(path[i], key[i])) return false;
   return true;
 }
 
-// Whether `below` is `key` or lies under it.
-bool AtOrBelow(const std::vector<std::string>& below, const std::vector<std::string>& key) {
-  if (below.size() < key.size()) return false;
-  return SameKey(std::vector<std::string>(below.begin(), below.begin() + std::ptrdiff_t(key.size())), key);
+bool SameKey(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  return a.size() == b.size() && AtOrBelow(a, b);
 }
 
 std::string_view Trim(std::string_view s) {
