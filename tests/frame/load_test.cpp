@@ -12,6 +12,7 @@
 #include <string>
 
 #include "frame/interfaces.h"
+#include "host/host_object.h"
 
 namespace fs = std::filesystem;
 
@@ -104,4 +105,71 @@ TEST(Load, FreshLibraryIsReadyToFinish) {
               return failures;
             }),
             0);
+}
+
+namespace {
+
+// Which host object the stored host pointer is: Exit of the export descriptor saves the
+// defaults under the registry path that the stored host names.
+int HostPointerCase(const std::string& registry, const std::function<void(quarn::IPluginComponent* enumerator,
+                                                                           quarn::IPluginComponent* exporter)>& steps) {
+  setenv("QUARN_REGISTRY_DIR", registry.c_str(), 1);
+  void* lib = dlopen(kPlugin.c_str(), RTLD_NOW);
+  if (!lib) return 50;
+  auto primary = reinterpret_cast<GetPrimary>(dlsym(lib, "QUARN_PLUGIN_GetPrimaryAudioObject"));
+  quarn::IPluginComponent* root = nullptr;
+  if (!primary(&root)) return 51;
+  void* list = nullptr;
+  root->QueryInterface(&quarn::IID_IComponentEnumerator, &list);
+  quarn::IPluginComponent* exporter = nullptr;
+  static_cast<quarn::IComponentEnumerator*>(list)->GetComponent(1, &exporter);
+  steps(root, exporter);
+  exporter->Exit();
+  return 0;
+}
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+TEST(Load, HostPointerRules) {
+  struct Case {
+    const char* name;
+    std::function<void(quarn::IPluginComponent*, quarn::IPluginComponent*, host::HostObject*)> steps;
+    const char* savedUnder;  // product text of the host whose path the defaults went to
+  };
+  const Case cases[] = {
+      {"the enumerator's later Init replaces, a descriptor's Init keeps",
+       [](auto* root, auto* exporter, host::HostObject* h) {
+         root->Init(h[0].Unknown(), nullptr);
+         root->Init(h[1].Unknown(), nullptr);
+         exporter->Init(h[2].Unknown(), nullptr);
+       },
+       "HostB"},
+      {"a descriptor's Init as the very first call stores its argument",
+       [](auto*, auto* exporter, host::HostObject* h) { exporter->Init(h[2].Unknown(), nullptr); }, "HostC"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir registry;
+    EXPECT_EQ(InChild([&] {
+                host::HostObject hosts[] = {{"Vendor", "HostA"}, {"Vendor", "HostB"}, {"Vendor", "HostC"}};
+                return HostPointerCase(registry.path, [&](auto* root, auto* exporter) {
+                  c.steps(root, exporter, hosts);
+                });
+              }),
+              0);
+    const std::string hive = ReadAll(registry.path / "user.reg");
+    EXPECT_NE(hive.find(std::string("Software\\Vendor\\") + c.savedUnder + "\\MPEG-4 Advanced Audio Coding (AAC)"),
+              std::string::npos)
+        << hive;
+    EXPECT_EQ(hive.find("HostA"), std::string::npos) << hive;
+  }
+  // Exit before any Init knows no host and writes nothing.
+  TempDir registry;
+  EXPECT_EQ(InChild([&] { return HostPointerCase(registry.path, [](auto*, auto*) {}); }), 0);
+  EXPECT_FALSE(fs::exists(registry.path / "user.reg"));
 }
