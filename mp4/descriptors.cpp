@@ -24,8 +24,7 @@ std::vector<uint8_t> EsDescriptorBytes(const EsdsFields& f) {
   es.U16(f.esId);
   es.U8(0);  // no dependency, no URL, no OCR stream, priority 0
   WriteDescriptor(es, 0x04, config.bytes());
-  const uint8_t sl[] = {0x02};
-  WriteDescriptor(es, 0x06, sl);
+  WriteDescriptor(es, 0x06, f.slConfig);
 
   ByteWriter out;
   WriteDescriptor(out, 0x03, es.bytes());

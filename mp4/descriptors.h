@@ -23,9 +23,9 @@ struct EsdsFields {
   uint32_t maxBitRate = 0;
   uint32_t averageBitRate = 0;
   std::optional<std::vector<uint8_t>> decoderSpecificInfo;
+  std::vector<uint8_t> slConfig = {0x02};  // SLConfigDescriptor contents; predefined 2 in files
 };
-/// The ES descriptor with its decoder configuration and an SL configuration (predefined 2,
-/// as MP4 files carry it).
+/// The ES descriptor with its decoder configuration and SL configuration.
 std::vector<uint8_t> EsDescriptorBytes(const EsdsFields& f);
 /// Body of an `esds` box (version, flags, ES descriptor).
 std::vector<uint8_t> EsdsBody(const EsdsFields& f);

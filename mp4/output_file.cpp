@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace mp4 {
@@ -22,6 +23,21 @@ Result<OutputFile> OutputFile::Create(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return IoError(errno, "cannot create", path);
   return OutputFile(fd, 0, path);
+}
+
+Result<OutputFile> OutputFile::CreateBeside(const std::string& path, unsigned mode, std::string& tempPath) {
+  std::string name = path + ".tmp-XXXXXX";
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) return IoError(errno, "cannot create a temporary file beside", path);
+  if (::fchmod(fd, mode_t(mode & 07777)) != 0) {
+    int err = errno;
+    ::close(fd);
+    ::unlink(name.c_str());
+    errno = err;
+    return IoError(err, "cannot set the permissions of", name);
+  }
+  tempPath = name;
+  return OutputFile(fd, 0, name);
 }
 
 Result<OutputFile> OutputFile::OpenExisting(const std::string& path) {

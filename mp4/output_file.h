@@ -16,6 +16,9 @@ class OutputFile {
  public:
   /// Creates or truncates `path` (mode 0666 before the umask). errno is left as open() set it.
   static Result<OutputFile> Create(const std::string& path);
+  /// Creates a new file with a unique name beside `path` (same folder, for a rename over it)
+  /// with the given permission bits; `tempPath` receives its name.
+  static Result<OutputFile> CreateBeside(const std::string& path, unsigned mode, std::string& tempPath);
   /// Opens an existing file for writing; appends go after its current end.
   static Result<OutputFile> OpenExisting(const std::string& path);
 

@@ -9,6 +9,9 @@
 
 namespace mp4 {
 
+/// Chunks hold about 1/kChunksPerSecond seconds of media, so a reader never seeks far within one.
+inline constexpr uint64_t kChunksPerSecond = 2;
+
 /// The samples of a track in the form the writer collects them.
 struct SampleList {
   std::vector<uint32_t> sizes;

@@ -14,8 +14,6 @@ namespace {
 
 // Seconds from 1904-01-01 (the file format's epoch) to 1970-01-01.
 constexpr uint64_t kEpochOffset = 2082844800;
-// New chunks start every half second of media, so a reader never seeks far within one.
-constexpr uint64_t kChunkDivisor = 2;
 
 const uint32_t kIdentityMatrix[9] = {0x00010000, 0, 0, 0, 0x00010000, 0, 0, 0, 0x40000000};
 
@@ -447,7 +445,7 @@ Result<void> Writer::WriteSample(uint32_t trackId, std::span<const uint8_t> byte
     return r;
   }
   if (s.chunks.empty() || w.lastWrittenTrack != trackId ||
-      t->chunkDuration * kChunkDivisor >= t->timeScale) {
+      t->chunkDuration * kChunksPerSecond >= t->timeScale) {
     s.chunks.push_back({s.count(), 0, offset, 1});
     t->chunkDuration = 0;
   }
@@ -530,7 +528,13 @@ Result<void> Writer::Close() {
   // New tracks go after the last existing one.
   auto lastTrak = std::find_if(moov.children.rbegin(), moov.children.rend(),
                                [](const BoxNode& c) { return c.type == FourCC("trak"); });
-  auto at = lastTrak == moov.children.rend() ? moov.children.begin() + 1 : lastTrak.base();
+  auto at = lastTrak.base();
+  if (lastTrak == moov.children.rend()) {
+    // No track yet: after the movie header and the object descriptor.
+    at = moov.children.begin();
+    for (auto it = moov.children.begin(); it != moov.children.end(); ++it)
+      if (it->type == FourCC("mvhd") || it->type == FourCC("iods")) at = it + 1;
+  }
   std::vector<BoxNode> traks;
   for (const auto& t : w.tracks) traks.push_back(BuildTrack(t, w.movieTimeScale));
   moov.children.insert(at, std::make_move_iterator(traks.begin()), std::make_move_iterator(traks.end()));

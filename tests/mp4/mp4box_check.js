@@ -8,9 +8,9 @@ const fs = require('fs');
 const MP4Box = require(process.argv[3]);
 const lines = [];
 const serious = /did not read|more bytes|greater than|too small|Not enough data|invalid size/;
-// mp4box lists `iods` as a full box but has no parser for its descriptor, so it always reports
-// the descriptor bytes as unread; that says nothing about the file.
-const unparsed = /Parsing of box 'iods' did not read the entire/;
+// mp4box lists `iods` and `hmhd` as full boxes but has no parser for their fields, so it always
+// reports those bytes as unread (for ffmpeg's files as well); that says nothing about the file.
+const unparsed = /Parsing of box '(iods|hmhd)' did not read the entire/;
 console.warn = (...a) => {
   const m = a.join(' ');
   lines.push((serious.test(m) && !unparsed.test(m) ? 'problem: ' : 'note: ') + m);

@@ -118,7 +118,19 @@ std::string ProbeWarnings(const std::string& path) {
   RunResult r = Run("{ ffprobe -v warning -show_packets -show_streams -show_format -of json " + Quote(path) +
                     " 2>&1 >/dev/null; }");
   if (r.status != 0) return "ffprobe failed: " + r.output;
-  return r.output;
+  // ffprobe has no decoder for RTP hint tracks and says so for every one, ours or ffmpeg's own
+  // (-movflags rtphint); that line is dropped for streams that are hint tracks.
+  std::string kept;
+  std::stringstream ss(r.output);
+  std::string line;
+  const std::string unsupported = "Unsupported codec with id 0 for input stream ";
+  while (std::getline(ss, line)) {
+    if (line.rfind(unsupported, 0) == 0 &&
+        ProbeStream(path, std::stoi(line.substr(unsupported.size())))["codec_tag_string"] == "rtp ")
+      continue;
+    kept += line + "\n";
+  }
+  return kept;
 }
 
 bool Mp4boxView::HasBox(const std::string& boxPath) const {

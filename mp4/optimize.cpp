@@ -1,0 +1,240 @@
+// Optimize: rewrite a file with `moov` first and the samples interleaved by time.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "mp4/box.h"
+#include "mp4/box_tree.h"
+#include "mp4/mp4.h"
+#include "mp4/output_file.h"
+#include "mp4/reader_impl.h"
+#include "mp4/table_writer.h"
+
+namespace mp4 {
+namespace {
+
+constexpr size_t kCopyBufferSize = 1 << 20;
+
+struct PlannedChunk {
+  size_t track;
+  SampleTable::Chunk chunk;  // firstSample, sampleCount, descriptionIndex; offset filled in later
+  uint64_t startTime;        // media units of its track
+  uint64_t bytes;
+};
+
+bool StartsEarlier(const PlannedChunk& a, uint32_t scaleA, const PlannedChunk& b, uint32_t scaleB) {
+  const unsigned __int128 x = (unsigned __int128)a.startTime * scaleB;
+  const unsigned __int128 y = (unsigned __int128)b.startTime * scaleA;
+  return x != y ? x < y : a.track < b.track;
+}
+
+// Chunks of about half a second per track, never mixing sample descriptions.
+std::vector<PlannedChunk> PlanChunks(const Reader::Impl& r) {
+  std::vector<PlannedChunk> plan;
+  for (size_t k = 0; k < r.tracks.size(); ++k) {
+    const SampleTable& table = r.tables[k];
+    const uint32_t scale = r.tracks[k].timeScale;
+    for (const auto& old : table.chunks()) {
+      for (uint32_t i = old.firstSample; i < old.firstSample + old.sampleCount; ++i) {
+        const SampleInfo s = table.At(i);
+        PlannedChunk* current = plan.empty() || plan.back().track != k ? nullptr : &plan.back();
+        if (!current || current->chunk.descriptionIndex != old.descriptionIndex ||
+            (s.startTime - current->startTime) * kChunksPerSecond >= scale) {
+          plan.push_back({k, {i, 0, 0, old.descriptionIndex}, s.startTime, 0});
+          current = &plan.back();
+        }
+        ++current->chunk.sampleCount;
+        current->bytes += s.size;
+      }
+    }
+  }
+  std::stable_sort(plan.begin(), plan.end(), [&](const PlannedChunk& a, const PlannedChunk& b) {
+    return StartsEarlier(a, r.tracks[a.track].timeScale, b, r.tracks[b.track].timeScale);
+  });
+  return plan;
+}
+
+// Whether every data reference of the track points into this file.
+bool SelfContained(BoxNode& trak) {
+  BoxNode* dinf = trak.Path({FourCC("mdia"), FourCC("minf"), FourCC("dinf")});
+  if (!dinf) return true;
+  const BoxNode* dref = dinf->Child(FourCC("dref"));
+  if (!dref) return true;
+  ByteReader r(dref->data);
+  uint8_t version;
+  uint32_t flags, count;
+  if (!ReadFullBoxHeader(r, version, flags) || !r.U32(count)) return false;
+  bool self = true;
+  auto walked = ForEachChild(ByteReader(r.rest()), 0, [&](const BoxHeader&, ByteReader entry) -> Result<void> {
+    uint8_t v;
+    uint32_t f;
+    if (!ReadFullBoxHeader(entry, v, f) || !(f & 1)) self = false;
+    return {};
+  });
+  return walked.ok() && self;
+}
+
+// The movie with the chunk tables of every track pointing at the new layout.
+Result<BoxNode> MovieFor(const BoxNode& original, const std::vector<PlannedChunk>& plan, size_t trackCount,
+                         uint64_t dataStart) {
+  std::vector<std::vector<SampleTable::Chunk>> chunks(trackCount);
+  uint64_t offset = dataStart;
+  for (const auto& p : plan) {
+    SampleTable::Chunk c = p.chunk;
+    c.offset = offset;
+    offset += p.bytes;
+    chunks[p.track].push_back(c);
+  }
+  BoxNode moov = original;
+  size_t k = 0;
+  for (auto& trak : moov.children) {
+    if (trak.type != FourCC("trak")) continue;
+    if (k >= trackCount) return Error::Invalid("track list changed");
+    BoxNode* stbl = trak.Path({FourCC("mdia"), FourCC("minf"), FourCC("stbl")});
+    if (!stbl) return Error::Invalid("track without sample table");
+    ByteWriter tables;
+    WriteChunkTables(tables, chunks[k++]);
+    std::vector<BoxNode> fresh;
+    MP4_TRY(ForEachChild(ByteReader(tables.bytes()), 0, [&](const BoxHeader& h, ByteReader body) -> Result<void> {
+      fresh.push_back(BoxNode::Leaf(h.type, std::vector<uint8_t>(body.rest().begin(), body.rest().end())));
+      return {};
+    }));
+    auto& c = stbl->children;
+    auto at = std::find_if(c.begin(), c.end(), [](const BoxNode& n) { return n.type == FourCC("stsc"); });
+    const size_t position = size_t(at - c.begin());
+    for (FourCC t : {FourCC("stsc"), FourCC("stco"), FourCC("co64")}) stbl->RemoveChildren(t);
+    c.insert(c.begin() + std::min(position, c.size()), fresh.begin(), fresh.end());
+  }
+  return moov;
+}
+
+Result<void> CopySamples(const Reader::Impl& r, const std::vector<PlannedChunk>& plan, OutputFile& out) {
+  std::vector<uint8_t> buffer;
+  uint64_t runStart = 0, runEnd = 0;
+  auto flush = [&]() -> Result<void> {
+    if (runEnd == runStart) return {};
+    buffer.resize(size_t(runEnd - runStart));
+    MP4_TRY(r.source->ReadAt(runStart, buffer));
+    MP4_TRY(out.Append(buffer));
+    runStart = runEnd;
+    return {};
+  };
+  for (const auto& p : plan) {
+    const SampleTable& table = r.tables[p.track];
+    for (uint32_t i = p.chunk.firstSample; i < p.chunk.firstSample + p.chunk.sampleCount; ++i) {
+      const SampleInfo s = table.At(i);
+      if (s.offset != runEnd || runEnd - runStart + s.size > kCopyBufferSize) {
+        MP4_TRY(flush());
+        runStart = runEnd = s.offset;
+      }
+      runEnd += s.size;
+    }
+  }
+  return flush();
+}
+
+Result<void> SyncFolderOf(const std::string& path) {
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  if (folder.empty()) folder = ".";
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Error::Io(errno, "cannot open folder " + folder);
+  const int rc = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  if (rc != 0 && err != EINVAL) return Error::Io(err, "cannot sync folder " + folder);
+  return {};
+}
+
+Result<void> WriteOptimized(const Reader::Impl& r, const std::string& path, OutputFile& out) {
+  for (const auto& t : r.tracks)
+    if (!t.sampleTableError.empty()) return Error::Invalid("track " + std::to_string(t.id) + ": " + t.sampleTableError);
+  MP4_TRY_ASSIGN(auto moovBytes, r.MoovBytes());
+  ByteReader body(moovBytes, r.moov.offset);
+  (void)body.Skip(r.moov.headerSize);
+  MP4_TRY_ASSIGN(BoxNode original, ParseBoxTree(FourCC("moov"), body));
+  for (auto& trak : original.children)
+    if (trak.type == FourCC("trak") && !SelfContained(trak))
+      return Error::Invalid("a track refers to data in other files");
+
+  // Boxes that stay besides `moov` and the media data: `ftyp` first, then the rest in order.
+  std::vector<BoxHeader> kept;
+  for (const auto& h : r.topLevel) {
+    static constexpr FourCC kDropped[] = {"moov", "mdat", "free", "skip", "wide"};
+    if (std::find(std::begin(kDropped), std::end(kDropped), h.type) == std::end(kDropped)) kept.push_back(h);
+  }
+  std::stable_partition(kept.begin(), kept.end(), [](const BoxHeader& h) { return h.type == FourCC("ftyp"); });
+  const size_t leading = size_t(std::count_if(kept.begin(), kept.end(),
+                                              [](const BoxHeader& h) { return h.type == FourCC("ftyp"); }));
+  uint64_t leadingBytes = 0, trailingBytes = 0;
+  for (size_t i = 0; i < kept.size(); ++i) (i < leading ? leadingBytes : trailingBytes) += kept[i].size;
+
+  const std::vector<PlannedChunk> plan = PlanChunks(r);
+  uint64_t dataBytes = 0;
+  for (const auto& p : plan) dataBytes += p.bytes;
+  const uint64_t mdatHeader = dataBytes + 8 > UINT32_MAX ? 16 : 8;
+
+  // The movie's size depends on the offsets it holds (32 or 64 bits): settle it first.
+  uint64_t moovSize = r.moov.size;
+  BoxNode moov;
+  for (int round = 0;; ++round) {
+    MP4_TRY_ASSIGN(moov, MovieFor(original, plan, r.tracks.size(), leadingBytes + moovSize + trailingBytes + mdatHeader));
+    if (moov.Size() == moovSize) break;
+    moovSize = moov.Size();
+    if (round > 8) return Error::Invalid("movie layout does not settle");
+  }
+
+  std::vector<uint8_t> bytes;
+  auto copyBox = [&](const BoxHeader& h) -> Result<void> {
+    bytes.resize(size_t(h.size));
+    MP4_TRY(r.source->ReadAt(h.offset, bytes));
+    return out.Append(bytes);
+  };
+  for (size_t i = 0; i < leading; ++i) MP4_TRY(copyBox(kept[i]));
+  ByteWriter m;
+  moov.Serialize(m);
+  MP4_TRY(out.Append(m.bytes()));
+  for (size_t i = leading; i < kept.size(); ++i) MP4_TRY(copyBox(kept[i]));
+  ByteWriter header;
+  if (mdatHeader == 8) {
+    header.U32(uint32_t(dataBytes + 8));
+    header.Type(FourCC("mdat"));
+  } else {
+    header.U32(1);
+    header.Type(FourCC("mdat"));
+    header.U64(dataBytes + 16);
+  }
+  MP4_TRY(out.Append(header.bytes()));
+  if (out.position() != leadingBytes + moovSize + trailingBytes + mdatHeader)
+    return Error::Invalid("layout mismatch while optimising " + path);
+  MP4_TRY(CopySamples(r, plan, out));
+  return out.Sync();
+}
+
+}  // namespace
+
+Result<void> Optimize(const std::string& path) {
+  MP4_TRY_ASSIGN(Reader reader, Reader::Open(path));
+  const Reader::Impl& r = ReaderAccess::Of(reader);
+  if (!r.topLevelComplete) return Error::Invalid("the file ends inside a box; not rewritten");
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return Error::Io(errno, "cannot stat " + path);
+  std::string temp;
+  MP4_TRY_ASSIGN(OutputFile out, OutputFile::CreateBeside(path, st.st_mode, temp));
+  Result<void> written = WriteOptimized(r, path, out);
+  if (written.ok()) written = out.Close();
+  if (written.ok() && ::rename(temp.c_str(), path.c_str()) != 0)
+    written = Error::Io(errno, "cannot rename " + temp + " over " + path);
+  if (!written.ok()) {
+    (void)out.Close();
+    ::unlink(temp.c_str());
+    return written;
+  }
+  return SyncFolderOf(path);
+}
+
+}  // namespace mp4
