@@ -1,0 +1,120 @@
+#include "import/aac_file_reader.h"
+
+#include <cstdio>
+#include <new>
+
+#include "frame/import_descriptor.h"
+#include "frame/status.h"
+#include "platform/files.h"
+#include "platform/last_error.h"
+
+namespace quarn {
+
+AacFileReader::AacFileReader(const char* path, IPluginComponent* owner, IStatus** status)
+    : ComponentWith(false), owner_(owner) {
+  if (owner_) owner_->AddRef();
+  if (!platform::CanOpenForReading(path)) {
+    ReportSystemError(status, platform::GetLastError());
+    return;
+  }
+  // Nothing of the file stays open: the probe and Open each open it for themselves.
+  try {
+    path_ = path;
+    if (ProbeSource(path_, source_)) stream_.emplace(path_, source_);
+  } catch (const std::bad_alloc&) {
+    stream_.reset();  // not valid
+  }
+}
+
+AacFileReader::~AacFileReader() {
+  stream_.reset();  // closes a started stream
+  if (owner_) owner_->Release();
+}
+
+const PcmLayout& AacFileReader::Layout() const {
+  static const PcmLayout kNone;
+  return stream_ ? stream_->Layout() : kNone;
+}
+
+bool AacFileReader::SetFileName(const char*, IStatus** status) {
+  ReportError(status, kErrorPathFixed);
+  return false;
+}
+
+bool AacFileReader::Open(IStatus** status) {
+  ClearStatus(status);
+  return stream_ && stream_->Open();
+}
+
+bool AacFileReader::Close(IStatus** status) {
+  ClearStatus(status);
+  return stream_ && stream_->Close();
+}
+
+bool AacFileReader::GetComponent(IPluginComponent** out) {
+  if (!out) return false;
+  *out = owner_;
+  if (owner_) owner_->AddRef();
+  return true;
+}
+
+uint32_t AacFileReader::GetFlags() { return kReaderFlags; }
+
+const char* AacFileReader::GetDescription() {
+  if (description_.empty()) {
+    const PcmFormat& f = CurrentFormat();
+    char text[160];
+    std::snprintf(text, sizeof text, "MPEG-4 AAC file, Sample rate: %d Hz, Channels: %d, Average Bit Rate: %d bps",
+                  int(f.sampleRate), int(f.channels), int(source_.averageBitRate));
+    try {
+      description_ = text;
+    } catch (const std::bad_alloc&) {
+      return "";
+    }
+  }
+  return description_.c_str();
+}
+
+PcmFormat* AacFileReader::GetFormat(PcmFormat* format) {
+  if (format) *format = CurrentFormat();
+  return format;
+}
+
+bool AacFileReader::Read(void* buffer, int32_t size, uint32_t* bytesRead, uint32_t* state, IStatus** status) {
+  if (!buffer || size <= 0 || !bytesRead || !state) {
+    ReportError(status, kErrorBadArgument);
+    return false;
+  }
+  ClearStatus(status);
+  *state = 0;
+  if (stream_ && stream_->Read(static_cast<uint8_t*>(buffer), uint32_t(size), *bytesRead) ==
+                     AacPcmStream::ReadResult::Delivered)
+    return true;
+  *bytesRead = 0;
+  *state = 2;
+  ReportError(status, kErrorEndOfStream);
+  return false;
+}
+
+bool AacFileReader::Seek(uint64_t frame, IStatus** status) {
+  ClearStatus(status);
+  if (stream_) stream_->Seek(frame);
+  return true;
+}
+
+uint64_t AacFileReader::GetPositionFrames() {
+  return stream_ ? stream_->BytePosition() / Layout().bytesPerFrame : 0;
+}
+
+uint64_t AacFileReader::GetLengthFrames() {
+  return stream_ ? Layout().totalPcmBytes / Layout().bytesPerFrame : 0;
+}
+
+bool AacFileReader::GetDetailsExtension(IDetailsExtension** out) {
+  if (!out) return false;
+  *out = detailsExtension_;
+  if (detailsExtension_) detailsExtension_->AddRef();
+  return true;
+}
+
+}  // namespace quarn

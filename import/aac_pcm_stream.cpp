@@ -1,0 +1,195 @@
+#include "import/aac_pcm_stream.h"
+
+#include <neaacdec.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace quarn {
+namespace {
+
+// A unit's bytes; nothing when it cannot be read, is empty (the decoder is never handed zero
+// bytes) or its buffer cannot be had.
+std::optional<mp4::Sample> ReadUnit(const mp4::Reader& file, uint32_t track, uint32_t id) {
+  try {
+    auto sample = file.ReadSample(track, id);
+    if (sample && !sample->bytes.empty()) return std::move(*sample);
+  } catch (const std::bad_alloc&) {
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+PcmLayout LayoutOf(const SourceInfo& source) {
+  const PcmFormat& f = source.format;
+  PcmLayout layout;
+  layout.bytesPerFrame = (f.bitsPerSample / 8) * f.channels;
+  layout.totalPcmBytes = source.totalPcmBytes;
+  layout.bytesPerSecond = uint64_t(f.channels) * f.bitsPerSample * f.sampleRate / 8;
+  layout.durationMs = layout.bytesPerSecond ? layout.totalPcmBytes * 1000 / layout.bytesPerSecond : 0;
+  return layout;
+}
+
+void AacPcmStream::DecoderCloser::operator()(void* decoder) const { NeAACDecClose(decoder); }
+
+AacPcmStream::AacPcmStream(std::string path, const SourceInfo& source)
+    : path_(std::move(path)),
+      sampleCount_(source.sampleCount),
+      layout_(LayoutOf(source)),
+      format_(source.format),
+      streamFrameBytes_(layout_.bytesPerFrame) {}
+
+AacPcmStream::~AacPcmStream() = default;
+
+bool AacPcmStream::Open() {
+  if (started_) return false;
+  nextSampleId_ = 1;
+  trimBytes_ = 0;
+  bool ok = false;
+  try {
+    ok = StartDecoding();
+  } catch (const std::bad_alloc&) {
+  }
+  if (!ok) {
+    container_.reset();
+    decoder_.reset();
+  }
+  bytePosition_ = 0;
+  pendingBytes_ = 0;
+  return ok;
+}
+
+bool AacPcmStream::StartDecoding() {
+  auto file = mp4::Reader::Open(path_);
+  decoder_.reset(NeAACDecOpen());
+  if (!file || !decoder_) return false;
+  container_ = std::move(*file);
+  const int32_t track = FindDecodableAudioTrack(*container_);
+  const mp4::TrackInfo* t = track == -1 ? nullptr : container_->TrackById(uint32_t(track));
+  if (!t || !t->decoderConfig) return false;
+  track_ = t->id;
+  timeScale_ = t->timeScale;
+
+  // The decoder keeps its default configuration and reports the rate and channel count that
+  // the PCM will carry; derived sizes stay the probe's.
+  std::vector<uint8_t> config = *t->decoderConfig;
+  unsigned long rate = format_.sampleRate;
+  unsigned char channels = static_cast<unsigned char>(format_.channels);
+  const auto init = static_cast<signed char>(
+      NeAACDecInit2(decoder_.get(), config.data(), static_cast<unsigned long>(config.size()), &rate, &channels));
+  format_.sampleRate = static_cast<uint32_t>(rate);
+  format_.channels = channels;
+  if (init < 0) return false;
+  if (channels != 0) streamFrameBytes_ = 2u * channels;
+
+  if (sampleCount_ >= 1) {
+    auto first = ReadUnit(*container_, track_, 1);
+    nextSampleId_ = 2;
+    if (first) {
+      NeAACDecFrameInfo frame{};
+      NeAACDecDecode(decoder_.get(), &frame, first->bytes.data(), static_cast<unsigned long>(first->bytes.size()));
+    }
+  }
+  started_ = true;
+  return true;
+}
+
+bool AacPcmStream::Close() {
+  if (!started_) return false;
+  decoder_.reset();
+  container_.reset();
+  started_ = false;
+  return true;
+}
+
+uint64_t AacPcmStream::OutputFrames(uint64_t units, uint64_t outputRate) const {
+  // Normally the track counts in frames of the decoded stream. A decoder that upsamples (SBR
+  // implied below 24 kHz) or a track with a time scale of its own needs the conversion, or
+  // each unit would be cut short.
+  if (outputRate == 0 || outputRate == timeScale_) return units;
+  uint64_t scaled;
+  if (__builtin_mul_overflow(units, outputRate, &scaled)) return units;
+  return (scaled + timeScale_ / 2) / timeScale_;
+}
+
+bool AacPcmStream::DecodeNextUnit() {
+  if (nextSampleId_ > sampleCount_) return false;
+  const uint32_t id = nextSampleId_++;
+  const int32_t trimBytes = std::exchange(trimBytes_, 0);
+  pendingBytes_ = 0;
+  pendingOffset_ = 0;
+
+  auto sample = ReadUnit(*container_, track_, id);
+  if (!sample) return true;
+  NeAACDecFrameInfo frame{};
+  const auto* pcm = static_cast<const uint8_t*>(NeAACDecDecode(
+      decoder_.get(), &frame, sample->bytes.data(), static_cast<unsigned long>(sample->bytes.size())));
+  if (!pcm || frame.error != 0 || frame.samples == 0 || frame.channels == 0) return true;
+  // The decoder's first output after a start is never delivered.
+  if (id == 1) return true;
+
+  const uint32_t frameBytes = 2u * frame.channels;
+  const uint64_t decoded = frame.samples / frame.channels;
+  const uint64_t frames = std::min(OutputFrames(sample->duration, frame.samplerate), decoded);
+  const uint64_t skip = OutputFrames(uint64_t(trimBytes) / layout_.bytesPerFrame, frame.samplerate);
+  const uint64_t deliver = std::min<uint64_t>(frames > skip ? frames - skip : 0, kPcmBufferBytes / frameBytes);
+  std::memcpy(pcmBuffer_.data(), pcm + skip * frameBytes, deliver * frameBytes);
+  streamFrameBytes_ = frameBytes;
+  pendingBytes_ = static_cast<uint32_t>(deliver * frameBytes);
+  bytePosition_ += pendingBytes_;
+  return true;
+}
+
+AacPcmStream::ReadResult AacPcmStream::Read(uint8_t* buffer, uint32_t size, uint32_t& bytesRead) {
+  while (pendingBytes_ == 0 && started_ && DecodeNextUnit()) {
+  }
+  if (pendingBytes_ > 0) {
+    const uint32_t n = pendingBytes_ <= size ? pendingBytes_ : size - size % streamFrameBytes_;
+    std::memcpy(buffer, pcmBuffer_.data() + pendingOffset_, n);
+    pendingOffset_ += n;
+    pendingBytes_ -= n;
+    bytesRead = n;
+    return ReadResult::Delivered;
+  }
+
+  // No access unit left. The decoded stream can outrun totalPcmBytes (a decoder with more
+  // channels or a higher rate than the probe's); that is the end, never a fill.
+  const uint64_t total = layout_.totalPcmBytes;
+  const uint64_t remaining = bytePosition_ < total ? total - bytePosition_ : 0;
+  if (remaining >= streamFrameBytes_ && remaining < layout_.bytesPerSecond) {
+    const uint64_t room = std::min<uint64_t>(remaining, size);
+    const uint32_t n = static_cast<uint32_t>(room - room % streamFrameBytes_);
+    std::memset(buffer, 0, n);
+    bytePosition_ += n;
+    bytesRead = n;
+    return ReadResult::Delivered;
+  }
+  return ReadResult::Ended;
+}
+
+void AacPcmStream::Seek(uint64_t frame) {
+  pendingBytes_ = 0;
+  const uint64_t total = layout_.totalPcmBytes;
+  uint64_t target;
+  if (__builtin_mul_overflow(frame, layout_.bytesPerFrame, &target) || target >= total)
+    target = total > 0 ? total - 1 : 0;
+  bytePosition_ = target;
+  if (!started_) return;
+
+  // The unit that holds the target time, or the last one when none does.
+  const uint32_t count = container_->TrackById(track_)->sampleCount;
+  uint32_t id = container_->SampleIdFromTime(track_, frame);
+  if (id == 0 || id > count) id = count;
+  const auto start = container_->SampleTime(track_, id);
+  // Worked on the low 32 bits, as positions within one unit always fit.
+  const uint32_t offset = uint32_t(frame) - uint32_t(start ? *start : 0);
+  trimBytes_ = std::max(static_cast<int32_t>(offset * layout_.bytesPerFrame), 0);
+  nextSampleId_ = id;
+  NeAACDecPostSeekReset(decoder_.get(), static_cast<long>(id));
+}
+
+}  // namespace quarn

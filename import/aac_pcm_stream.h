@@ -1,0 +1,99 @@
+// AacPcmStream: the decoding state behind a reader. It reads the access units of the file's
+// audio track one at a time, decodes each with FAAD2 into 16-bit PCM and serves reads of any
+// size from the one decoded unit it buffers; it can be positioned to any PCM sample frame.
+// Knows nothing of the binary interfaces, so tests and the fuzzer drive it directly.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "frame/interfaces.h"
+#include "import/source_probe.h"
+#include "mp4/reader.h"
+
+namespace quarn {
+
+/// Sizes of the PCM stream, fixed from the probe's format and never recomputed.
+struct PcmLayout {
+  uint32_t bytesPerFrame = 0;   // all channels of one sample frame
+  uint64_t totalPcmBytes = 0;
+  uint64_t bytesPerSecond = 0;  // a fill of silence at the end stays below this
+  uint64_t durationMs = 0;
+};
+/// The layout of a probed source (its sample rate and channel count are not 0).
+PcmLayout LayoutOf(const SourceInfo& source);
+
+class AacPcmStream {
+ public:
+  /// The largest access unit FAAD2 decodes into 16-bit PCM: 2048 frames of 8 channels.
+  static constexpr uint32_t kPcmBufferBytes = 32768;
+
+  enum class ReadResult { Delivered, Ended };
+
+  /// A stopped stream of the probed file at `path`.
+  AacPcmStream(std::string path, const SourceInfo& source);
+  ~AacPcmStream();
+  AacPcmStream(const AacPcmStream&) = delete;
+  AacPcmStream& operator=(const AacPcmStream&) = delete;
+
+  const PcmLayout& Layout() const { return layout_; }
+  /// The probe's format until a successful Open, then the rate and channel count the
+  /// decoder reports (the PCM carries those).
+  const PcmFormat& Format() const { return format_; }
+  bool IsStarted() const { return started_; }
+  uint64_t BytePosition() const { return bytePosition_; }
+
+  /// Opens the file again, sets up the decoder from the audio track's configuration and
+  /// primes it with access unit 1, whose output is never delivered. False when started
+  /// already (nothing changes) or when the file, the track or the decoder set-up fails (the
+  /// stream stays stopped with nothing open). Either way the position goes back to 0.
+  bool Open();
+  /// Closes decoder and file; false when not started.
+  bool Close();
+
+  /// Hands out up to `size` bytes of whole PCM frames: decoded PCM while access units are
+  /// left, then silence up to totalPcmBytes when less than a second is missing, then Ended.
+  /// Delivered with 0 bytes when `size` is smaller than one frame.
+  ReadResult Read(uint8_t* buffer, uint32_t size, uint32_t& bytesRead);
+  /// Moves to sample frame `frame`: the access unit holding that time is decoded next, without
+  /// pre-roll, and its frames before the target are dropped.
+  void Seek(uint64_t frame);
+
+ private:
+  bool StartDecoding();
+  /// Decodes access unit nextSampleId_ into pcmBuffer_; false when no unit is left. A unit
+  /// that cannot be read or decoded yields no bytes.
+  bool DecodeNextUnit();
+  /// Track time units as frames of the decoded stream at `outputRate`.
+  uint64_t OutputFrames(uint64_t units, uint64_t outputRate) const;
+
+  struct DecoderCloser {
+    void operator()(void* decoder) const;
+  };
+
+  const std::string path_;
+  const uint32_t sampleCount_;  // the probe's
+  const PcmLayout layout_;
+  PcmFormat format_;
+
+  bool started_ = false;
+  std::optional<mp4::Reader> container_;  // open while started
+  std::unique_ptr<void, DecoderCloser> decoder_;
+  uint32_t track_ = 0;
+  uint32_t timeScale_ = 0;
+
+  uint32_t nextSampleId_ = 1;
+  uint64_t bytePosition_ = 0;
+  int32_t trimBytes_ = 0;  // in the probe's frame size; 0 or more
+  // Bytes of one frame of the decoded stream: the decoder's channel count, which can differ
+  // from the probe's. No read splits one.
+  uint32_t streamFrameBytes_;
+  uint32_t pendingOffset_ = 0;
+  uint32_t pendingBytes_ = 0;
+  std::array<uint8_t, kPcmBufferBytes> pcmBuffer_;
+};
+
+}  // namespace quarn

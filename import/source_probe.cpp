@@ -1,0 +1,100 @@
+#include "import/source_probe.h"
+
+#include <neaacdec.h>
+
+#include <new>
+#include <optional>
+#include <vector>
+
+namespace quarn {
+namespace {
+
+constexpr mp4::FourCC kSoundTrack("soun");
+
+// FAAD2's parse of an AudioSpecificConfig: 0 or more when it understood the configuration.
+// The record keeps whatever was extracted before a failure. An empty configuration is never
+// handed over: the parser's bit reader is not set up for zero bytes.
+int ParseAudioSpecificConfig(const std::vector<uint8_t>& config, mp4AudioSpecificConfig& asc) {
+  asc = {};
+  if (config.empty()) return -1;
+  std::vector<uint8_t> bytes = config;  // the parser takes a mutable buffer
+  return static_cast<signed char>(
+      NeAACDecAudioSpecificConfig(bytes.data(), static_cast<unsigned long>(bytes.size()), &asc));
+}
+
+// The track ids of the file's "soun" tracks, in file order.
+template <class Visit>
+int32_t WalkSoundTracks(const mp4::Reader& file, Visit visit) {
+  for (size_t index = 0; index < file.TrackCount(); ++index) {
+    const uint32_t id = file.FindTrackIdByIndex(index);
+    if (file.TrackType(id) != kSoundTrack) continue;
+    if (auto found = visit(*file.TrackById(id)); found) return *found;
+  }
+  return -1;
+}
+
+void CopyTag(const mp4::Reader& file, mp4::Tag tag, std::string& field) {
+  if (auto text = file.GetTag(tag)) field = text->substr(0, text->find('\0'));
+}
+
+}  // namespace
+
+int32_t FindFirstAudioTrack(const mp4::Reader& file) {
+  return WalkSoundTracks(file, [](const mp4::TrackInfo& t) { return std::optional<int32_t>(int32_t(t.id)); });
+}
+
+int32_t FindDecodableAudioTrack(const mp4::Reader& file) {
+  return WalkSoundTracks(file, [](const mp4::TrackInfo& t) -> std::optional<int32_t> {
+    if (!t.decoderConfig) return std::nullopt;
+    mp4AudioSpecificConfig asc;
+    return ParseAudioSpecificConfig(*t.decoderConfig, asc) >= 0 ? int32_t(t.id) : -1;
+  });
+}
+
+namespace {
+
+bool Probe(const std::string& path, SourceInfo& info) {
+  auto file = mp4::Reader::Open(path);
+  if (!file) return false;
+  const int32_t track = FindFirstAudioTrack(*file);
+  if (track == -1) return false;
+  const mp4::TrackInfo& t = *file->TrackById(uint32_t(track));
+  if (!t.decoderConfig) {
+    info.format = {0, 0, 0};
+    return false;
+  }
+
+  // The parser's verdict does not matter here: the reader's decoder is the judge. Its record
+  // reports the SBR output rate when SBR is signalled (or implied below 24 kHz), and the
+  // channel configuration as stored, except that mono counts as stereo (parametric stereo).
+  mp4AudioSpecificConfig asc;
+  ParseAudioSpecificConfig(*t.decoderConfig, asc);
+  info.format.sampleRate = uint32_t(asc.samplingFrequency);
+  info.format.bitsPerSample = 16;
+  info.format.channels = asc.channelsConfiguration;
+  // Every size of the stream is counted from these two; a source without them is refused.
+  if (info.format.sampleRate == 0 || info.format.channels == 0) return false;
+
+  // Track time units are taken to be PCM frames.
+  info.totalPcmBytes = (t.duration * info.format.bitsPerSample * info.format.channels) >> 3;
+  info.averageBitRate = t.averageBitRate;
+  info.sampleCount = t.sampleCount;
+  CopyTag(*file, mp4::Tag::Title, info.title);
+  CopyTag(*file, mp4::Tag::Artist, info.artist);
+  CopyTag(*file, mp4::Tag::Album, info.album);
+  CopyTag(*file, mp4::Tag::Year, info.year);
+  CopyTag(*file, mp4::Tag::Genre, info.genre);
+  return true;
+}
+
+}  // namespace
+
+bool ProbeSource(const std::string& path, SourceInfo& info) {
+  try {
+    return Probe(path, info);
+  } catch (const std::bad_alloc&) {
+    return false;  // what was written stays
+  }
+}
+
+}  // namespace quarn

@@ -1,0 +1,38 @@
+// The source probe: whether an MPEG-4 file can be imported, and what a reader of it will
+// deliver (PCM format, length, bit rate, tags). One pass over the file, which it opens and
+// closes itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "frame/interfaces.h"
+#include "mp4/reader.h"
+
+namespace quarn {
+
+/// What a successful probe learns about a file; the reader hands it out as it stands.
+struct SourceInfo {
+  /// All three fields 0 when the sound track has no decoder configuration.
+  PcmFormat format{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+  uint32_t averageBitRate = 0;  // bits per second, from the track's decoder configuration
+  uint64_t totalPcmBytes = 0;   // track duration (taken as PCM frames) times the frame size
+  uint32_t sampleCount = 0;     // access units of the track
+  // Tag bytes as stored, each ending at its first zero byte; empty when the file has none.
+  std::string title, artist, album, year, genre;
+};
+
+/// True when the file at `path` can be imported; `info` is then complete. A false answer
+/// leaves `info` untouched, except that a first sound track without a decoder configuration
+/// sets the three format fields to 0, and a configuration giving a sampling frequency or a
+/// channel configuration of 0 (nothing could be sized from it) leaves those values there.
+bool ProbeSource(const std::string& path, SourceInfo& info);
+
+/// Id of the first track (in file order) whose handler type is "soun"; -1 when none.
+int32_t FindFirstAudioTrack(const mp4::Reader& file);
+
+/// Id of the first "soun" track that has a decoder configuration, provided FAAD2 parses that
+/// configuration; -1 otherwise. Tracks after the first configured one are never tried.
+int32_t FindDecodableAudioTrack(const mp4::Reader& file);
+
+}  // namespace quarn

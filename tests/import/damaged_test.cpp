@@ -1,0 +1,115 @@
+// Damaged files through the plug-in: cut-off and bit-flipped copies are refused or read to a
+// clean end, never a crash or a hang; units that cannot be read or decoded yield nothing and
+// reading goes on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frame/interfaces.h"
+#include "mp4/reader.h"
+#include "tests/import/fixtures.h"
+
+using namespace quarn;
+using namespace importtest;
+using host::QueryRef;
+
+namespace {
+
+constexpr int kMaxReads = 20000;  // lc44 takes about 30 reads of 64 KiB
+
+struct Result {
+  bool created = false, opened = false;
+  ReadOutcome read;
+};
+
+Result ImportCopy(const std::vector<uint8_t>& bytes, const std::string& name) {
+  const std::string path = ScratchPath(name);
+  WriteBytes(path, bytes);
+  Result r;
+  Created c = Create(path);
+  r.created = c.ok;
+  if (!c.ok) return r;
+  auto session = QueryRef<IStreamSession>(c.reader.get());
+  auto pcm = QueryRef<IPcmSource>(c.reader.get());
+  r.opened = session->Open(nullptr);
+  r.read = ReadToEnd(pcm.get(), 65536, kMaxReads);
+  EXPECT_LT(r.read.reads, kMaxReads) << "no end of stream";
+  EXPECT_EQ(r.read.endState, 2u);
+  return r;
+}
+
+size_t FindBox(const std::vector<uint8_t>& bytes, const char* type) {
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t at = text.find(type);
+  EXPECT_NE(at, std::string::npos);
+  return at - 4;  // the box starts with its size
+}
+
+// Where `pcm` stops being `reference`, the rest must be the silence fill (under a second).
+void ExpectPrefixThenSilence(const std::vector<uint8_t>& pcm, const std::vector<uint8_t>& reference) {
+  const size_t n = std::min(pcm.size(), reference.size());
+  const size_t split = size_t(std::mismatch(pcm.begin(), pcm.begin() + ptrdiff_t(n), reference.begin()).first - pcm.begin());
+  EXPECT_TRUE(std::all_of(pcm.begin() + ptrdiff_t(split), pcm.end(), [](uint8_t b) { return b == 0; }))
+      << "differs from faad at byte " << split;
+  EXPECT_LT(pcm.size() - split, 44100u * 4);
+}
+
+}  // namespace
+
+TEST(Damaged, CutOffCopiesAreRefusedOrEndAfterTheirLastWholeUnit) {
+  const std::vector<uint8_t> file = ReadBytes(Fixture("lc44.m4a"));
+  const std::vector<uint8_t> faad = FaadPcm(Fixture("lc44.m4a"));
+  const size_t moov = FindBox(file, "moov");  // before the media data
+  const size_t moovEnd = moov + (size_t(file[moov]) << 24 | size_t(file[moov + 1]) << 16 |
+                                 size_t(file[moov + 2]) << 8 | file[moov + 3]);
+  const size_t mdat = FindBox(file, "mdat");
+  for (size_t cut : {size_t(0), size_t(7), size_t(24), moov + 300, moovEnd - 1, mdat + 8, mdat + 5000,
+                     file.size() / 2, file.size() - 1}) {
+    SCOPED_TRACE(cut);
+    const Result r = ImportCopy({file.begin(), file.begin() + ptrdiff_t(cut)}, "cut.m4a");
+    EXPECT_EQ(r.created, cut >= moovEnd);  // the index must be whole
+    if (!r.created) continue;
+    EXPECT_TRUE(r.opened);
+    ExpectPrefixThenSilence(r.read.pcm, faad);
+    EXPECT_LE(r.read.pcm.size(), 1764000u);
+  }
+}
+
+TEST(Damaged, BitFlippedCopiesNeverCrashOrHang) {
+  const std::vector<uint8_t> file = ReadBytes(Fixture("lc44.m4a"));
+  const size_t mdat = FindBox(file, "mdat");
+  std::mt19937 random(4);
+  int created = 0;
+  for (int copy = 0; copy < 60; ++copy) {
+    std::vector<uint8_t> bytes = file;
+    // Half the copies are damaged in the index only, the others anywhere.
+    const size_t span = copy % 2 ? mdat : bytes.size();
+    for (int flip = 0; flip < 6; ++flip) bytes[random() % span] ^= uint8_t(1u << (random() % 8));
+    SCOPED_TRACE(copy);
+    created += ImportCopy(bytes, "flipped.m4a").created;
+  }
+  EXPECT_GT(created, 0);
+}
+
+TEST(Damaged, AUnitThatDoesNotDecodeYieldsNothingAndReadingGoesOn) {
+  std::vector<uint8_t> file = ReadBytes(Fixture("lc44.m4a"));
+  auto index = mp4::Reader::Open(Fixture("lc44.m4a"));
+  ASSERT_TRUE(index.ok());
+  auto unit = index->SampleAt(1, 100);
+  ASSERT_TRUE(unit.ok());
+  // All ones: the first element the decoder meets is the end of the frame.
+  std::fill_n(file.begin() + ptrdiff_t(unit->offset), unit->size, uint8_t(0xFF));
+  const Result r = ImportCopy(file, "bad-unit.m4a");
+  ASSERT_TRUE(r.opened);
+  const std::vector<uint8_t> faad = FaadPcm(Fixture("lc44.m4a"));
+  const size_t unitBytes = 1024 * 4;
+  // Units 2 to 99 as faad has them; then unit 101, whose overlap with its predecessor is
+  // missing; from unit 102 on faad's output again, one unit earlier.
+  EXPECT_TRUE(std::equal(r.read.pcm.begin(), r.read.pcm.begin() + 98 * unitBytes, faad.begin()));
+  EXPECT_TRUE(std::equal(r.read.pcm.begin() + 99 * unitBytes, r.read.pcm.begin() + 150 * unitBytes,
+                         faad.begin() + 100 * unitBytes));
+  EXPECT_EQ(r.read.pcm.size(), 1764000u);  // two units short: filled with silence
+}

@@ -1,0 +1,225 @@
+#include "tests/import/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "tests/common/plugin_fixture.h"
+#include "tests/mp4/tools.h"
+
+namespace importtest {
+namespace {
+
+using mp4test::MustRun;
+using mp4test::Quote;
+
+mp4test::TempDir& Folder() {
+  static mp4test::TempDir dir;
+  return dir;
+}
+
+// `exprs` is one aevalsrc expression per channel, separated by '|'.
+void Encode(const std::string& path, const std::string& exprs, int rate, double seconds,
+            const std::string& extra = "") {
+  MustRun("ffmpeg -nostdin -v error -y -f lavfi -i " +
+          Quote("aevalsrc=exprs=" + exprs + ":s=" + std::to_string(rate) + ":d=" + std::to_string(seconds)) +
+          " -c:a aac " + extra + " " + Quote(path));
+}
+
+constexpr const char* kStereo = "0.5*sin(2*PI*440*t)|0.4*sin(2*PI*660*t)";
+constexpr const char* kMono = "0.5*sin(2*PI*440*t)";
+
+// Sets the average bit rate of the first decoder configuration descriptor (tag 4 inside
+// `esds`): object type, stream type, 3 bytes buffer size, maximum, then average.
+void SetAverageBitRate(const std::string& path, uint32_t bitRate) {
+  std::vector<uint8_t> bytes = ReadBytes(path);
+  const std::string text(bytes.begin(), bytes.end());
+  size_t at = text.find("esds");
+  ASSERT_NE(at, std::string::npos);
+  at = text.find('\x04', at + 8);
+  ASSERT_NE(at, std::string::npos);
+  ++at;
+  while (bytes[at] & 0x80) ++at;  // the size's continuation bytes
+  const size_t field = at + 1 + 1 + 1 + 3 + 4;
+  for (int i = 0; i < 4; ++i) bytes[field + i] = uint8_t(bitRate >> (24 - 8 * i));
+  WriteBytes(path, bytes);
+}
+
+// Replaces the first run of `from` in the file by `to` (of the same length).
+void Patch(const std::string& path, const std::vector<uint8_t>& from, const std::vector<uint8_t>& to) {
+  std::vector<uint8_t> bytes = ReadBytes(path);
+  auto at = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+  ASSERT_NE(at, bytes.end()) << "pattern not in " << path;
+  std::copy(to.begin(), to.end(), at);
+  WriteBytes(path, bytes);
+}
+
+// ffmpeg's decoder specific information descriptor: tag 5, a 4-byte size of 5, then the
+// AudioSpecificConfig of AAC LC with the SBR sync extension saying "no SBR".
+std::vector<uint8_t> FfmpegConfig(std::vector<uint8_t> config) {
+  std::vector<uint8_t> d = {0x05, 0x80, 0x80, 0x80, 0x05};
+  d.insert(d.end(), config.begin(), config.end());
+  return d;
+}
+
+// A 0.5 s 44100 Hz stereo file whose configuration starts with `head` instead of 12 10.
+void WithConfigHead(const std::string& path, std::vector<uint8_t> head) {
+  Encode(path, kStereo, 44100, 0.5);
+  head.insert(head.end(), {0x56, 0xE5, 0x00});
+  Patch(path, FfmpegConfig({0x12, 0x10, 0x56, 0xE5, 0x00}), FfmpegConfig(head));
+}
+
+const std::map<std::string, std::function<void(const std::string&)>>& Recipes() {
+  static const std::map<std::string, std::function<void(const std::string&)>> recipes = {
+      {"lc44.m4a",
+       [](const std::string& p) {
+         // 439976 frames plus the encoder's 1024 of priming: a track of 441000 units.
+         // Without noise substitution the decoder has no random state, so the output after a
+         // seek is bit for bit what continuous decoding gives.
+         Encode(p, kStereo, 44100, 11, "-af atrim=end_sample=439976 -b:a 128k -aac_pns 0 -movflags +faststart");
+         SetAverageBitRate(p, 128000);
+       }},
+      {"mono48.m4a", [](const std::string& p) { Encode(p, kMono, 48000, 1); }},
+      {"surround51.m4a",
+       [](const std::string& p) {
+         Encode(p,
+                "0.5*sin(2*PI*440*t)|0.4*sin(2*PI*550*t)|0.3*sin(2*PI*660*t)|0.2*sin(2*PI*110*t)|"
+                "0.3*sin(2*PI*770*t)|0.2*sin(2*PI*880*t):c=5.1",
+                48000, 1);
+       }},
+      {"lc8.m4a", [](const std::string& p) { Encode(p, kMono, 8000, 1); }},
+      {"lc8_implicit.m4a",
+       [](const std::string& p) {
+         // No sync extension any more (type 0): FAAD2 then assumes SBR below 24 kHz.
+         Encode(p, kMono, 8000, 1);
+         Patch(p, FfmpegConfig({0x15, 0x88, 0x56, 0xE5, 0x00}), FfmpegConfig({0x15, 0x88, 0x00, 0x00, 0x00}));
+       }},
+      {"lc22.m4a", [](const std::string& p) { Encode(p, kStereo, 22050, 2); }},
+      {"video_first.mp4", [](const std::string& p) { mp4test::MakeVideoFile(p, 2, true); }},
+      {"video_only.mp4", [](const std::string& p) { mp4test::MakeVideoFile(p, 1, false); }},
+      {"tagged.m4a",
+       [](const std::string& p) {
+         Encode(p, kStereo, 44100, 0.5,
+                "-metadata title='Caf\xC3\xA9 Song' -metadata artist='The Artist' -metadata album='An Album' "
+                "-metadata date=1999 -metadata genre=Jazz");
+       }},
+      {"title_only.m4a", [](const std::string& p) { Encode(p, kStereo, 44100, 0.5, "-metadata title=Alone"); }},
+      {"numeric_genre.m4a",
+       [](const std::string& p) {
+         Encode(p, kStereo, 44100, 0.5);
+         MustRun("AtomicParsley " + Quote(p) + " --genre Rock --overWrite");
+       }},
+      {"sbr_signalled22.m4a",
+       [](const std::string& p) {
+         // The 22050 Hz core with its sync extension turned to "SBR present, 44100 Hz".
+         Encode(p, kStereo, 22050, 2);
+         Patch(p, FfmpegConfig({0x13, 0x90, 0x56, 0xE5, 0x00}), FfmpegConfig({0x13, 0x90, 0x56, 0xE5, 0xA0}));
+       }},
+      {"ssr_config.m4a", [](const std::string& p) { WithConfigHead(p, {0x1A, 0x10}); }},  // object type 3
+      {"rate_index13.m4a", [](const std::string& p) { WithConfigHead(p, {0x16, 0x90}); }},
+      {"channel_config0.m4a", [](const std::string& p) { WithConfigHead(p, {0x12, 0x00}); }},
+      {"two_sound_tracks.mp4",
+       [](const std::string& p) {
+         // MP3 first: its decoder configuration descriptor has no specific information.
+         MustRun("ffmpeg -nostdin -v error -y -f lavfi -i sine=sample_rate=44100:d=1 -f lavfi -i "
+                 "sine=sample_rate=44100:d=1 -map 0 -map 1 -c:a:0 libmp3lame -c:a:1 aac " + Quote(p));
+       }},
+      {"text.txt", [](const std::string& p) { std::ofstream(p) << "This is a plain text file, not MPEG-4.\n"; }},
+  };
+  return recipes;
+}
+
+}  // namespace
+
+std::string ScratchPath(const std::string& name) { return Folder().Path(name); }
+
+std::string Fixture(const std::string& name) {
+  static std::map<std::string, std::string> made;
+  if (auto it = made.find(name); it != made.end()) return it->second;
+  const auto recipe = Recipes().find(name);
+  if (recipe == Recipes().end()) {
+    ADD_FAILURE() << "no fixture named " << name;
+    return ScratchPath(name);
+  }
+  const std::string path = ScratchPath(name);
+  recipe->second(path);
+  return made[name] = path;
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) { return mp4test::ReadFileBytes(path); }
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) { mp4test::WriteFileBytes(path, bytes); }
+
+std::vector<uint8_t> FaadPcm(const std::string& path) {
+  // faad reads only files whose audio is not interleaved with other tracks: it gets the
+  // sound track alone, its access units copied as they are.
+  const std::string audio = path + ".audio.m4a", out = path + ".faad.raw";
+  MustRun("ffmpeg -nostdin -v error -y -i " + Quote(path) + " -map 0:a:0 -c copy " + Quote(audio));
+  MustRun("faad -f 2 -o " + Quote(out) + " " + Quote(audio));
+  return ReadBytes(out);
+}
+
+quarn::IPluginComponent* Importer() {
+  static Ref<quarn::IPluginComponent> importer = [] {
+    Ref<quarn::IPluginComponent> enumerator(testing_support::Plugin().GetPrimaryAudioObject());
+    auto components = host::QueryRef<quarn::IComponentEnumerator>(enumerator.get());
+    Ref<quarn::IPluginComponent> component;
+    if (!components || !components->GetComponent(0, component.out())) ADD_FAILURE() << "no component 0";
+    return component;
+  }();
+  return importer.get();
+}
+
+quarn::IReaderFactory* Factory() {
+  static quarn::IReaderFactory* factory = [] {
+    void* out = nullptr;
+    if (Importer()->QueryInterface(&quarn::IReaderFactory::kIid, &out) != quarn::kOk) {
+      ADD_FAILURE() << "import descriptor without IReaderFactory";
+      return static_cast<quarn::IReaderFactory*>(nullptr);
+    }
+    Importer()->Release();  // the factory's reference belongs to the descriptor
+    return static_cast<quarn::IReaderFactory*>(out);
+  }();
+  return factory;
+}
+
+int32_t ReadyToFinish() { return testing_support::Plugin().ReadyToFinish(); }
+
+Created Create(const std::string& path) {
+  Created c;
+  quarn::IUnknown* const untouched = reinterpret_cast<quarn::IUnknown*>(uintptr_t(1));
+  quarn::IUnknown* reader = untouched;
+  quarn::IStatus* status = nullptr;
+  c.ok = Factory()->CreateReader(path.c_str(), &reader, 0, 0, &status);
+  EXPECT_NE(reader, untouched) << "CreateReader left its out pointer as it was";
+  if (reader != untouched) c.reader.reset(reader);
+  c.status.reset(status);
+  EXPECT_EQ(c.ok, c.reader.get() != nullptr);
+  return c;
+}
+
+ReadOutcome ReadToEnd(quarn::IPcmSource* pcm, int32_t chunk, int maxReads) {
+  ReadOutcome r;
+  std::vector<uint8_t> buffer(static_cast<size_t>(chunk));
+  while (r.reads < maxReads) {
+    ++r.reads;
+    uint32_t got = 0, state = 0;
+    quarn::IStatus* status = nullptr;
+    if (!pcm->Read(buffer.data(), chunk, &got, &state, &status)) {
+      r.endState = state;
+      r.endError = status ? status->GetErrorCode() : 0;
+      if (status) status->Release();
+      break;
+    }
+    EXPECT_EQ(status, nullptr);
+    EXPECT_EQ(state, 0u);
+    r.pcm.insert(r.pcm.end(), buffer.begin(), buffer.begin() + got);
+  }
+  return r;
+}
+
+}  // namespace importtest

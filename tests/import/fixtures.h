@@ -1,0 +1,67 @@
+// Fixtures of the import tests, made at test time by the oracles (ffmpeg, AtomicParsley) into
+// one temporary folder per test binary, and the ways the tests reach the reader: through
+// build/aac.so as a host does, and the reference decoding by the faad program.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "frame/interfaces.h"
+#include "host/ref.h"
+
+namespace importtest {
+
+using host::Ref;
+
+/// The path of a named fixture, made on first use. Names:
+///   lc44.m4a       AAC LC, 44100 Hz stereo (two tones), track 441000 units long, moov first,
+///                  average bit rate 128000 in its decoder configuration, no noise substitution
+///   mono48.m4a     48000 Hz mono, 1 s          surround51.m4a  5.1 at 48000 Hz, 1 s
+///   lc8.m4a        8000 Hz mono, 1 s           lc22.m4a        22050 Hz stereo, 2 s
+///   lc8_implicit.m4a  lc8 without the sync extension: the decoder doubles the rate
+///   video_first.mp4  MPEG-4 video track, then the AAC track     video_only.mp4
+///   tagged.m4a     title (with UTF-8 bytes), artist, album, date, free-text genre
+///   title_only.m4a   numeric_genre.m4a (gnre "Rock" by AtomicParsley)   text.txt
+///   sbr_signalled22.m4a  lc22 with its configuration turned to explicit SBR at 44100 Hz
+///   ssr_config.m4a   a configuration of object type 3, which FAAD2 does not decode
+///   rate_index13.m4a, channel_config0.m4a  configurations giving a rate or channel count of 0
+///   two_sound_tracks.mp4  an MP3 track (no decoder configuration), then an AAC track
+std::string Fixture(const std::string& name);
+/// A path in the fixtures' folder for a file a test makes itself.
+std::string ScratchPath(const std::string& name);
+
+std::vector<uint8_t> ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+/// What the faad program decodes from the file's first sound track: raw 16-bit PCM, from the
+/// output of access unit 2 on (the decoder gives nothing for the first unit); 5.1 in the
+/// order of WAV files (L R C LFE Ls Rs), where the decoder gives C L R Ls Rs LFE.
+std::vector<uint8_t> FaadPcm(const std::string& path);
+
+/// The import descriptor's reader factory, as a host finds it: the enumerator's component 0.
+/// The query's reference is given back at once (the descriptor is static).
+quarn::IReaderFactory* Factory();
+/// The import descriptor's IPluginComponent (one reference held for the whole test binary).
+quarn::IPluginComponent* Importer();
+int32_t ReadyToFinish();
+
+struct Created {
+  bool ok = false;
+  Ref<quarn::IUnknown> reader;
+  Ref<quarn::IStatus> status;
+};
+/// CreateReader through the factory, with a status out pointer.
+Created Create(const std::string& path);
+
+/// What a sequence of reads delivered until the first false result.
+struct ReadOutcome {
+  std::vector<uint8_t> pcm;
+  int reads = 0;
+  uint32_t endState = 0;
+  uint32_t endError = 0;  // error code of the status object at the end; 0 without one
+};
+/// Reads with `chunk`-byte calls until a read returns false (at most `maxReads` reads).
+ReadOutcome ReadToEnd(quarn::IPcmSource* pcm, int32_t chunk = 65536, int maxReads = 1 << 20);
+
+}  // namespace importtest

@@ -1,0 +1,71 @@
+// The source probe and the two track finders, on files the oracles made.
+#include <gtest/gtest.h>
+
+#include "import/source_probe.h"
+#include "tests/import/fixtures.h"
+
+using namespace quarn;
+using namespace importtest;
+
+namespace {
+
+bool SameFormat(const PcmFormat& a, const PcmFormat& b) {
+  return a.sampleRate == b.sampleRate && a.bitsPerSample == b.bitsPerSample && a.channels == b.channels;
+}
+
+}  // namespace
+
+TEST(Probe, LearnsFormatLengthBitRateAndCount) {
+  SourceInfo info;
+  ASSERT_TRUE(ProbeSource(Fixture("lc44.m4a"), info));
+  EXPECT_TRUE(SameFormat(info.format, {44100, 16, 2}));
+  EXPECT_EQ(info.totalPcmBytes, 1764000u);
+  EXPECT_EQ(info.sampleCount, 431u);  // 441000 / 1024, rounded up
+  EXPECT_EQ(info.averageBitRate, 128000u);
+}
+
+// What a refused file leaves in the result.
+TEST(Probe, ARefusalWritesOnlyWhatTheStepsBeforeItWrote) {
+  const PcmFormat untouched{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+  struct Case {
+    std::string path;
+    PcmFormat format;
+  };
+  for (const Case& c : {Case{ScratchPath("missing.m4a"), untouched}, Case{Fixture("text.txt"), untouched},
+                        Case{Fixture("video_only.mp4"), untouched},
+                        Case{Fixture("two_sound_tracks.mp4"), {0, 0, 0}},  // first has no configuration
+                        Case{Fixture("rate_index13.m4a"), {0, 16, 2}},
+                        Case{Fixture("channel_config0.m4a"), {44100, 16, 0}}}) {
+    SCOPED_TRACE(c.path);
+    SourceInfo info;
+    info.title = "kept";
+    EXPECT_FALSE(ProbeSource(c.path, info));
+    EXPECT_TRUE(SameFormat(info.format, c.format));
+    EXPECT_EQ(info.totalPcmBytes, 0u);
+    EXPECT_EQ(info.sampleCount, 0u);
+    EXPECT_EQ(info.title, "kept");
+  }
+}
+
+TEST(Probe, PassesAConfigurationTheDecoderCannotUse) {
+  SourceInfo info;
+  ASSERT_TRUE(ProbeSource(Fixture("ssr_config.m4a"), info));
+  EXPECT_TRUE(SameFormat(info.format, {44100, 16, 2}));
+  EXPECT_GT(info.totalPcmBytes, 0u);
+}
+
+TEST(Probe, TheTwoFindersWalkTheSoundTracksByIndex) {
+  struct Case {
+    const char* fixture;
+    int32_t first, decodable;
+  };
+  for (const Case& c : {Case{"lc44.m4a", 1, 1}, Case{"video_first.mp4", 2, 2}, Case{"video_only.mp4", -1, -1},
+                        Case{"two_sound_tracks.mp4", 1, 2},  // they disagree
+                        Case{"ssr_config.m4a", 1, -1}}) {
+    SCOPED_TRACE(c.fixture);
+    auto file = mp4::Reader::Open(Fixture(c.fixture));
+    ASSERT_TRUE(file.ok());
+    EXPECT_EQ(FindFirstAudioTrack(*file), c.first);
+    EXPECT_EQ(FindDecodableAudioTrack(*file), c.decodable);
+  }
+}

@@ -1,0 +1,378 @@
+// The reader through build/aac.so, as a host drives it: CreateReader on the import
+// descriptor, then the reader's interfaces. PCM is compared with what the faad program
+// decodes from the same file (the same decoder).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frame/interfaces.h"
+#include "tests/import/fixtures.h"
+
+using namespace quarn;
+using namespace importtest;
+using host::QueryRef;
+
+namespace {
+
+constexpr uint32_t kReaderFlags = 266736;
+
+// The interfaces a reader hands out, one reference each.
+struct Reader {
+  Ref<IUnknown> identity;
+  Ref<IAudioFile> file;
+  Ref<IStreamSession> session;
+  Ref<IComponentObject> component;
+  Ref<IStreamInfo> info;
+  Ref<IPcmSource> pcm;
+  Ref<ISeekable> seek;
+  Ref<IFrameCounter> frames;
+  Ref<IFileDetails> details;
+  Ref<ITagReader> tags;
+  Ref<IBitRateInfo> bitRate;
+
+  explicit Reader(const std::string& path) {
+    Created c = Create(path);
+    EXPECT_TRUE(c.ok) << path;
+    EXPECT_FALSE(c.status);
+    identity = std::move(c.reader);
+    file = QueryRef<IAudioFile>(identity.get());
+    session = QueryRef<IStreamSession>(identity.get());
+    component = QueryRef<IComponentObject>(identity.get());
+    info = QueryRef<IStreamInfo>(identity.get());
+    pcm = QueryRef<IPcmSource>(identity.get());
+    seek = QueryRef<ISeekable>(identity.get());
+    frames = QueryRef<IFrameCounter>(identity.get());
+    details = QueryRef<IFileDetails>(identity.get());
+    tags = QueryRef<ITagReader>(identity.get());
+    bitRate = QueryRef<IBitRateInfo>(identity.get());
+  }
+  bool ok() const { return identity && session && pcm && seek && frames && tags && bitRate && details; }
+
+  std::vector<uint8_t> ReadOnce(int32_t size) {
+    std::vector<uint8_t> buffer(size_t(std::max(size, 1)));
+    uint32_t got = 0xDEAD, state = 0xDEAD;
+    IStatus* status = nullptr;
+    EXPECT_TRUE(pcm->Read(buffer.data(), size, &got, &state, &status));
+    EXPECT_EQ(state, 0u);
+    EXPECT_EQ(status, nullptr);
+    buffer.resize(got);
+    return buffer;
+  }
+};
+
+PcmFormat FormatOf(IPcmSource* pcm) {
+  PcmFormat f{};
+  EXPECT_EQ(pcm->GetFormat(&f), &f);
+  return f;
+}
+
+std::vector<uint8_t> Slice(const std::vector<uint8_t>& v, size_t from, size_t to) {
+  to = std::min(to, v.size());
+  from = std::min(from, to);
+  return {v.begin() + ptrdiff_t(from), v.begin() + ptrdiff_t(to)};
+}
+
+// The decoder's 5.1 order (C L R Ls Rs LFE) as faad writes it (L R C LFE Ls Rs).
+std::vector<uint8_t> InFaadOrder(std::vector<uint8_t> pcm, uint32_t channels) {
+  if (channels != 6) return pcm;
+  static constexpr int kFrom[6] = {1, 2, 0, 5, 3, 4};
+  std::vector<uint8_t> out(pcm.size());
+  for (size_t frame = 0; frame + 12 <= pcm.size(); frame += 12)
+    for (int c = 0; c < 6; ++c) std::memcpy(&out[frame + 2 * c], &pcm[frame + 2 * kFrom[c]], 2);
+  return out;
+}
+
+bool AllZero(const std::vector<uint8_t>& v, size_t from) {
+  return std::all_of(v.begin() + ptrdiff_t(std::min(from, v.size())), v.end(), [](uint8_t b) { return b == 0; });
+}
+
+}  // namespace
+
+TEST(Reader, NumbersOfAFortyFourOneStereoTrackOf441000Units) {
+  Reader r(Fixture("lc44.m4a"));
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.pcm->GetTotalBytes(), 1764000u);
+  EXPECT_EQ(r.frames->GetLengthFrames(), 441000u);
+  EXPECT_EQ(r.frames->GetFrameSize(), 4);
+  EXPECT_EQ(r.frames->GetPositionFrames(), 0u);
+  EXPECT_EQ(r.info->GetDurationMs(), 10000u);
+  EXPECT_EQ(r.bitRate->GetBitRate(), 128000000u);
+  const PcmFormat f = FormatOf(r.pcm.get());
+  EXPECT_EQ(f.sampleRate, 44100u);
+  EXPECT_EQ(f.bitsPerSample, 16u);
+  EXPECT_EQ(f.channels, 2u);
+  const char* description = r.info->GetDescription();
+  EXPECT_STREQ(description, "MPEG-4 AAC file, Sample rate: 44100 Hz, Channels: 2, Average Bit Rate: 128000 bps");
+  EXPECT_STREQ(r.file->GetFileName(), Fixture("lc44.m4a").c_str());
+  EXPECT_EQ(r.file->GetFileCount(), 1);
+  EXPECT_EQ(r.component->GetFlags(), kReaderFlags);
+  EXPECT_EQ(Factory()->GetReaderFlags(), kReaderFlags);
+  r.component->SetFlags(7);
+  EXPECT_EQ(r.component->GetFlags(), kReaderFlags);
+  // Kept from the first call on, through Open.
+  EXPECT_TRUE(r.session->Open(nullptr));
+  EXPECT_EQ(r.info->GetDescription(), description);
+}
+
+// Per fixture: the reader's PCM is faad's (both start with the output of access unit 2),
+// cut at the track's duration, then silence up to GetTotalBytes (the one unit that priming
+// discards is short), then the end.
+TEST(Reader, PcmEqualsFaadThenSilenceUpToTheTotalThenTheEnd) {
+  struct Case {
+    const char* fixture;
+    uint32_t rate, channels;  // after Open
+  };
+  for (const Case& c : {Case{"lc44.m4a", 44100, 2}, Case{"mono48.m4a", 48000, 2},  // decoded as stereo
+                        Case{"surround51.m4a", 48000, 6}, Case{"lc8.m4a", 8000, 2},
+                        Case{"lc22.m4a", 22050, 2}, Case{"video_first.mp4", 44100, 2}}) {
+    SCOPED_TRACE(c.fixture);
+    Reader r(Fixture(c.fixture));
+    ASSERT_TRUE(r.ok());
+    ASSERT_TRUE(r.session->Open(nullptr));
+    const PcmFormat f = FormatOf(r.pcm.get());
+    EXPECT_EQ(f.sampleRate, c.rate);
+    EXPECT_EQ(f.channels, c.channels);
+    EXPECT_EQ(r.frames->GetFrameSize(), int64_t(2 * c.channels));
+
+    const ReadOutcome out = ReadToEnd(r.pcm.get());
+    const uint64_t total = r.pcm->GetTotalBytes();
+    const size_t decoded = size_t(total - 1024 * 2 * c.channels);
+    const std::vector<uint8_t> faad = FaadPcm(Fixture(c.fixture));
+    ASSERT_EQ(out.pcm.size(), total);
+    ASSERT_GE(faad.size(), decoded);
+    EXPECT_TRUE(InFaadOrder(Slice(out.pcm, 0, decoded), c.channels) == Slice(faad, 0, decoded));
+    EXPECT_TRUE(AllZero(out.pcm, decoded));
+    EXPECT_EQ(out.endState, 2u);
+    EXPECT_EQ(out.endError, kErrorEndOfStream);
+    EXPECT_EQ(r.frames->GetPositionFrames(), r.frames->GetLengthFrames());
+    // And it stays ended.
+    EXPECT_EQ(ReadToEnd(r.pcm.get()).reads, 1);
+  }
+}
+
+TEST(Reader, ReadsHandOutWholeFramesOnly) {
+  Reader r(Fixture("lc44.m4a"));
+  ASSERT_TRUE(r.ok());
+  ASSERT_TRUE(r.session->Open(nullptr));
+  std::vector<uint8_t> got = r.ReadOnce(1000);
+  EXPECT_EQ(got.size(), 1000u);
+  const std::vector<uint8_t> second = r.ReadOnce(1001);
+  EXPECT_EQ(second.size(), 1000u);
+  EXPECT_EQ(r.ReadOnce(3).size(), 0u);  // less than one frame
+  got.insert(got.end(), second.begin(), second.end());
+  EXPECT_TRUE(got == Slice(FaadPcm(Fixture("lc44.m4a")), 0, 2000));
+  EXPECT_EQ(r.frames->GetPositionFrames(), 1024u);  // the whole unit has been decoded
+}
+
+TEST(Reader, ReadWithBadArgumentsWritesNothingButTheStatus) {
+  Reader r(Fixture("lc44.m4a"));
+  ASSERT_TRUE(r.ok());
+  ASSERT_TRUE(r.session->Open(nullptr));
+  uint8_t buffer[64];
+  struct Case {
+    const char* what;
+    void* buffer;
+    int32_t size;
+    bool bytesOut, stateOut;
+  };
+  for (const Case& c : {Case{"null buffer", nullptr, 64, true, true}, Case{"no bytes", buffer, 0, true, true},
+                        Case{"negative size", buffer, -4, true, true}, Case{"no bytes-read", buffer, 64, false, true},
+                        Case{"no state", buffer, 64, true, false}}) {
+    SCOPED_TRACE(c.what);
+    uint32_t got = 0xDEAD, state = 0xBEEF;
+    IStatus* status = nullptr;
+    EXPECT_FALSE(r.pcm->Read(c.buffer, c.size, c.bytesOut ? &got : nullptr, c.stateOut ? &state : nullptr, &status));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->GetErrorCode(), kErrorBadArgument);
+    EXPECT_EQ(status->GetSystemError(), 0u);
+    status->Release();
+    EXPECT_EQ(got, 0xDEADu);
+    EXPECT_EQ(state, 0xBEEFu);
+    EXPECT_FALSE(r.pcm->Read(c.buffer, c.size, c.bytesOut ? &got : nullptr, c.stateOut ? &state : nullptr, nullptr));
+  }
+  // Nothing was consumed.
+  EXPECT_TRUE(r.ReadOnce(64) == Slice(FaadPcm(Fixture("lc44.m4a")), 0, 64));
+}
+
+TEST(Reader, SeekDropsTheFramesBeforeTheTargetWithinItsUnit) {
+  const std::vector<uint8_t> faad = FaadPcm(Fixture("lc44.m4a"));
+  Reader r(Fixture("lc44.m4a"));
+  ASSERT_TRUE(r.ok());
+  ASSERT_TRUE(r.session->Open(nullptr));
+  IStatus* status = reinterpret_cast<IStatus*>(uintptr_t(1));
+  EXPECT_TRUE(r.seek->Seek(1500, &status));
+  EXPECT_EQ(status, nullptr);
+  EXPECT_EQ(r.frames->GetPositionFrames(), 1500u);
+  // Frame 1500 lies in access unit 2 (time 1024 to 2047): its first 476 frames are dropped;
+  // faad's output begins with unit 2.
+  EXPECT_TRUE(r.ReadOnce(65536) == Slice(faad, 476 * 4, 1024 * 4));
+  EXPECT_EQ(r.frames->GetPositionFrames(), 2048u);
+  EXPECT_TRUE(r.ReadOnce(65536) == Slice(faad, 1024 * 4, 2048 * 4));
+}
+
+TEST(Reader, SeekIntoTheFirstUnitDiscardsItsOutputAsOpenDoes) {
+  const std::vector<uint8_t> faad = FaadPcm(Fixture("lc44.m4a"));
+  Reader r(Fixture("lc44.m4a"));
+  ASSERT_TRUE(r.ok());
+  ASSERT_TRUE(r.session->Open(nullptr));
+  for (int i = 0; i < 20; ++i) r.ReadOnce(4096);
+  EXPECT_TRUE(r.seek->Seek(500, nullptr));
+  EXPECT_EQ(r.frames->GetPositionFrames(), 500u);
+  EXPECT_TRUE(r.ReadOnce(65536) == Slice(faad, 0, 4096));
+  EXPECT_TRUE(r.ReadOnce(65536) == Slice(faad, 4096, 8192));
+}
+
+TEST(Reader, SeekBeyondTheEndDeliversAtMostTheLastUnit) {
+  Reader r(Fixture("lc44.m4a"));
+  ASSERT_TRUE(r.ok());
+  ASSERT_TRUE(r.session->Open(nullptr));
+  for (uint64_t target : {uint64_t(441000), uint64_t(1) << 40, ~uint64_t(0)}) {
+    SCOPED_TRACE(target);
+    EXPECT_TRUE(r.seek->Seek(target, nullptr));
+    EXPECT_EQ(r.frames->GetPositionFrames(), 440999u);  // (totalPcmBytes - 1) / 4
+    const ReadOutcome out = ReadToEnd(r.pcm.get());
+    EXPECT_LE(out.pcm.size(), 1024u * 4);
+    EXPECT_EQ(out.endState, 2u);
+    EXPECT_EQ(out.endError, kErrorEndOfStream);
+  }
+}
+
+TEST(Reader, SessionOpenAndCloseOnlyOnceEachAndThePathStaysFixed) {
+  Reader r(Fixture("lc44.m4a"));
+  ASSERT_TRUE(r.ok());
+  // Stopped: reads find no access unit; a seek only moves the position, which Open resets.
+  EXPECT_FALSE(r.session->IsOpen());
+  EXPECT_EQ(ReadToEnd(r.pcm.get()).endState, 2u);
+  EXPECT_TRUE(r.seek->Seek(3000, nullptr));
+  EXPECT_EQ(r.frames->GetPositionFrames(), 3000u);
+  EXPECT_FALSE(r.session->Close(nullptr));
+
+  IStatus* status = reinterpret_cast<IStatus*>(uintptr_t(1));
+  EXPECT_TRUE(r.session->Open(&status));
+  EXPECT_EQ(status, nullptr);
+  EXPECT_TRUE(r.session->IsOpen());
+  EXPECT_EQ(r.frames->GetPositionFrames(), 0u);
+  EXPECT_FALSE(r.session->Open(nullptr));
+  EXPECT_TRUE(r.session->IsOpen());
+  EXPECT_TRUE(r.session->Close(nullptr));
+  EXPECT_FALSE(r.session->Close(nullptr));
+  EXPECT_FALSE(r.session->IsOpen());
+  // Open again starts from the beginning.
+  EXPECT_TRUE(r.session->Open(nullptr));
+  EXPECT_TRUE(r.ReadOnce(4096) == Slice(FaadPcm(Fixture("lc44.m4a")), 0, 4096));
+
+  for (const std::string& path : {Fixture("lc44.m4a"), std::string("/tmp/other.m4a")}) {
+    status = nullptr;
+    EXPECT_FALSE(r.file->SetFileName(path.c_str(), &status));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->GetErrorCode(), kErrorPathFixed);
+    status->Release();
+  }
+  EXPECT_FALSE(r.file->SetFileName("x", nullptr));
+  EXPECT_STREQ(r.file->GetFileName(), Fixture("lc44.m4a").c_str());
+}
+
+TEST(Reader, TagsAsTheFileStoresThem) {
+  struct Case {
+    const char* fixture;
+    const char *title, *artist, *album, *year, *genre;
+  };
+  for (const Case& c : {Case{"tagged.m4a", "Caf\xC3\xA9 Song", "The Artist", "An Album", "1999", "Jazz"},
+                        Case{"title_only.m4a", "Alone", "", "", "", ""},
+                        Case{"numeric_genre.m4a", "", "", "", "", "Rock"},
+                        Case{"lc44.m4a", "", "", "", "", ""}}) {
+    SCOPED_TRACE(c.fixture);
+    Reader r(Fixture(c.fixture));
+    ASSERT_TRUE(r.ok());
+    EXPECT_STREQ(r.tags->GetTitle(), c.title);
+    EXPECT_STREQ(r.tags->GetArtist(), c.artist);
+    EXPECT_STREQ(r.tags->GetAlbum(), c.album);
+    EXPECT_STREQ(r.tags->GetYear(), c.year);
+    EXPECT_STREQ(r.tags->GetGenre(), c.genre);
+  }
+}
+
+TEST(Reader, TablesLieInTheListedOrderAndNothingElseIsOffered) {
+  Reader r(Fixture("lc44.m4a"));
+  ASSERT_TRUE(r.ok());
+  const Guid* listed[] = {&IID_IAggregatable, &IID_IAudioFile,    &IID_IStreamSession, &IID_IComponentObject,
+                          &IID_IStreamInfo,   &IID_IPcmSource,    &IID_ISeekable,      &IID_IFrameCounter,
+                          &IID_IFileDetails,  &IID_ITagReader,    &IID_IBitRateInfo};
+  uintptr_t previous = 0;
+  for (const Guid* iid : listed) {
+    void* p = nullptr;
+    ASSERT_EQ(r.tags->QueryInterface(iid, &p), kOk);
+    EXPECT_GT(uintptr_t(p), previous);
+    previous = uintptr_t(p);
+    static_cast<IUnknown*>(p)->Release();
+  }
+  void* identity = nullptr;
+  ASSERT_EQ(r.bitRate->QueryInterface(&IID_IUnknown, &identity), kOk);
+  EXPECT_EQ(identity, static_cast<void*>(r.identity.get()));
+  static_cast<IUnknown*>(identity)->Release();
+  for (const Guid* iid : {&IID_ITagWriter, &IID_IPcmSink, &IID_IReaderFactory, &IID_IPluginComponent}) {
+    void* p = reinterpret_cast<void*>(1);
+    EXPECT_EQ(r.identity->QueryInterface(iid, &p), kNoInterface);
+    EXPECT_EQ(p, nullptr);
+  }
+}
+
+TEST(Reader, ComponentAndDetailsExtensionAreHandedOutWithAReference) {
+  Reader r(Fixture("lc44.m4a"));
+  ASSERT_TRUE(r.ok());
+  EXPECT_FALSE(r.component->GetComponent(nullptr));
+  IPluginComponent* owner = nullptr;
+  ASSERT_TRUE(r.component->GetComponent(&owner));
+  EXPECT_EQ(owner, Importer());
+  EXPECT_EQ(owner->GetKind(), 3);
+  owner->Release();
+
+  // A host extension that counts its references.
+  struct Extension final : IDetailsExtension {
+    int refs = 1;
+    int32_t QUARN_STDCALL QueryInterface(const Guid*, void** out) override { return *out = nullptr, kNoInterface; }
+    uint32_t QUARN_STDCALL AddRef() override { return uint32_t(++refs); }
+    uint32_t QUARN_STDCALL Release() override { return uint32_t(--refs); }
+    int32_t QUARN_THISCALL GetControlCount() override { return 0; }
+    bool QUARN_THISCALL GetControl(int32_t, IDetailsControl**) override { return false; }
+    void QUARN_THISCALL SetModified(bool) override {}
+    void QUARN_THISCALL OnControlCommand(int32_t) override {}
+  } extension;
+  IDetailsExtension* out = &extension;
+  EXPECT_TRUE(r.details->GetDetailsExtension(&out));
+  EXPECT_EQ(out, nullptr);
+  EXPECT_FALSE(r.details->GetDetailsExtension(nullptr));
+  EXPECT_EQ(r.details->SetDetailsExtension(&extension), &extension);
+  EXPECT_EQ(extension.refs, 1);  // stored without a reference
+  EXPECT_TRUE(r.details->GetDetailsExtension(&out));
+  EXPECT_EQ(out, &extension);
+  EXPECT_EQ(extension.refs, 2);
+  EXPECT_FALSE(r.details->CanEditDetails(0));
+  EXPECT_FALSE(r.details->SaveDetails(0));
+  EXPECT_FALSE(r.details->HasDetailsChanged());
+}
+
+// The decoder may report more than the probe: here FAAD2 doubles the rate of 8 kHz LC for
+// SBR it expects. Every unit then decodes to 2048 frames for 1024 track units; all of them are
+// delivered, beyond GetTotalBytes (counted from the track's units), and no silence is added.
+TEST(Reader, AnUpsamplingDecoderDeliversWholeUnitsBeyondTheTotal) {
+  Reader r(Fixture("lc8_implicit.m4a"));
+  ASSERT_TRUE(r.ok());
+  PcmFormat f = FormatOf(r.pcm.get());
+  EXPECT_EQ(f.sampleRate, 16000u);
+  EXPECT_EQ(f.channels, 2u);
+  ASSERT_TRUE(r.session->Open(nullptr));
+  f = FormatOf(r.pcm.get());
+  EXPECT_EQ(f.sampleRate, 16000u);
+  const uint64_t total = r.pcm->GetTotalBytes();
+  EXPECT_EQ(total, (8000u + 1024u) * 4);
+  const ReadOutcome out = ReadToEnd(r.pcm.get(), 1000);  // 1000: not a multiple of a unit
+  EXPECT_EQ(out.pcm.size(), 2 * (total - 1024 * 4));  // all units but the first, at twice the rate
+  EXPECT_EQ(out.endState, 2u);
+  EXPECT_EQ(out.endError, kErrorEndOfStream);
+  // The last unit is cut at its duration, not padded: its end is not silence.
+  EXPECT_FALSE(AllZero(out.pcm, out.pcm.size() - 64));
+}
