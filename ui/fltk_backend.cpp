@@ -116,9 +116,10 @@ FltkRun* Innermost() {
   return static_cast<FltkRun*>(run->data);
 }
 
-// The model's focus follows FLTK's whenever FLTK moved it: after every event, and at the
-// start of every widget callback (a combo box moves the focus and then runs its menu
-// inside one event).
+// The model's focus follows FLTK's when the user moved it: after mouse and key events, and
+// at the start of every widget callback (a combo box moves the focus and then runs its menu
+// inside one event). When the window is activated FLTK picks a control of its own; the
+// control that had the focus gets it back instead, as a dialog does.
 void SyncFocus() {
   FltkRun* run = Innermost();
   if (!run || run->run.Ended()) return;
@@ -126,9 +127,29 @@ void SyncFocus() {
   if (peer && run->dialog().Focus() != &peer->window()) run->dialog().SetFocus(&peer->window());
 }
 
+void RestoreFocus() {
+  FltkRun* run = Innermost();
+  if (!run || run->run.Ended() || !run->dialog().Focus()) return;
+  auto* peer = static_cast<Peer*>(WindowPeer::Of(*run->dialog().Focus()));
+  if (peer && Fl::focus() != peer->widget() && run->window->contains(Fl::focus()))
+    peer->widget()->take_focus();
+}
+
 int DispatchEvent(int event, Fl_Window* window) {
   int handled = Fl::handle_(event, window);
-  SyncFocus();
+  switch (event) {
+    case FL_PUSH:
+    case FL_RELEASE:
+    case FL_KEYBOARD:
+    case FL_SHORTCUT:
+      SyncFocus();
+      break;
+    case FL_FOCUS:
+      RestoreFocus();
+      break;
+    default:
+      break;
+  }
   return handled;
 }
 
@@ -444,20 +465,39 @@ void FltkRun::MakePeer(Window& w) {
   new Peer(*this, w, MakeWidget(w));
 }
 
+// Tasks waiting on a timer, and tasks that came due while the innermost run was ending:
+// those wait for the run below it to go on waiting.
 std::set<std::function<void()>*>& PendingTasks() {
   static std::set<std::function<void()>*> pending;
   return pending;
 }
 
+std::vector<std::function<void()>*>& DeferredTasks() {
+  static std::vector<std::function<void()>*> deferred;
+  return deferred;
+}
+
 void RunTask(void* data) {
   auto* task = static_cast<std::function<void()>*>(data);
   PendingTasks().erase(task);
+  if (!OpenRuns().empty() && OpenRuns().back()->Ended()) {
+    DeferredTasks().push_back(task);
+    return;
+  }
   std::unique_ptr<std::function<void()>> owned(task);
   try {
     (*owned)();
   } catch (...) {
     if (!OpenRuns().empty()) OpenRuns().back()->End(-1);
   }
+}
+
+void ArmDeferredTasks() {
+  for (auto* task : DeferredTasks()) {
+    PendingTasks().insert(task);
+    Fl::add_timeout(0.0, RunTask, task);
+  }
+  DeferredTasks().clear();
 }
 
 class Fltk final : public Backend {
@@ -488,9 +528,7 @@ class Fltk final : public Backend {
     win->onEscape = [&run] { run.dialog().Notify(IDCANCEL, Notification::Clicked); };
     // The close box is a Cancel command, as it is for dialogs.
     win->callback([](Fl_Widget*, void* data) {
-      auto* r = static_cast<DialogRun*>(data);
-      if (Fl::event() == FL_SHORTCUT && Fl::event_key() == FL_Escape) return;  // handled above
-      r->dialog().Notify(IDCANCEL, Notification::Clicked);
+      static_cast<DialogRun*>(data)->dialog().Notify(IDCANCEL, Notification::Clicked);
     }, &run);
     win->set_modal();
     // Centred over the dialog below it, or on the screen.
@@ -515,7 +553,10 @@ class Fltk final : public Backend {
   void Loop(DialogRun& run) override {
     NotifyDialogOpened(run);
     auto* fr = static_cast<FltkRun*>(run.data);
-    while (!run.Ended() && fr->window->shown()) Fl::wait(0.05);
+    while (!run.Ended() && fr->window->shown()) {
+      ArmDeferredTasks();
+      Fl::wait(0.05);
+    }
     if (!run.Ended()) run.End(IDCANCEL);
   }
 
@@ -560,6 +601,8 @@ class Fltk final : public Backend {
       delete task;
     }
     PendingTasks().clear();
+    for (auto* task : DeferredTasks()) delete task;
+    DeferredTasks().clear();
   }
 
   // User actions go through the widgets' own callbacks.
