@@ -1,0 +1,201 @@
+// quarn-host end to end: the program a person uses, run as a separate process.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/mp4/tools.h"
+
+using mp4test::MustRun;
+using mp4test::Quote;
+using mp4test::Run;
+using mp4test::TempDir;
+
+namespace {
+
+const std::string kHost = std::string(QUARN_BUILD_DIR) + "/quarn-host";
+
+// Every run gets its own registry, so stored defaults of the machine play no part.
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("QUARN_REGISTRY_DIR", dir_.Path("registry").c_str(), 1); }
+  mp4test::RunResult Host(const std::string& args) { return mp4test::Run(kHost + " " + args + " </dev/null"); }
+  std::string Path(const std::string& name) { return dir_.Path(name); }
+  TempDir dir_;
+};
+
+std::vector<float> ReadMono(const std::string& path, int* rate = nullptr, int* channels = nullptr) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!f) return {};
+  std::vector<float> all(size_t(info.frames) * size_t(info.channels));
+  sf_readf_float(f, all.data(), info.frames);
+  sf_close(f);
+  if (rate) *rate = info.samplerate;
+  if (channels) *channels = info.channels;
+  std::vector<float> mono(size_t(info.frames));
+  for (size_t i = 0; i < mono.size(); ++i) mono[i] = all[i * size_t(info.channels)];
+  return mono;
+}
+
+// Best normalised correlation of b against a over lags in [-maxLag, maxLag].
+double BestCorrelation(const std::vector<float>& a, const std::vector<float>& b, int maxLag, int* lagOut) {
+  double best = -1;
+  for (int lag = -maxLag; lag <= maxLag; ++lag) {
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 4096; i + 4096 < a.size(); i += 3) {
+      const long j = long(i) + lag;
+      if (j < 0 || size_t(j) >= b.size()) continue;
+      ab += a[i] * b[size_t(j)];
+      aa += a[i] * a[i];
+      bb += b[size_t(j)] * b[size_t(j)];
+    }
+    const double c = aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+    if (c > best) {
+      best = c;
+      if (lagOut) *lagOut = lag;
+    }
+  }
+  return best;
+}
+
+void MakeInput(const std::string& path, double seconds, const std::string& tags) {
+  MustRun("ffmpeg -nostdin -v error -y -f lavfi -i \"aevalsrc='0.3*sin(2*PI*440*t)+0.2*sin(2*PI*660*t)|"
+          "0.3*sin(2*PI*550*t)':s=44100:d=" +
+          std::to_string(seconds) + "\" " + tags + " " + Quote(path));
+}
+
+}  // namespace
+
+TEST_F(Cli, EncodeInfoDecodeRoundTrip) {
+  struct Case {
+    const char* input;
+    const char* tags;   // written into the input file
+    const char* given;  // given on the command line
+    const char* expectTitle;
+    const char* expectArtist;
+  };
+  const Case cases[] = {
+      {"tagged.wav", "-metadata title=FromWav -metadata artist=WavArtist", "", "FromWav", "WavArtist"},
+      {"tagged.flac", "-metadata title=FromFlac -metadata artist=FlacArtist", "--title Given", "Given",
+       "FlacArtist"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const std::string in = Path(c.input), mp4 = Path(std::string(c.input) + ".mp4");
+    MakeInput(in, 4, c.tags);
+    auto enc = Host("encode " + Quote(in) + " -o " + Quote(mp4) + " --preset 6 " + c.given);
+    ASSERT_EQ(enc.status, 0) << enc.output;
+    auto info = Host("info " + Quote(mp4));
+    ASSERT_EQ(info.status, 0) << info.output;
+    EXPECT_NE(info.output.find("44100 Hz, 16 bits, 2 channels"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find(std::string("title:       ") + c.expectTitle), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find(std::string("artist:      ") + c.expectArtist), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find("176400 frames"), std::string::npos) << info.output;  // 4 s at 44100
+
+    const std::string wav = Path(std::string(c.input) + ".decoded.wav");
+    auto dec = Host("decode " + Quote(mp4) + " " + Quote(wav));
+    ASSERT_EQ(dec.status, 0) << dec.output;
+    EXPECT_EQ(dec.output, "");  // no terminal: no progress
+    int rate = 0, channels = 0;
+    const auto original = ReadMono(in), decoded = ReadMono(wav, &rate, &channels);
+    EXPECT_EQ(rate, 44100);
+    EXPECT_EQ(channels, 2);
+    EXPECT_EQ(decoded.size(), original.size());
+    int lag = 0;
+    EXPECT_GT(BestCorrelation(original, decoded, 2048, &lag), 0.98) << "lag " << lag;
+  }
+}
+
+TEST_F(Cli, SeveralInputsConfiguredTogether) {
+  MakeInput(Path("a.wav"), 2, "");
+  MakeInput(Path("b.wav"), 3, "");
+  MustRun("mkdir -p " + Quote(Path("out")));
+  auto enc = Host("encode " + Quote(Path("a.wav")) + " " + Quote(Path("b.wav")) + " -d " + Quote(Path("out")) +
+                  " --preset 1");
+  ASSERT_EQ(enc.status, 0) << enc.output;
+  for (const char* name : {"out/a.mp4", "out/b.mp4"}) {
+    auto info = Host("info " + Quote(Path(name)));
+    ASSERT_EQ(info.status, 0) << info.output;
+    // Row 1 is HE at 32 kbit/s: the reader reports the SBR output rate.
+    EXPECT_NE(info.output.find("44100 Hz"), std::string::npos) << info.output;
+  }
+}
+
+TEST_F(Cli, SeekingDecodeMatchesTheFullDecode) {
+  const std::string in = Path("in.wav"), mp4 = Path("in.mp4");
+  MakeInput(in, 3, "");
+  ASSERT_EQ(Host("encode " + Quote(in) + " -o " + Quote(mp4) + " --preset 6").status, 0);
+  ASSERT_EQ(Host("decode " + Quote(mp4) + " " + Quote(Path("full.wav"))).status, 0);
+  auto part = Host("decode " + Quote(mp4) + " " + Quote(Path("part.wav")) + " --from 44100 --frames 22050");
+  ASSERT_EQ(part.status, 0) << part.output;
+  const auto full = ReadMono(Path("full.wav")), slice = ReadMono(Path("part.wav"));
+  ASSERT_EQ(slice.size(), 22050u);
+  // The first access unit after a seek is decoded without its predecessor; from the second
+  // on, the samples are the full decode's.
+  double err = 0, ref = 0;
+  for (size_t i = 2048; i < slice.size(); ++i) {
+    const double d = slice[i] - full[44100 + i];
+    err += d * d;
+    ref += double(full[44100 + i]) * full[44100 + i];
+  }
+  EXPECT_LT(err, ref * 1e-4);
+}
+
+TEST_F(Cli, FailuresHaveClearMessagesAndStatuses) {
+  std::string text = Path("notes.txt");
+  MustRun("echo hello > " + Quote(text));
+  MakeInput(Path("in.wav"), 1, "");
+  struct Case {
+    std::string args;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"info " + Quote(Path("missing.mp4")), 1, "system error 2: file not found"},
+      {"info " + Quote(text), 1, "not an MPEG-4 file"},
+      {"decode " + Quote(Path("missing.mp4")) + " " + Quote(Path("x.wav")), 1, "file not found"},
+      {"encode " + Quote(Path("missing.wav")) + " -o " + Quote(Path("x.mp4")), 1, "missing.wav"},
+      {"encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("no/such/folder/x.mp4")), 1, "system error "},
+      {"encode " + Quote(Path("in.wav")) + " -o http://example.com/x.mp4", 1, "not a local file"},
+      {"info", 2, "usage"},
+      {"decode a.mp4 b.ogg", 2, ".wav, .flac or .aiff"},
+      {"encode " + Quote(Path("in.wav")) + " -o x.mp4 --bogus", 2, "unknown option"},
+      {"frobnicate", 2, "unknown command"},
+  };
+  for (const auto& c : cases) {
+    auto r = Host(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
+  }
+}
+
+TEST_F(Cli, ProgressOnlyOnATerminal) {
+  const std::string in = Path("in.wav"), mp4 = Path("in.mp4");
+  MakeInput(in, 2, "");
+  ASSERT_EQ(Host("encode " + Quote(in) + " -o " + Quote(mp4)).status, 0);
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const std::string out = Path("tty.wav");
+    execl(kHost.c_str(), kHost.c_str(), "decode", mp4.c_str(), out.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string seen;
+  char buf[512];
+  ssize_t n;
+  while ((n = read(master, buf, sizeof buf)) > 0) seen.append(buf, size_t(n));
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(master);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+  EXPECT_NE(seen.find("decode ["), std::string::npos) << seen;
+  EXPECT_NE(seen.find("100%"), std::string::npos) << seen;
+}
