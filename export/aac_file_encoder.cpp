@@ -1,13 +1,32 @@
 #include "export/aac_file_encoder.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "export/codec_tool_text.h"
+#include "export/encoder_quality.h"
+#include "export/frame_timing.h"
 #include "export/library_stream.h"
+#include "export/mp4_output.h"
+#include "export/six_channel_order.h"
 #include "frame/status.h"
+#include "platform/last_error.h"
+#include "platform/url.h"
 
 namespace quarn {
+namespace {
 
-// Placeholder bodies until the export pipeline lands: the object is complete and safe to
-// drive, but it writes nothing. (The output assembly needs mp4/'s writer.)
-class Mp4Output {};
+// The Windows code a host sees for a failure of the output file.
+uint32_t SystemErrorOf(const mp4::Error& error) {
+  const uint32_t code = error.kind == mp4::ErrorKind::Io ? platform::ErrorFromErrno(error.sysErrno)
+                                                          : platform::kErrorInvalidData;
+  platform::SetLastError(code);
+  return code;
+}
+
+}  // namespace
 
 AacFileEncoder::AacFileEncoder(IPluginComponent* owner, const PcmFormat& sourceFormat,
                                const EncoderSettings& defaults)
@@ -21,12 +40,22 @@ AacFileEncoder::AacFileEncoder(IPluginComponent* owner, const PcmFormat& sourceF
 AacFileEncoder::AacFileEncoder() : ComponentWith(false), format{44100, 16, 2} { settings.ResetToDefaults(); }
 
 AacFileEncoder::~AacFileEncoder() {
+  Close(nullptr);
   if (owner_) owner_->Release();
 }
 
-bool AacFileEncoder::SetFileName(const char* path, IStatus**) {
-  if (path) outputPath_ = path;
-  return path != nullptr;
+bool AacFileEncoder::SetFileName(const char* path, IStatus** status) {
+  if (!path || !platform::IsLocalFilePath(path)) {
+    ReportError(status, kErrorNotLocalFile);
+    return false;
+  }
+  try {
+    outputPath_ = path;
+  } catch (const std::bad_alloc&) {
+    ReportSystemError(status, platform::kErrorNotEnoughMemory);
+    return false;
+  }
+  return true;
 }
 
 bool AacFileEncoder::GetComponent(IPluginComponent** out) {
@@ -38,10 +67,72 @@ bool AacFileEncoder::GetComponent(IPluginComponent** out) {
 
 bool AacFileEncoder::Open(IStatus** status) {
   ClearStatus(status);
+  // A second Open gives back what the first one changed, finishing a running export first.
+  Close(nullptr);
+  savedChannels_ = format.channels;
+  if (settings.downmix == 1) format.channels = 1;
+  if (settings.sampleRate == 0) settings.sampleRate = static_cast<int32_t>(format.sampleRate);
+  savedSampleRate_ = format.sampleRate;
+  format.sampleRate = static_cast<uint32_t>(settings.sampleRate);
+  // HE only at output rates of 24000 Hz and above.
+  if (settings.sampleRate < 24000) settings.aacProfile = kProfileLc;
+  format.bitsPerSample = std::max<uint32_t>(format.bitsPerSample, 16);
+  prepared_ = true;
   return true;
 }
 
-bool AacFileEncoder::Close(IStatus**) { return true; }
+bool AacFileEncoder::StartExport(IStatus** status) {
+  settings.codecQualityAux = EncoderQualityFor(settings.codecQuality).codecQualityAux;
+  // What a start that failed after opening the file left is given up: for an existing video
+  // file that leaves the file as it was.
+  output_.reset();
+  // The path is kept as the host passed it; a file: URL is written at the file it names.
+  const std::string filePath = platform::LocalFilePath(outputPath_.c_str()).value_or(outputPath_);
+  auto opened = Mp4Output::Open(filePath, static_cast<uint32_t>(settings.sampleRate));
+  if (!opened) {
+    ReportSystemError(status, SystemErrorOf(opened.error()));
+    return false;
+  }
+  output_ = std::move(*opened);
+  configPending_ = true;
+  framesEncoded_ = 0;
+
+  // The frame shape is fixed for the whole export, whatever a dialog does to the settings.
+  he_ = settings.aacProfile == kProfileHe;
+  frameSamples_ = FrameSamplesFor(settings.aacProfile);
+  channels_ = format.channels;
+  sampleRate_ = static_cast<uint32_t>(settings.sampleRate);
+  const size_t frameValues = static_cast<size_t>(frameSamples_) * channels_;
+  // Priming and flushing run on the silence block, which holds up to 8 channels.
+  if (channels_ == 0 || frameValues > silence_.size() || !(stream_ = LibraryStream::Open(settings, channels_))) {
+    ReportSystemError(status, kSystemErrorLibraryRefused);
+    return false;
+  }
+  const auto sampleCount = static_cast<int32_t>(frameValues);
+  for (int i = 0; i < 2; ++i) stream_->EncodeFrame(silence_.data(), sampleCount, scratch_.data());
+  stream_->ResetSbrHeaders();
+  frameBytes_ = static_cast<uint32_t>(frameValues * 2);
+  exportStarted_ = true;
+  return true;
+}
+
+mp4::Result<void> AacFileEncoder::FrameStep(int16_t* frame, uint32_t defaultDuration) {
+  mp4::Result<void> result;
+  if (configPending_) {
+    result = output_->SetConfiguration(he_, sampleRate_, channels_);
+    configPending_ = false;
+  }
+  if (framesEncoded_ == 1) stream_->ResetSbrHeaders();
+  const size_t values = frameBytes_ / 2;
+  if (channels_ == 6) ReorderSixChannels(frame, values);
+  const uint32_t bytes = stream_->EncodeFrame(frame, static_cast<int32_t>(values), scratch_.data());
+  ++framesEncoded_;
+  if (const std::optional<uint32_t> duration = FrameDuration(framesEncoded_, he_, defaultDuration)) {
+    mp4::Result<void> written = output_->WriteFrame({scratch_.data(), bytes}, *duration);
+    if (result.ok()) result = std::move(written);
+  }
+  return result;
+}
 
 bool AacFileEncoder::Write(const void* pcm, uint32_t bytes, uint32_t, IStatus** status) {
   if (!pcm || bytes == 0) {
@@ -49,7 +140,86 @@ bool AacFileEncoder::Write(const void* pcm, uint32_t bytes, uint32_t, IStatus** 
     return false;
   }
   ClearStatus(status);
-  return false;
+  try {
+    if (!exportStarted_ && !StartExport(status)) return false;
+    const size_t held = bufferedBytes_ + size_t{bytes};
+    input_.resize((held + 1) / 2);
+    std::memcpy(reinterpret_cast<uint8_t*>(input_.data()) + bufferedBytes_, pcm, bytes);
+    bufferedBytes_ = held;
+
+    // A full frame is held back until at least one more byte arrives.
+    mp4::Result<void> written;
+    size_t consumed = 0;  // in samples
+    while (bufferedBytes_ > frameBytes_) {
+      mp4::Result<void> step = FrameStep(input_.data() + consumed, static_cast<uint32_t>(frameSamples_));
+      if (written.ok()) written = std::move(step);
+      consumed += frameBytes_ / 2;
+      bufferedBytes_ -= frameBytes_;
+    }
+    std::memmove(input_.data(), input_.data() + consumed, bufferedBytes_);
+    input_.resize((bufferedBytes_ + 1) / 2);
+    if (!written) {
+      ReportSystemError(status, SystemErrorOf(written.error()));
+      return false;
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    ReportSystemError(status, platform::kErrorNotEnoughMemory);
+    return false;
+  }
+}
+
+mp4::Result<void> AacFileEncoder::FlushFrames() {
+  mp4::Result<void> written;
+  const FlushPlan plan = PlanFlush(static_cast<uint32_t>(bufferedBytes_), channels_, frameSamples_, he_);
+  std::vector<int16_t> padded;
+  for (int i = 0; i < plan.count; ++i) {
+    const FlushStep& step = plan.steps[i];
+    int16_t* frame = silence_.data();
+    if (step.paddedFrame) {
+      padded.assign(frameBytes_ / 2, 0);
+      std::memcpy(padded.data(), input_.data(), bufferedBytes_);
+      frame = padded.data();
+    } else {
+      silence_.fill(0);
+    }
+    mp4::Result<void> stepResult = FrameStep(frame, step.duration);
+    if (written.ok()) written = std::move(stepResult);
+  }
+  return written;
+}
+
+bool AacFileEncoder::Close(IStatus** status) {
+  // Only a started export has frames to flush and a file to finish; an output left by a
+  // failed start is given up as it is.
+  const bool started = exportStarted_;
+  exportStarted_ = false;
+  mp4::Result<void> written;
+  try {
+    if (started) written = FlushFrames();
+    stream_.reset();
+    if (started && output_) {
+      mp4::Result<void> finished = output_->Finish(
+          {&tags_, CodecToolText(), settings.hintForStreaming == 1, settings.exportAac == 1});
+      if (written.ok()) written = std::move(finished);
+    }
+  } catch (const std::bad_alloc&) {
+    written = mp4::Error::Io(ENOMEM, "out of memory while finishing the export");
+  }
+  stream_.reset();
+  output_.reset();
+  input_ = {};
+  bufferedBytes_ = 0;
+  if (prepared_) {
+    format.channels = savedChannels_;
+    format.sampleRate = savedSampleRate_;
+    prepared_ = false;
+  }
+  if (!written) {
+    ReportSystemError(status, SystemErrorOf(written.error()));
+    return false;
+  }
+  return true;
 }
 
 PcmFormat* AacFileEncoder::GetFormat(PcmFormat* out) {
@@ -59,7 +229,8 @@ PcmFormat* AacFileEncoder::GetFormat(PcmFormat* out) {
 
 uint32_t AacFileEncoder::SetSourceLength(uint32_t frames) {
   sourceLength_ = frames;
-  sourceSeconds = format.sampleRate ? float(static_cast<long double>(frames) / format.sampleRate) : 0.0f;
+  sourceSeconds =
+      format.sampleRate ? static_cast<float>(static_cast<long double>(frames) / format.sampleRate) : 0.0f;
   return frames;
 }
 

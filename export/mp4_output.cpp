@@ -1,0 +1,129 @@
+#include "export/mp4_output.h"
+
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace quarn {
+namespace {
+
+constexpr uint32_t kMovieTimeScale = 90000;
+constexpr uint8_t kMpeg4AudioObjectType = 0x40;
+constexpr uint8_t kAudioProfileLevel = 0x0F;
+
+using Hinter = mp4::Result<uint32_t> (*)(mp4::Writer&, uint32_t track, bool interleave, uint32_t maxPayloadSize);
+
+// Which hinter suits a track: its type, the object type indications of its elementary stream,
+// and for MPEG audio whether the payload name asks for the robust payload. A row without a
+// hinter is a payload mp4/ does not packetise; such a track stays unhinted.
+struct HintRow {
+  mp4::FourCC trackType;
+  std::initializer_list<uint8_t> objectTypes;
+  bool robustPayloadOnly;
+  Hinter hinter;
+};
+
+mp4::Result<uint32_t> IsmaAacHinter(mp4::Writer& w, uint32_t track, bool interleave, uint32_t maxPayload) {
+  return mp4::AddIsmaAacHintTrack(w, track, interleave, maxPayload);
+}
+
+const HintRow kHintRows[] = {
+    {"soun", {0x40, 0x66, 0x67, 0x68}, false, IsmaAacHinter},  // MPEG-4 audio, MPEG-2 AAC
+    {"soun", {0x69, 0x6B}, true, nullptr},                     // MPEG audio, robust payload
+    {"soun", {0x69, 0x6B}, false, nullptr},                    // MPEG audio
+    {"vide", {0x20}, false, nullptr},                          // MPEG-4 visual
+};
+
+bool IsRobustPayloadName(const char* name) {
+  return name && (std::strcmp(name, "3119") == 0 || std::strcmp(name, "mpa-robust") == 0);
+}
+
+}  // namespace
+
+std::optional<uint32_t> FindFirstVideoTrack(const mp4::Reader& file) {
+  for (size_t i = 0; i < file.TrackCount(); ++i) {
+    const uint32_t id = file.FindTrackIdByIndex(i);
+    if (file.TrackType(id) == mp4::FourCC("vide")) return id;
+  }
+  return std::nullopt;
+}
+
+void AddHintTrack(mp4::Writer& file, uint32_t trackId, const char* payloadName, bool interleave,
+                  uint32_t maxPayloadSize) {
+  const std::optional<mp4::FourCC> type = file.TrackType(trackId);
+  if (!type) return;
+  const uint8_t objectType = file.TrackObjectType(trackId);
+  const bool robust = IsRobustPayloadName(payloadName);
+  for (const HintRow& row : kHintRows) {
+    if (row.trackType != *type || (row.robustPayloadOnly && !robust)) continue;
+    bool matches = false;
+    for (uint8_t t : row.objectTypes) matches = matches || t == objectType;
+    if (!matches) continue;
+    if (row.hinter) (void)row.hinter(file, trackId, interleave, maxPayloadSize);
+    return;
+  }
+}
+
+std::string AdtsFileName(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  return (dot == std::string::npos ? path : path.substr(0, dot)) + ".aac";
+}
+
+mp4::Result<std::unique_ptr<Mp4Output>> Mp4Output::Open(const std::string& path, uint32_t sampleRate) {
+  bool createNewFile = true;
+  if (platform::CanOpenForReading(path.c_str())) {
+    if (auto existing = mp4::Reader::Open(path); existing.ok() && FindFirstVideoTrack(*existing))
+      createNewFile = false;
+    else
+      platform::DeleteFile(path.c_str());  // replaced; a file that stays makes the create fail
+  }
+  MP4_TRY_ASSIGN(mp4::Writer writer, createNewFile ? mp4::Writer::Create(path) : mp4::Writer::Modify(path));
+  // An existing video file keeps its movie time scale: the durations it holds are in it.
+  if (createNewFile) MP4_TRY(writer.SetMovieTimeScale(kMovieTimeScale));
+  MP4_TRY_ASSIGN(const uint32_t trackId, writer.AddAudioTrack(sampleRate, kMpeg4AudioObjectType));
+  if (writer.TrackCount(mp4::FourCC("soun")) == 1) writer.SetAudioProfileLevel(kAudioProfileLevel);
+  return std::unique_ptr<Mp4Output>(new Mp4Output(path, std::move(writer), trackId, createNewFile));
+}
+
+mp4::Result<void> Mp4Output::SetConfiguration(bool he, uint32_t sampleRate, uint32_t channels) {
+  const auto channelByte = static_cast<uint8_t>(channels);
+  const std::vector<uint8_t> config =
+      he ? mp4::AacConfigHeSbr(sampleRate / 2, channelByte) : mp4::AacConfigLc(sampleRate, channelByte);
+  return writer_.SetTrackEsConfiguration(audioTrackId_, config);
+}
+
+mp4::Result<void> Mp4Output::WriteFrame(std::span<const uint8_t> accessUnit, uint32_t duration) {
+  return writer_.WriteSample(audioTrackId_, accessUnit, duration, 0, true);
+}
+
+mp4::Result<void> Mp4Output::Finish(const FinishOptions& options) {
+  if (options.hintForStreaming) AddHintTrack(writer_, audioTrackId_, "", true, 1500);
+  if (options.tags) {
+    // Metadata items in the order they are written; empty texts write none.
+    const std::pair<mp4::Tag, const std::string*> items[] = {
+        {mp4::Tag::Title, &options.tags->title}, {mp4::Tag::Artist, &options.tags->artist},
+        {mp4::Tag::Album, &options.tags->album}, {mp4::Tag::Genre, &options.tags->genre},
+        {mp4::Tag::Year, &options.tags->year},
+    };
+    for (const auto& [tag, text] : items)
+      if (!text->empty()) writer_.SetTag(tag, *text);
+  }
+  writer_.SetTag(mp4::Tag::Tool, options.toolText);
+  mp4::Result<void> closed = writer_.Close();
+  // A file that could not be completed is not reshaped further (for an existing video file
+  // that is still the file as it was).
+  if (!closed) return closed;
+
+  if (options.exportAac) {
+    if (auto written = mp4::Reader::Open(path_); written.ok())
+      (void)mp4::ExtractTrackToFile(*written, audioTrackId_, AdtsFileName(path_));
+  }
+  (void)mp4::MakeIsmaCompliant(path_, true);
+  (void)mp4::Optimize(path_);
+  return closed;
+}
+
+}  // namespace quarn

@@ -1,0 +1,379 @@
+// The files an export writes, read back by oracles that nobody here wrote (ffprobe, ffmpeg,
+// faad) and by an independent look at the boxes: the track, its timing, configuration and
+// tags, the ADTS stream, the hint track, and audio added to an existing video file.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <numeric>
+
+#include "platform/version_info.h"
+#include "tests/export/box_walk.h"
+#include "tests/export/export_support.h"
+
+using namespace export_test;
+
+namespace {
+
+// ffprobe's flat output as key → value (quotes removed).
+std::map<std::string, std::string> Probe(const std::string& path) {
+  const CommandResult r =
+      RunCommand("ffprobe -v error -show_streams -show_packets -show_format -of flat " + Quote(path));
+  EXPECT_EQ(r.exitCode, 0) << path;
+  std::map<std::string, std::string> values;
+  std::istringstream in(r.output);
+  for (std::string line; std::getline(in, line);) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string value = line.substr(eq + 1);
+    if (value.size() >= 2 && value.front() == '"') value = value.substr(1, value.size() - 2);
+    values[line.substr(0, eq)] = value;
+  }
+  return values;
+}
+
+struct Exported {
+  std::string path;
+  std::vector<int16_t> pcm;
+};
+
+struct Export {
+  uint32_t rate, channels;
+  int32_t profile;
+  double seconds;
+  int32_t bitRate = 0;  // 0: the default variable bit rate
+  int32_t hint = 0, exportAac = 0;
+};
+
+Exported DoExport(const Export& x, const std::string& path, bool tags = true) {
+  Exported out{path, Signal(x.rate, x.channels, static_cast<size_t>(x.seconds * x.rate))};
+  Encoder e({x.rate, 16, x.channels});
+  e.settings().aacProfile = x.profile;
+  e.settings().sampleRate = 0;
+  if (x.bitRate) {
+    e.settings().vbrMode = 0;
+    e.settings().bitRate = x.bitRate;
+  }
+  e.settings().hintForStreaming = x.hint;
+  e.settings().exportAac = x.exportAac;
+  EXPECT_TRUE(e.file->SetFileName(path.c_str(), nullptr));
+  if (tags) {
+    e.tags->SetTitle("Title One");
+    e.tags->SetArtist("Artist Two");
+    e.tags->SetAlbum("Album Three");
+    e.tags->SetYear("2024");
+    e.tags->SetGenre("Ambient");
+    e.tags->SetTitle("");  // an empty text keeps the title
+  }
+  EXPECT_TRUE(e.session->Open(nullptr));
+  EXPECT_TRUE(e.WriteAll(out.pcm, 65536));
+  EXPECT_TRUE(e.session->Close(nullptr));
+  return out;
+}
+
+std::string ExpectedToolText() {
+  const auto version = platform::GetFileVersion((std::string(QUARN_BUILD_DIR) + "/libaacenc32.so").c_str());
+  if (!version) return "Quarn AAC Codec";
+  return "Quarn AAC Codec " + std::to_string(version->major) + "." + std::to_string(version->minor) + "." +
+         std::to_string(version->build) + "." + std::to_string(version->revision);
+}
+
+TEST(OutputFile, OneAacTrackWithItsTimingConfigurationAndTags) {
+  platform_test::TempDir dir;
+  struct Case {
+    const char* name;
+    Export x;
+    std::vector<uint8_t> config;
+  };
+  const Case cases[] = {
+      {"HE 44100 stereo", {44100, 2, 5, 1.5}, {0x13, 0x90, 0x56, 0xE5, 0xA0}},
+      {"LC 48000 mono", {48000, 1, 4, 1.5}, {0x11, 0x88}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Exported file = DoExport(c.x, dir / "tagged.mp4");
+    const size_t frames = file.pcm.size() / c.x.channels;
+
+    auto p = Probe(file.path);
+    EXPECT_EQ(p["streams.stream.0.codec_name"], "aac");
+    EXPECT_EQ(p["streams.stream.0.codec_type"], "audio");
+    EXPECT_EQ(p.count("streams.stream.1.codec_name"), 0u) << "one stream only";
+    EXPECT_EQ(p["streams.stream.0.time_base"], "1/" + std::to_string(c.x.rate));
+    EXPECT_EQ(p["streams.stream.0.channels"], std::to_string(c.x.channels));
+    uint64_t sum = 0;
+    size_t packets = 0;
+    // ffprobe shows a duration of 0 as "N/A".
+    for (std::string d; !(d = p["packets.packet." + std::to_string(packets) + ".duration"]).empty(); ++packets)
+      if (d != "N/A") sum += std::stoull(d);
+    EXPECT_EQ(sum, frames);
+    EXPECT_GT(packets, 2u);
+    EXPECT_EQ(p["packets.packet.0.pts"], "0");
+    EXPECT_EQ(p["packets.packet.1.pts"], "0") << "the first packet written takes no time";
+    EXPECT_EQ(p["format.tags.title"], "Title One");
+    EXPECT_EQ(p["format.tags.artist"], "Artist Two");
+    EXPECT_EQ(p["format.tags.album"], "Album Three");
+    EXPECT_EQ(p["format.tags.date"], "2024");
+    EXPECT_EQ(p["format.tags.genre"], "Ambient");
+    EXPECT_EQ(p["format.tags.encoder"], ExpectedToolText());
+
+    auto reader = mp4::Reader::Open(file.path);
+    ASSERT_TRUE(reader.ok());
+    EXPECT_EQ(reader->MovieTimeScale(), 90000u);
+    ASSERT_EQ(reader->TrackCount(), 1u);
+    const mp4::TrackInfo& track = reader->Track(0);
+    EXPECT_EQ(track.timeScale, c.x.rate);
+    EXPECT_EQ(track.objectType, 0x40);
+    ASSERT_TRUE(track.decoderConfig.has_value());
+    EXPECT_EQ(*track.decoderConfig, c.config);
+    EXPECT_EQ(reader->SampleAt(track.id, 1)->duration, 0u) << "the zero-duration entry";
+
+    const std::vector<uint8_t> bytes = ReadFile(file.path);
+    std::vector<std::string> top;
+    for (const BoxSpan& box : Boxes(bytes, 0, bytes.size())) top.push_back(box.type);
+    const auto moov = std::find(top.begin(), top.end(), "moov"), mdat = std::find(top.begin(), top.end(), "mdat");
+    ASSERT_NE(moov, top.end());
+    ASSERT_NE(mdat, top.end());
+    EXPECT_LT(moov, mdat) << "moov before mdat";
+    EXPECT_EQ(AudioProfileLevel(bytes), 0x0F);
+  }
+}
+
+TEST(OutputFile, DecodersGiveBackTheSignal) {
+  platform_test::TempDir dir;
+  const Exported lc = DoExport({44100, 2, 4, 3.0, 128}, dir / "lc.mp4", false);
+  const Exported he = DoExport({44100, 2, 5, 3.0, 64}, dir / "he.mp4", false);
+  int delay = 0;
+  // Delay-aligned SNR of the LC export at 128 kbit/s on the music-like mix: measured 17.0 dB
+  // with both decoders; a broken frame order or channel mix falls far below.
+  const std::vector<int16_t> byFfmpeg = DecodeWithFfmpeg(lc.path);
+  const double snrFfmpeg = AlignedSnr(lc.pcm, byFfmpeg, 2, 4096, &delay);
+  EXPECT_GT(snrFfmpeg, 15.0) << "delay " << delay;
+  const std::vector<int16_t> byFaad = DecodeWithFaad(lc.path, dir / "lc.wav");
+  const double snrFaad = AlignedSnr(lc.pcm, byFaad, 2);
+  EXPECT_GT(snrFaad, 15.0);
+  // HE carries no SBR data yet: the core alone decodes, so the check is that both decoders
+  // take the whole stream and give a correlated signal at the output rate.
+  for (const auto& decoded : {DecodeWithFfmpeg(he.path), DecodeWithFaad(he.path, dir / "he.wav")}) {
+    EXPECT_GE(decoded.size(), he.pcm.size());
+    EXPECT_GT(AlignedSnr(he.pcm, decoded, 2), 3.0);
+  }
+  std::cout << "LC 128 kbit/s SNR: ffmpeg " << snrFfmpeg << " dB (delay " << delay << "), faad " << snrFaad
+            << " dB\n";
+}
+
+// The ADTS frames of a stream: each one's payload.
+std::vector<std::vector<uint8_t>> AdtsPayloads(const std::vector<uint8_t>& s, std::string* error) {
+  std::vector<std::vector<uint8_t>> payloads;
+  for (size_t at = 0; at < s.size();) {
+    if (at + 7 > s.size() || s[at] != 0xFF || (s[at + 1] & 0xF6) != 0xF0) {
+      *error = "no ADTS sync word at " + std::to_string(at);
+      return payloads;
+    }
+    if (!(s[at + 1] & 0x08)) *error = "ADTS header without the MPEG-2 identifier";
+    const size_t length = (size_t(s[at + 3] & 0x03) << 11) | (size_t(s[at + 4]) << 3) | (s[at + 5] >> 5);
+    const size_t header = (s[at + 1] & 0x01) ? 7 : 9;
+    if (length < header || at + length > s.size()) {
+      *error = "bad ADTS frame length at " + std::to_string(at);
+      return payloads;
+    }
+    payloads.emplace_back(s.begin() + long(at + header), s.begin() + long(at + length));
+    at += length;
+  }
+  return payloads;
+}
+
+TEST(OutputFile, AdtsStreamBesideTheFileHoldsTheSameAccessUnits) {
+  platform_test::TempDir dir;
+  const Exported file = DoExport({44100, 2, 4, 1.0, 0, 0, 1}, dir / "song.mp4");
+  const std::string adts = dir / "song.aac";
+  ASSERT_TRUE(std::filesystem::exists(adts));
+  std::string error;
+  const auto payloads = AdtsPayloads(ReadFile(adts), &error);
+  EXPECT_EQ(error, "");
+  auto reader = mp4::Reader::Open(file.path);
+  ASSERT_TRUE(reader.ok());
+  const mp4::TrackInfo& track = reader->Track(0);
+  ASSERT_EQ(payloads.size(), track.sampleCount);
+  for (uint32_t id = 1; id <= track.sampleCount; ++id)
+    EXPECT_EQ(payloads[id - 1], reader->ReadSample(track.id, id)->bytes) << "sample " << id;
+  EXPECT_FALSE(DecodeWithFfmpeg(adts, "-f aac").empty());
+  EXPECT_FALSE(DecodeWithFaad(adts, dir / "adts.wav").empty());
+  // The MPEG-4 file was finished all the same.
+  const std::vector<uint8_t> bytes = ReadFile(file.path);
+  EXPECT_EQ(AudioProfileLevel(bytes), 0x0F);
+}
+
+// The access units an RTP hint track sends (RFC 3640, AAC-hbr: 16-bit AU headers of 13-bit
+// sizes), rebuilt from its hint samples: immediate bytes and references into the media track.
+struct Rebuilt {
+  std::vector<std::vector<uint8_t>> units;
+  size_t packets = 0, largestPayload = 0;
+  std::string error;
+};
+Rebuilt RebuildFromHints(const mp4::Reader& file, uint32_t hintTrack, uint32_t mediaTrack) {
+  Rebuilt r;
+  const mp4::TrackInfo* hint = file.TrackById(hintTrack);
+  std::vector<uint8_t> pending;  // a fragmented unit being put together
+  size_t pendingSize = 0;
+  for (uint32_t id = 1; id <= hint->sampleCount; ++id) {
+    const std::vector<uint8_t> s = file.ReadSample(hintTrack, id)->bytes;
+    auto u16 = [&](size_t at) { return at + 2 <= s.size() ? size_t(s[at] << 8 | s[at + 1]) : 0; };
+    const size_t packetCount = u16(0);
+    size_t at = 4;
+    for (size_t p = 0; p < packetCount; ++p, ++r.packets) {
+      if (at + 12 > s.size()) return r.error = "hint sample " + std::to_string(id) + " cut short", r;
+      const bool extra = s[at + 9] & 0x04;
+      const size_t entries = u16(at + 10);
+      at += 12;
+      if (extra) at += Be32(s, at);
+      std::vector<uint8_t> payload;
+      for (size_t e = 0; e < entries; ++e, at += 16) {
+        if (at + 16 > s.size()) return r.error = "constructor past the sample", r;
+        if (s[at] == 1) {
+          payload.insert(payload.end(), s.begin() + long(at + 2), s.begin() + long(at + 2 + std::min<size_t>(s[at + 1], 14)));
+        } else if (s[at] == 2) {
+          const size_t length = u16(at + 2);
+          const uint32_t number = Be32(s, at + 4), offset = Be32(s, at + 8);
+          const auto sample = file.ReadSample(static_cast<int8_t>(s[at + 1]) == -1 ? hintTrack : mediaTrack, number);
+          if (!sample || offset + length > sample->bytes.size()) return r.error = "bad sample reference", r;
+          payload.insert(payload.end(), sample->bytes.begin() + offset, sample->bytes.begin() + long(offset + length));
+        }
+      }
+      r.largestPayload = std::max(r.largestPayload, payload.size());
+      // AU headers, then the units' bytes.
+      if (payload.size() < 2) return r.error = "payload without AU headers", r;
+      const size_t headers = (size_t(payload[0] << 8 | payload[1]) + 15) / 16;
+      size_t data = 2 + 2 * headers;
+      for (size_t h = 0; h < headers && data <= payload.size(); ++h) {
+        const size_t size = size_t(payload[2 + 2 * h] << 8 | payload[3 + 2 * h]) >> 3;
+        const size_t here = std::min(size - pending.size(), payload.size() - data);
+        if (pending.empty()) pendingSize = size;
+        pending.insert(pending.end(), payload.begin() + long(data), payload.begin() + long(data + here));
+        data += here;
+        if (pending.size() == pendingSize) r.units.push_back(std::exchange(pending, {}));
+      }
+    }
+  }
+  return r;
+}
+
+TEST(OutputFile, HintTrackSendsTheAudioTrackInPacketsOfAtMost1500Bytes) {
+  platform_test::TempDir dir;
+  // A high bit rate, so that some access units come near the packet size.
+  const Exported file = DoExport({48000, 2, 4, 1.0, 320, 1}, dir / "hinted.mp4");
+  auto reader = mp4::Reader::Open(file.path);
+  ASSERT_TRUE(reader.ok());
+  ASSERT_EQ(reader->TrackCount(mp4::FourCC("hint")), 1u);
+  const uint32_t audio = reader->FirstTrackOfType(mp4::FourCC("soun"));
+  const uint32_t hint = reader->FirstTrackOfType(mp4::FourCC("hint"));
+  const Rebuilt rebuilt = RebuildFromHints(*reader, hint, audio);
+  ASSERT_EQ(rebuilt.error, "");
+  EXPECT_GT(rebuilt.packets, 0u);
+  EXPECT_LE(rebuilt.largestPayload, 1500u);
+  const mp4::TrackInfo* track = reader->TrackById(audio);
+  ASSERT_EQ(rebuilt.units.size(), track->sampleCount);
+  for (uint32_t id = 1; id <= track->sampleCount; ++id)
+    EXPECT_EQ(rebuilt.units[id - 1], reader->ReadSample(audio, id)->bytes) << "sample " << id;
+}
+
+// A small MPEG-4 video file made by ffmpeg, optionally with an AAC track.
+std::string MakeVideo(const std::string& path, bool withAudio) {
+  const std::string audio = withAudio ? " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 -c:a aac" : "";
+  const CommandResult r = RunCommand("ffmpeg -v error -nostdin -y -f lavfi -i testsrc=size=160x120:rate=10:duration=2" + audio +
+                                  " -c:v mpeg4 -map 0:v" + (withAudio ? " -map 1:a" : "") + " " + Quote(path),
+                              true);
+  EXPECT_EQ(r.exitCode, 0) << r.output;
+  return path;
+}
+
+std::string VideoChecksums(const std::string& path) {
+  return RunCommand("ffmpeg -v error -nostdin -i " + Quote(path) + " -map 0:v -c copy -f framemd5 -").output;
+}
+
+TEST(OutputFile, AudioIsAddedToAnExistingVideoFile) {
+  platform_test::TempDir dir;
+  {
+    const std::string path = MakeVideo(dir / "video.mp4", false);
+    const std::string before = VideoChecksums(path);
+    ASSERT_NE(before.find("0,"), std::string::npos) << before;
+    auto original = mp4::Reader::Open(path);
+    ASSERT_TRUE(original.ok());
+    const uint32_t movieTimeScale = original->MovieTimeScale();
+    DoExport({44100, 2, 4, 1.0}, path);
+    EXPECT_EQ(VideoChecksums(path), before) << "video packets changed";
+    auto reader = mp4::Reader::Open(path);
+    ASSERT_TRUE(reader.ok());
+    EXPECT_EQ(reader->TrackCount(mp4::FourCC("vide")), 1u);
+    EXPECT_EQ(reader->TrackCount(mp4::FourCC("soun")), 1u);
+    EXPECT_EQ(reader->TrackCount(mp4::FourCC("hint")), 0u);
+    EXPECT_EQ(reader->MovieTimeScale(), movieTimeScale) << "the stored durations stay true";
+    EXPECT_EQ(AudioProfileLevel(ReadFile(path)), 0x0F);
+    const std::vector<uint32_t> d = AudioDurations(path);
+    EXPECT_EQ(std::accumulate(d.begin(), d.end(), 0u), 44100u);
+  }
+  {  // Video and audio: a second audio track; the audio profile level stays.
+    const std::string path = MakeVideo(dir / "both.mp4", true);
+    const std::string before = VideoChecksums(path);
+    const auto levelBefore = AudioProfileLevel(ReadFile(path));
+    DoExport({44100, 2, 4, 1.0}, path);
+    EXPECT_EQ(VideoChecksums(path), before);
+    auto reader = mp4::Reader::Open(path);
+    ASSERT_TRUE(reader.ok());
+    EXPECT_EQ(reader->TrackCount(mp4::FourCC("soun")), 2u);
+    EXPECT_EQ(AudioProfileLevel(ReadFile(path)), levelBefore);
+  }
+}
+
+TEST(OutputFile, AnyOtherFileAtThePathIsReplaced) {
+  platform_test::TempDir dir;
+  const std::string audioOnly = dir / "audio.mp4";
+  ASSERT_EQ(RunCommand("ffmpeg -v error -nostdin -y -f lavfi -i sine=duration=1 -c:a aac " + Quote(audioOnly)).exitCode, 0);
+  const std::string text = dir / "notes.mp4";
+  std::ofstream(text) << "not an MPEG-4 file\n";
+  for (const std::string& path : {audioOnly, text}) {
+    DoExport({44100, 2, 4, 0.5}, path);
+    auto reader = mp4::Reader::Open(path);
+    ASSERT_TRUE(reader.ok()) << path;
+    EXPECT_EQ(reader->TrackCount(), 1u) << path;
+    EXPECT_EQ(reader->Track(0).timeScale, 44100u) << path;
+  }
+}
+
+TEST(OutputFile, RoundTripThroughThePluginsReader) {
+  platform_test::TempDir dir;
+  for (const Export& x : {Export{44100, 2, 4, 2.0, 128}, Export{48000, 2, 4, 1.0, 96}}) {
+    const Exported file = DoExport(x, dir / "round.mp4", false);
+    const size_t frames = file.pcm.size() / x.channels;
+    Ref<IUnknown> reader;
+    ASSERT_TRUE(TheSession().ReaderFactory()->CreateReader(file.path.c_str(), reader.out(), 0, 0, nullptr));
+    auto source = host::QueryRef<IPcmSource>(reader.get());
+    auto counter = host::QueryRef<IFrameCounter>(reader.get());
+    auto stream = host::QueryRef<IStreamSession>(reader.get());
+    ASSERT_TRUE(source && counter && stream);
+    PcmFormat format{};
+    source->GetFormat(&format);
+    EXPECT_EQ(format.sampleRate, x.rate);
+    EXPECT_EQ(format.channels, x.channels);
+    EXPECT_EQ(counter->GetLengthFrames(), frames) << "same length";
+    ASSERT_TRUE(stream->Open(nullptr));
+    std::vector<int16_t> decoded;
+    std::vector<int16_t> block(8192);
+    for (int guard = 0; guard < 100000; ++guard) {
+      uint32_t got = 0, state = 0;
+      IStatus* status = nullptr;
+      const bool ok = source->Read(block.data(), int32_t(block.size() * 2), &got, &state, &status);
+      if (status) status->Release();
+      decoded.insert(decoded.end(), block.begin(), block.begin() + got / 2);
+      if (!ok) break;
+    }
+    stream->Close(nullptr);
+    EXPECT_EQ(decoded.size(), file.pcm.size());
+    // The reader gives the signal back in place (its own decoder, the durations as written).
+    int delay = 0;
+    const double snr = AlignedSnr(file.pcm, decoded, x.channels, 256, &delay);
+    // Measured 16.9 dB (44100, 128 kbit/s) and 9.9 dB (48000, 96 kbit/s) on the music-like mix.
+    EXPECT_GT(snr, x.bitRate >= 128 ? 14.0 : 8.0) << x.rate;
+    EXPECT_EQ(delay, 0) << x.rate;
+  }
+}
+
+}  // namespace
