@@ -1,5 +1,6 @@
 // ConfigureEncoders and EditDefaults through build/aac.so, as a host calls them, with the
 // automation interface of libquarn-platform.so standing in for the user.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -41,8 +42,13 @@ class Plugin : public ::testing::Test {
     setenv("QUARN_REGISTRY_DIR", scratch_->c_str(), 1);
     hostObject_ = new host::HostObject();
     std::string error;
-    session_ = host::Session::Open(std::string(QUARN_BUILD_DIR) + "/aac.so", *hostObject_, &error).release();
+    const std::string plugin = std::string(QUARN_BUILD_DIR) + "/aac.so";
+    session_ = host::Session::Open(plugin, *hostObject_, &error).release();
     ASSERT_NE(session_, nullptr) << error;
+    // Kept loaded after the session: unloading would also unload system libraries below the
+    // encoder library (libgomp, libpixman) whose load-time allocations LeakSanitizer then
+    // reports from unknown modules.
+    ASSERT_NE(dlopen(plugin.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
   }
   static void TearDownTestSuite() {
     delete session_;

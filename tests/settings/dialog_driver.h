@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,6 +35,10 @@ inline FakeEncoder Source(uint32_t sampleRate, uint32_t channels, float seconds 
   e.format = quarn::PcmFormat{sampleRate, 16, channels};
   e.seconds = seconds;
   return e;
+}
+
+inline bool Same(const quarn::EncoderSettings& a, const quarn::EncoderSettings& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
 struct Outcome {

@@ -1,7 +1,6 @@
 // The settings dialog, headless, driven through automation as a user would.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,8 +17,6 @@ using D = CEncoderSettingsDlg;
 
 // The templates are this test's own resources, under the plug-in's module name.
 class SettingsDialog : public ::testing::Test {};
-
-bool Same(const EncoderSettings& a, const EncoderSettings& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 TEST_F(SettingsDialog, FreshDefaultsView) {
   FakeEncoder defaults = Source(44100, 2);
