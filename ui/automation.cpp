@@ -48,8 +48,7 @@ void Post(std::function<void()> task, int delayMs) {
     OpenRuns().back()->backend().Post(std::move(task), delayMs);
     return;
   }
-  Backend& backend = CurrentBackend() == BackendKind::Fltk ? FltkBackend() : HeadlessBackend();
-  backend.Post(std::move(task), delayMs);
+  SelectedBackend().Post(std::move(task), delayMs);
 }
 
 std::vector<Dialog*> OpenDialogs() {

@@ -14,6 +14,9 @@
 
 namespace ui::automation {
 
+/// The control holding a message box's text, when the box runs as a dialog.
+inline constexpr int kMessageBoxTextId = 0xFFFF;
+
 /// A message box about to be shown.
 struct MessageBoxInfo {
   Dialog* owner = nullptr;  // null for a box without owner

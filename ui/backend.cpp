@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "ui/fltk_display.h"
+#include "ui/modal_run.h"
 
 namespace ui {
 namespace {
@@ -26,5 +27,9 @@ BackendKind CurrentBackend() {
 }
 
 void ForceBackend(BackendKind kind) { Forced() = kind; }
+
+Backend& SelectedBackend() {
+  return CurrentBackend() == BackendKind::Fltk ? FltkBackend() : HeadlessBackend();
+}
 
 }  // namespace ui

@@ -114,7 +114,7 @@ bool Dialog::Guarded(const std::function<void()>& action) {
 
 int Dialog::DoModal() {
   if (run_) return -1;  // already running
-  Backend& backend = CurrentBackend() == BackendKind::Fltk ? FltkBackend() : HeadlessBackend();
+  Backend& backend = SelectedBackend();
   if (!backend.CanShow()) return -1;
   bool created = false;
   Guarded([&] { created = Create(); });

@@ -341,7 +341,6 @@ void Peer::FromWidget() {
     case ControlKind::CheckBox:
       // The widget toggled itself; the click changes the window's state from its own.
       dialog.Notify(window_.Id(), Notification::Clicked);
-      if (WindowPeer::Of(window_) == this) Update(window_, Aspect::Check);
       break;
     case ControlKind::Edit: {
       auto* input = dynamic_cast<Fl_Input_*>(widget_);

@@ -75,7 +75,7 @@ DialogTemplate MessageBoxTemplate(std::string_view text, std::string_view captio
   }
   ControlTemplate label;
   label.kind = ControlKind::Text;
-  label.id = 0xFFFF;  // the message text, so automation can read it
+  label.id = automation::kMessageBoxTextId;
   for (size_t i = 0; i < lines.size(); ++i) label.text += (i ? "\n" : "") + lines[i];
   label.x = textX, label.y = kMargin + (contentH - textH) / 2, label.width = textW, label.height = textH;
   t.controls.push_back(label);

@@ -56,7 +56,6 @@ class Backend {
   virtual void ControlAdded(DialogRun&, Window&) {}
   /// A focus change made by code; the widgets follow.
   virtual void FocusChanged(DialogRun&, Window*) {}
-  virtual void SizeChanged(DialogRun&) {}
   virtual void Post(std::function<void()> task, int delayMs) = 0;
   /// Drops tasks still pending when the outermost run ends.
   virtual void DropTasks() = 0;
@@ -70,6 +69,8 @@ class Backend {
 
 Backend& HeadlessBackend();
 Backend& FltkBackend();
+/// The back end of CurrentBackend().
+Backend& SelectedBackend();
 
 namespace automation {
 const Client& CurrentClient();

@@ -230,7 +230,7 @@ TEST_P(FrameworkTest, MessageBoxRunAsADialog) {
     std::string text;
     int buttons = 0;
     ScopedClient client(Client{[&](ui::Dialog& box) {
-                                 text = box.GetDlgItemText(0xFFFF, 100);
+                                 text = box.GetDlgItemText(au::kMessageBoxTextId, 100);
                                  for (ui::Window* w : box.Root()->Children())
                                    buttons += w->Kind() == ui::ControlKind::PushButton;
                                  if (c.click) au::Click(box.GetDlgItem(c.click));

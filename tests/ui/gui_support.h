@@ -1,0 +1,43 @@
+// Helpers for tests that drive dialogs in real FLTK windows: a private Xvfb for the test
+// program, xdotool scripts run beside the modal loop, and screenshots kept in
+// build/screenshots/. Link gui_support.cpp and X11 into the test; the program then starts
+// its Xvfb before the first test.
+#pragma once
+
+#include <string>
+#include <thread>
+
+#include "ui/window.h"
+
+namespace ui_test {
+
+/// A shell script of xdotool steps, run beside the modal loop so the loop can take the
+/// events. Every step must succeed (the script runs under set -e).
+class Script {
+ public:
+  void Start(std::string body);
+  /// Waits for the script; true when every step succeeded.
+  bool Finish();
+  ~Script() { Finish(); }
+
+ private:
+  std::thread thread_;
+  int status_ = -1;
+};
+
+/// build/screenshots/<name>.png (the folder is made when missing).
+std::string ScreenshotPath(const std::string& name);
+
+// Script steps. FindWindow sets $W, which the other steps act on.
+/// Waits for the visible window whose title matches `titleRegex`, and gives it the input focus.
+std::string FindWindow(const std::string& titleRegex);
+/// A left click in the middle of the control (in its top line for a combo box).
+std::string ClickAt(const ui::Window* control);
+/// xdotool key names, such as "Tab", "Return", "Escape", "Down Return".
+std::string Keys(const std::string& keys);
+/// Types the text as key presses; it must not hold a single quote.
+std::string Typed(const std::string& text);
+/// Saves a PNG of the window as ScreenshotPath(name).
+std::string Screenshot(const std::string& name);
+
+}  // namespace ui_test
