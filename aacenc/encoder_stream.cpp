@@ -55,10 +55,11 @@ bool EncoderStream::Open() {
 
   if (settings_.vbrLevel >= 0) {
     codec_->flags |= AV_CODEC_FLAG_QSCALE;
-    codec_->global_quality = static_cast<int>(std::lround(VbrQuality(settings_.he, settings_.vbrLevel) * FF_QP2LAMBDA));
+    const float quality = VbrQuality(settings_.he, settings_.vbrLevel, settings_.thoroughCoder);
+    codec_->global_quality = static_cast<int>(std::lround(quality * FF_QP2LAMBDA));
   } else {
-    codec_->bit_rate = settings_.bitRate;
     rate_.emplace(settings_.bitRate, settings_.coreRate, MaxBitRate(settings_.coreRate, settings_.channels));
+    codec_->bit_rate = rate_->OpeningRequest();
   }
   codec_->cutoff = settings_.cutoff;
   if (av_opt_set(codec_->priv_data, "aac_coder", settings_.thoroughCoder ? "twoloop" : "fast", 0) < 0 ||

@@ -13,7 +13,8 @@ class ConstantRateControl {
   /// `bitRate` in bit/s; `maxBitRate` the most the stream may carry.
   ConstantRateControl(int32_t bitRate, int32_t coreRate, int32_t maxBitRate);
 
-  /// The rate (bit/s) to ask of the encoder for its next frame.
+  /// The rate (bit/s) to open the encoder with, and the one to ask of it for its next frame.
+  int64_t OpeningRequest() const;
   int64_t NextRequest() const;
   /// Fill bytes the next access unit of `bytes` needs so that the stream stays on its rate.
   uint32_t FillBytesFor(uint32_t bytes) const;

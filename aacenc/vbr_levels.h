@@ -1,5 +1,5 @@
-// The eight variable-bit-rate levels: for each profile, the encoder quality that puts the
-// average stereo rate of the reference material into the range each level promises.
+// The eight variable-bit-rate levels: for each profile and coder, the encoder quality that
+// puts the average stereo rate of the reference material into the range each level promises.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +7,7 @@
 namespace aacenc {
 
 /// The encoder's quality scale (1 is its nominal quality) for level 0 to 7 (vbrMode 3 to 10)
-/// of LC or of the HE core.
-float VbrQuality(bool he, int32_t level);
+/// of LC or of the HE core, with the two-loop or the fast coder.
+float VbrQuality(bool he, int32_t level, bool thoroughCoder);
 
 }  // namespace aacenc

@@ -18,12 +18,16 @@ struct AacEncStream;
 extern "C" {
 
 /// Opens a stream, or returns null for anything the library cannot encode as asked.
-/// sampleRate: output rate in Hz. bitRate: kbit/s, for constant bit rate (vbrMode 0).
-/// channels: 1 to 8. vbrMode: 0 constant bit rate, 3 to 10 the eight quality levels.
-/// profile: 4 LC, 5 HE (core at half the output rate, 2048-sample frames). bandwidth: Hz, 0
-/// lets the library choose. usePns: 1 turns perceptual noise substitution on. quality: below 9
-/// the fast coder, 9 and above the thorough one. The reserved arguments and the three texts
-/// are not read beyond a null check of the texts.
+/// sampleRate: output rate in Hz, one of the standard's sampling frequencies (7350 to 96000);
+/// for HE its half must be one too. bitRate: kbit/s, read for constant bit rate only, within
+/// what the rate and channel count allow (from 256 bits per channel and access unit, and at
+/// least 8 kbit/s per channel, to the 6144 bits per channel an access unit holds).
+/// channels: 1 to 6 or 8 (seven have no AAC channel configuration). vbrMode: 0 constant bit
+/// rate, 3 to 10 the eight quality levels; others are refused. profile: 5 HE (the core at
+/// half the output rate, 2048-sample frames), any other value LC. bandwidth: Hz, 0 lets the
+/// library choose; negative is refused. usePns: non-zero turns perceptual noise substitution
+/// on. quality: below 9 the fast coder, 9 and above the two-loop one. The reserved arguments
+/// are not read; the three texts must not be null and are not read either.
 __attribute__((visibility("default"))) AacEncStream* aacStreamOpen32(
     int32_t reserved1, int32_t reserved2, int32_t sampleRate, int32_t bitRate, int32_t channels,
     int32_t reserved6, int32_t vbrMode, int32_t profile, int32_t reserved9, int32_t bandwidth,
@@ -34,11 +38,13 @@ __attribute__((visibility("default"))) AacEncStream* aacStreamOpen32(
 /// frame (1024 samples per channel for LC, 2048 for HE) times its channel count. Channels come
 /// in the common order (front left, front right, centre, LFE, back left, back right, side left,
 /// side right, as far as there are), but six in the AAC order that the exporter's reorder
-/// gives (centre, left, right, left surround, right surround, LFE). Stores at
-/// most one raw access unit (no ADTS header) in `out` and its length in `*byteCount`; 0 bytes
-/// while the encoder's delay holds the output back. Returns 1, or 0 for a refused call (null
-/// pointers, a wrong sample count, an encoder failure), which leaves `*byteCount` 0 when
-/// `byteCount` is given.
+/// gives (centre, left, right, left surround, right surround, LFE). Stores at most one raw
+/// access unit (no ADTS header) in `out` and its length in `*byteCount`: none on the first
+/// call, then one on every call. For LC the unit of call k decodes to the frame of call k - 2
+/// (the HE core adds its decimating filter's few samples). Units of a constant bit rate carry
+/// fill to keep the rate. Returns 1, or 0 for a refused call (null pointers, a wrong sample
+/// count, a closed stream, an encoder failure), which leaves `*byteCount` 0 when `byteCount`
+/// is given.
 __attribute__((visibility("default"))) int32_t aacStreamEncodeFrame32(
     AacEncStream* stream, const int16_t* pcm, uint8_t* out, int32_t sampleCount,
     uint32_t* byteCount);
