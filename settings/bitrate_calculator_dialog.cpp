@@ -36,7 +36,7 @@ CBitrateCalculatorDlg::CBitrateCalculatorDlg() : Dialog("aac.dll", kTemplateId) 
 bool CBitrateCalculatorDlg::OnInitDialog() {
   applied = 0;
   SetDlgItemText(kTimeEdit, FormatTimeOfDay(totalTime));
-  size = TruncToInt(bitRate * 0.125 * totalTime);
+  size = SizeForBitRate(bitRate, totalTime);
   SetDlgItemText(kBitRateEdit, IntToText(bitRate));
   SetDlgItemText(kSizeEdit, IntToText(size));
   return true;

@@ -18,7 +18,7 @@
 namespace quarn {
 namespace {
 
-// The record's fields in their order, for the opening's field-by-field comparison.
+// The record's fields in their order, for the opening's field-by-field visit of the records.
 constexpr int32_t EncoderSettings::*kFields[] = {
     &EncoderSettings::bitRate,       &EncoderSettings::reserved1,
     &EncoderSettings::sampleRate,    &EncoderSettings::vbrMode,
@@ -96,6 +96,13 @@ void CEncoderSettingsDlg::Select(int id, int index) {
   if (ui::Window* list = GetDlgItem(id)) list->SetCurSel(index);
 }
 
+int CEncoderSettingsDlg::BitRateEntry(int32_t rate) const {
+  ui::Window* list = GetDlgItem(kBitRateList);
+  for (int i = 0; list && i < list->ItemCount(); ++i)
+    if (TextToInt(list->ItemText(i)) == rate) return i;
+  return ui::kNoItem;
+}
+
 int32_t CEncoderSettingsDlg::SelectedBitRate() const {
   ui::Window* list = GetDlgItem(kBitRateList);
   if (!list || list->CurSel() == ui::kNoItem) return -1;
@@ -147,14 +154,7 @@ void CEncoderSettingsDlg::EnableFitToSizeControls() {
 }
 
 void CEncoderSettingsDlg::ShowRecord(const EncoderSettings& r) {
-  if (ui::Window* list = GetDlgItem(kBitRateList)) {
-    for (int i = 0; i < list->ItemCount(); ++i) {
-      if (TextToInt(list->ItemText(i)) == r.bitRate) {
-        list->SetCurSel(i);
-        break;
-      }
-    }
-  }
+  if (const int entry = BitRateEntry(r.bitRate); entry != ui::kNoItem) Select(kBitRateList, entry);
   if (r.vbrMode == 0) {
     CheckDlgButton(kConstantRadio, 1);
     CheckDlgButton(kVariableRadio, 0);
@@ -211,10 +211,6 @@ bool CEncoderSettingsDlg::OnInitDialog() {
     // Out of memory: go on with what was filled.
   }
 
-  // -1 wherever the records disagree.
-  EncoderSettings common;
-  for (auto field : kFields) common.*field = -1;
-
   if (ui::Window* presets = GetDlgItem(kPresetList)) {
     presets->ResetContent();
     for (const Preset& p : kPresets) presets->AddItem(p.text);
@@ -234,16 +230,12 @@ bool CEncoderSettingsDlg::OnInitDialog() {
     CheckDlgButton(kDownmixBox, tickDownmix);
     EnableDlgItem(kDownmixBox, enableDownmix);
     Sync();
+    // The records in order, up to the first whose field differs from the first record's.
     const int32_t first = encoders_.front().settings->*field;
-    bool allAgree = true;
     for (const EncoderView& e : encoders_) {
-      if (e.settings->*field != first) {
-        allAgree = false;
-        break;
-      }
+      if (e.settings->*field != first) break;
       ShowRecord(*e.settings);
     }
-    if (allAgree) common.*field = first;
   }
 
   const double total = TotalSeconds();
@@ -252,7 +244,7 @@ bool CEncoderSettingsDlg::OnInitDialog() {
     if (!InBitRateBounds(rate)) rate = kFallbackBitRate;
     EnableDlgItem(kFitToSizeRadio, true);
     EnableDlgItem(kCalculatorButton, true);
-    SetDlgItemText(kSizeEdit, IntToText(TruncToInt(rate * total * 0.125)));
+    SetDlgItemText(kSizeEdit, IntToText(SizeForBitRate(rate, total)));
   } else {
     EnableDlgItem(kFitToSizeRadio, false);
     EnableDlgItem(kCalculatorButton, false);
@@ -260,13 +252,13 @@ bool CEncoderSettingsDlg::OnInitDialog() {
   }
 
   if (bitRates && bitRates->ItemCount() > 0) {
-    // When the records disagree nothing matches and the last sync's selection stays.
-    for (int i = 0; i < bitRates->ItemCount(); ++i) {
-      if (TextToInt(bitRates->ItemText(i)) == common.bitRate) {
-        bitRateSelection_ = i;
-        break;
-      }
-    }
+    // When the records disagree, or their rate is not in the list, the last sync's selection
+    // stays.
+    const int32_t firstRate = encoders_.front().settings->bitRate;
+    const bool ratesAgree = std::all_of(encoders_.begin(), encoders_.end(),
+                                        [&](const EncoderView& e) { return e.settings->bitRate == firstRate; });
+    const int entry = ratesAgree ? BitRateEntry(firstRate) : ui::kNoItem;
+    if (entry != ui::kNoItem) bitRateSelection_ = entry;
   } else {
     EnableDlgItem(kBitRateList, false);
   }
@@ -276,7 +268,7 @@ bool CEncoderSettingsDlg::OnInitDialog() {
   if (allFitToSize) {
     TickMode(kFitToSizeRadio);
     EnableFitToSizeControls();
-    SetDlgItemText(kSizeEdit, IntToText(TruncToInt(encoders_.back().settings->bitRate * total * 0.125)));
+    SetDlgItemText(kSizeEdit, IntToText(SizeForBitRate(encoders_.back().settings->bitRate, total)));
   }
 
   Push();
@@ -364,7 +356,7 @@ void CEncoderSettingsDlg::OnCalculator() {
   if (IsDlgButtonChecked(kFitToSizeRadio)) {
     const int32_t kilobytes = TextToInt(GetDlgItemText(kSizeEdit, kSizeCharsForCalculator));
     calculator.size = kilobytes;
-    calculator.bitRate = TruncToInt(std::ceil(kilobytes / total) * kKilobitsPerKilobyte);
+    calculator.bitRate = BitRateForSize(kilobytes, total);
   }
   calculator.DoModal();
   if (calculator.applied != 1) return;
@@ -379,6 +371,9 @@ void CEncoderSettingsDlg::OnCalculator() {
 }
 
 void CEncoderSettingsDlg::OnOK() {
+  // Enter in the size edit closes the dialog without the edit losing the focus first; the size
+  // is checked all the same, so that no size outside the bounds becomes a bit rate.
+  if (ui::Window* size = GetDlgItem(kSizeEdit); size && Focus() == size) OnSizeKillFocus();
   Sync();
   int32_t rate = SelectedBitRate();
   if (!InBitRateBounds(rate)) rate = kFallbackBitRate;
@@ -408,7 +403,7 @@ void CEncoderSettingsDlg::WriteBack(EncoderView& encoder, const EncoderSettings&
     const double total = TotalSeconds();
     const int32_t kilobytes = TextToInt(GetDlgItemText(kSizeEdit, kSizeChars));
     // Without a duration no size gives a rate: the bit rate stays as the list gave it.
-    if (total > 0) s.bitRate = TruncToInt(std::ceil(kilobytes / total) * kKilobitsPerKilobyte);
+    if (total > 0) s.bitRate = BitRateForSize(kilobytes, total);
     s.fitToSize = 1;
   }
 

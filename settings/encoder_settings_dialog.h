@@ -53,6 +53,8 @@ class CEncoderSettingsDlg : public ui::Dialog {
 
   /// The number of the selected bit-rate entry; -1 when nothing is selected.
   int32_t SelectedBitRate() const;
+  /// The first bit-rate entry showing `rate`, or kNoItem.
+  int BitRateEntry(int32_t rate) const;
   /// Selection of a list, kNoItem for none; Select sets it (out of range: none).
   int Selection(int id) const;
   void Select(int id, int index);

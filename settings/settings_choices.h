@@ -3,7 +3,10 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+
+#include "settings/dialog_numbers.h"
 
 namespace quarn {
 
@@ -20,6 +23,16 @@ inline constexpr double kKilobitsPerKilobyte = 8.0;
 /// The list's bounds as rates of size growth, in KB per second: 2 and 56.
 inline constexpr double kMinKilobytesPerSecond = kMinBitRate / kKilobitsPerKilobyte;
 inline constexpr double kMaxKilobytesPerSecond = kMaxBitRate / kKilobitsPerKilobyte;
+
+/// (int)(bit rate x seconds / 8): the KB that a bit rate fills in that time.
+inline int32_t SizeForBitRate(int32_t bitRate, double seconds) {
+  return TruncToInt(bitRate * seconds / kKilobitsPerKilobyte);
+}
+
+/// (int)(ceil(KB / seconds) x 8): the bit rate of a size, rounded up to whole KB per second.
+inline int32_t BitRateForSize(int32_t kilobytes, double seconds) {
+  return TruncToInt(std::ceil(kilobytes / seconds) * kKilobitsPerKilobyte);
+}
 
 /// Above these, perceptual noise substitution cannot help and its box is hidden: a bit rate
 /// in kbit/s, and a quality-list entry ("Normal :: High" and higher are above).

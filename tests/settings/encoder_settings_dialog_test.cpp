@@ -264,6 +264,28 @@ TEST_F(SettingsDialog, SizeCheckAndFitToSize) {
   }
 }
 
+// Enter in the size edit: the size is checked before OK uses it, as losing the focus would.
+TEST_F(SettingsDialog, EnterInTheSizeEditChecksTheSize) {
+  struct Case {
+    const char* typed;
+    size_t warnings;
+    int32_t bitRate;
+  } cases[] = {{"100000", 1, 448}, {"1", 1, 16}, {"3000", 0, 240}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    FakeEncoder e = Source(44100, 2, 100);
+    Outcome out = RunSettings({&e}, [&](ui::Dialog& d) {
+      au::Click(Ctl(D::kFitToSizeRadio));
+      au::Type(Ctl(D::kSizeEdit), c.typed);
+      au::PressEnter(d);
+    });
+    ASSERT_EQ(out.result, ui::IDOK);
+    EXPECT_EQ(out.boxes.size(), c.warnings);
+    EXPECT_EQ(e.settings.bitRate, c.bitRate);
+    EXPECT_EQ(e.settings.fitToSize, 1);
+  }
+}
+
 TEST_F(SettingsDialog, ReopeningInFitToSize) {
   FakeEncoder a = Source(44100, 2, 30), b = Source(44100, 2, 70);
   for (FakeEncoder* e : {&a, &b}) e->settings.fitToSize = 1;
