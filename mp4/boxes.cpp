@@ -67,8 +67,8 @@ Result<MediaHeader> ParseMdhd(ByteReader r) {
 Result<HandlerBox> ParseHdlr(ByteReader r) {
   HandlerBox h;
   uint8_t version;
-  uint32_t flags, preDefined;
-  if (!ReadFullBoxHeader(r, version, flags) || !r.U32(preDefined) || !r.U32(h.handlerType.value))
+  uint32_t flags;
+  if (!ReadFullBoxHeader(r, version, flags) || !r.U32(h.componentType.value) || !r.U32(h.handlerType.value))
     return Short("hdlr");
   return h;
 }

@@ -48,6 +48,7 @@ struct MediaHeader {
 Result<MediaHeader> ParseMdhd(ByteReader body);
 
 struct HandlerBox {
+  FourCC componentType;  // QuickTime: "mhlr" for media, "dhlr" for a data handler; 0 in MP4
   FourCC handlerType;
 };
 Result<HandlerBox> ParseHdlr(ByteReader body);

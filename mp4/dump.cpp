@@ -103,7 +103,8 @@ void DescribeHdlr(ByteReader b, DumpState& s, std::ostream& line) {
   auto h = ParseHdlr(b);
   if (!Report(h, line)) return;
   line << " handler=" << TypeText(h->handlerType);
-  if (h->handlerType != FourCC("mdir")) s.handler = h->handlerType;
+  // Sample entries follow the media handler, not the data handler of QuickTime files.
+  if (h->componentType != FourCC("dhlr") && h->handlerType != FourCC("mdir")) s.handler = h->handlerType;
 }
 
 void DescribeStts(ByteReader b, DumpState&, std::ostream& line) {

@@ -7,108 +7,17 @@
 #include <fstream>
 #include <sstream>
 
-#include "mp4/byte_writer.h"
 #include "mp4/mp4.h"
+#include "tests/mp4/fixture_file.h"
 #include "tests/mp4/tools.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-// The minimal file the fixtures damage: ftyp, an mdat with two 3-byte samples at offsets 28 and
-// 31, then moov with one AAC track (8000 Hz, two samples of 1024) and a title.
-enum class Part { Stts, Stsc, Stsz, Stco, StblExtra, Esds, SampleEntry, Mdhd, TitleItem, MoovExtra, TopLevelExtra };
-
-struct Fixture {
-  std::optional<Bytes> stts, stsc, stsz, stco, stblExtra, esds, sampleEntry, mdhd, titleItem, moovExtra, topExtra;
-  std::optional<Bytes>& operator[](Part p) {
-    switch (p) {
-      case Part::Stts: return stts;
-      case Part::Stsc: return stsc;
-      case Part::Stsz: return stsz;
-      case Part::Stco: return stco;
-      case Part::StblExtra: return stblExtra;
-      case Part::Esds: return esds;
-      case Part::SampleEntry: return sampleEntry;
-      case Part::Mdhd: return mdhd;
-      case Part::TitleItem: return titleItem;
-      case Part::MoovExtra: return moovExtra;
-      case Part::TopLevelExtra: return topExtra;
-    }
-    return stts;
-  }
-};
-
-const Bytes kStts = {0, 0, 0, 24, 's', 't', 't', 's', 0, 0, 0, 0,
-                     0, 0, 0, 1,     // entry count
-                     0, 0, 0, 2,     // 2 samples
-                     0, 0, 4, 0};    // of 1024
-const Bytes kStsc = {0, 0, 0, 28, 's', 't', 's', 'c', 0, 0, 0, 0,
-                     0, 0, 0, 1,     // entry count
-                     0, 0, 0, 1,     // first chunk 1
-                     0, 0, 0, 2,     // 2 samples per chunk
-                     0, 0, 0, 1};    // description 1
-const Bytes kStsz = {0, 0, 0, 28, 's', 't', 's', 'z', 0, 0, 0, 0,
-                     0, 0, 0, 0,     // sizes listed
-                     0, 0, 0, 2,     // 2 samples
-                     0, 0, 0, 3, 0, 0, 0, 3};
-const Bytes kStco = {0, 0, 0, 20, 's', 't', 'c', 'o', 0, 0, 0, 0,
-                     0, 0, 0, 1,     // 1 chunk
-                     0, 0, 0, 28};   // at 28
-const Bytes kEsds = {0, 0, 0, 39, 'e', 's', 'd', 's', 0, 0, 0, 0,
-                     0x03, 25,                 // ES descriptor, 25 bytes
-                     0, 0, 0,                  // ES id 0, flags
-                     0x04, 17,                 // decoder configuration, 17 bytes
-                     0x40, 0x15, 0, 0, 3,      // MPEG-4 audio, audio stream, buffer 3
-                     0, 0, 0x5D, 0xC0,         // max bit rate 24000
-                     0, 0, 0x5D, 0xC0,         // average bit rate 24000
-                     0x05, 2, 0x15, 0x88,      // AudioSpecificConfig: LC 8000 Hz mono
-                     0x06, 1, 0x02};           // SL configuration, predefined 2
-const Bytes kMdhd = {0, 0, 0, 32, 'm', 'd', 'h', 'd', 0, 0, 0, 0,
-                     0, 0, 0, 0, 0, 0, 0, 0,  // creation, modification
-                     0, 0, 0x1F, 0x40,        // time scale 8000
-                     0, 0, 8, 0,              // duration 2048
-                     0x55, 0xC4, 0, 0};       // language und
-const Bytes kTitle = {0, 0, 0, 28, 0xA9, 'n', 'a', 'm',
-                      0, 0, 0, 20, 'd', 'a', 't', 'a',
-                      0, 0, 0, 1,              // UTF-8
-                      0, 0, 0, 0,              // locale
-                      'T', 'i', 't', 'l'};
-
-Bytes Box(const char* type, const Bytes& body) {
-  mp4::ByteWriter w;
-  size_t at = w.BeginBox(mp4::FourCC(uint32_t(uint8_t(type[0])) << 24 | uint32_t(uint8_t(type[1])) << 16 |
-                                     uint32_t(uint8_t(type[2])) << 8 | uint8_t(type[3])));
-  w.Bytes(body);
-  w.EndBox(at);
-  return w.bytes();
-}
-
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-Bytes Build(Fixture f) {
-  auto pick = [](const std::optional<Bytes>& o, const Bytes& d) { return o ? *o : d; };
-  Bytes mp4a = f.sampleEntry ? *f.sampleEntry
-                             : Box("mp4a", Cat({Bytes(6, 0), {0, 1}, Bytes(8, 0), {0, 1, 0, 16, 0, 0, 0, 0},
-                                                {0x1F, 0x40, 0, 0}, pick(f.esds, kEsds)}));
-  Bytes stsd = Box("stsd", Cat({{0, 0, 0, 0, 0, 0, 0, 1}, mp4a}));
-  Bytes stbl = Box("stbl", Cat({stsd, pick(f.stts, kStts), pick(f.stsc, kStsc), pick(f.stsz, kStsz),
-                                pick(f.stco, kStco), f.stblExtra.value_or(Bytes{})}));
-  Bytes hdlr = Box("hdlr", Cat({Bytes(8, 0), {'s', 'o', 'u', 'n'}, Bytes(13, 0)}));
-  Bytes mdia = Box("mdia", Cat({pick(f.mdhd, kMdhd), hdlr, Box("minf", stbl)}));
-  Bytes tkhd = Box("tkhd", Cat({{0, 0, 0, 3}, Bytes(8, 0), {0, 0, 0, 1}, Bytes(4, 0), {0, 0, 0x07, 0xD0},
-                                Bytes(60, 0)}));
-  Bytes mvhd = Box("mvhd", Cat({Bytes(12, 0), {0, 0, 0x03, 0xE8}, {0, 0, 0x07, 0xD0}, Bytes(76, 0), {0, 0, 0, 2}}));
-  Bytes meta = Box("meta", Cat({{0, 0, 0, 0}, Box("ilst", pick(f.titleItem, kTitle))}));
-  Bytes moov = Box("moov", Cat({mvhd, Box("trak", Cat({tkhd, mdia})), Box("udta", meta), f.moovExtra.value_or(Bytes{})}));
-  Bytes ftyp = {0, 0, 0, 20, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm', 0, 0, 0, 0, 'i', 's', 'o', 'm'};
-  Bytes mdat = {0, 0, 0, 14, 'm', 'd', 'a', 't', 1, 2, 3, 4, 5, 6};
-  return Cat({ftyp, mdat, moov, f.topExtra.value_or(Bytes{})});
-}
+using mp4test::Box;
+using mp4test::Build;
+using mp4test::Bytes;
+using mp4test::Fixture;
+using mp4test::Part;
 
 enum class Expect {
   OpenFails,        // Reader::OpenMemory fails

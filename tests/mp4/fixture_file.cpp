@@ -1,0 +1,90 @@
+#include "tests/mp4/fixture_file.h"
+
+#include "mp4/byte_writer.h"
+
+namespace mp4test {
+
+const Bytes kStts = {0, 0, 0, 24, 's', 't', 't', 's', 0, 0, 0, 0,
+                     0, 0, 0, 1,     // entry count
+                     0, 0, 0, 2,     // 2 samples
+                     0, 0, 4, 0};    // of 1024
+const Bytes kStsc = {0, 0, 0, 28, 's', 't', 's', 'c', 0, 0, 0, 0,
+                     0, 0, 0, 1,     // entry count
+                     0, 0, 0, 1,     // first chunk 1
+                     0, 0, 0, 2,     // 2 samples per chunk
+                     0, 0, 0, 1};    // description 1
+const Bytes kStsz = {0, 0, 0, 28, 's', 't', 's', 'z', 0, 0, 0, 0,
+                     0, 0, 0, 0,     // sizes listed
+                     0, 0, 0, 2,     // 2 samples
+                     0, 0, 0, 3, 0, 0, 0, 3};
+const Bytes kStco = {0, 0, 0, 20, 's', 't', 'c', 'o', 0, 0, 0, 0,
+                     0, 0, 0, 1,     // 1 chunk
+                     0, 0, 0, 28};   // at 28
+const Bytes kEsds = {0, 0, 0, 39, 'e', 's', 'd', 's', 0, 0, 0, 0,
+                     0x03, 25,                 // ES descriptor, 25 bytes
+                     0, 0, 0,                  // ES id 0, flags
+                     0x04, 17,                 // decoder configuration, 17 bytes
+                     0x40, 0x15, 0, 0, 3,      // MPEG-4 audio, audio stream, buffer 3
+                     0, 0, 0x5D, 0xC0,         // max bit rate 24000
+                     0, 0, 0x5D, 0xC0,         // average bit rate 24000
+                     0x05, 2, 0x15, 0x88,      // AudioSpecificConfig: LC 8000 Hz mono
+                     0x06, 1, 0x02};           // SL configuration, predefined 2
+const Bytes kMdhd = {0, 0, 0, 32, 'm', 'd', 'h', 'd', 0, 0, 0, 0,
+                     0, 0, 0, 0, 0, 0, 0, 0,  // creation, modification
+                     0, 0, 0x1F, 0x40,        // time scale 8000
+                     0, 0, 8, 0,              // duration 2048
+                     0x55, 0xC4, 0, 0};       // language und
+const Bytes kTitle = {0, 0, 0, 28, 0xA9, 'n', 'a', 'm',
+                      0, 0, 0, 20, 'd', 'a', 't', 'a',
+                      0, 0, 0, 1,              // UTF-8
+                      0, 0, 0, 0,              // locale
+                      'T', 'i', 't', 'l'};
+
+Bytes Box(const char* type, const Bytes& body) {
+  mp4::ByteWriter w;
+  size_t at = w.BeginBox(mp4::FourCC(uint32_t(uint8_t(type[0])) << 24 | uint32_t(uint8_t(type[1])) << 16 |
+                                     uint32_t(uint8_t(type[2])) << 8 | uint8_t(type[3])));
+  w.Bytes(body);
+  w.EndBox(at);
+  return w.bytes();
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+Bytes AudioEntry(const Bytes& children) {
+  return Box("mp4a", Cat({Bytes(6, 0), {0, 1},  // reserved, data reference 1
+                          Bytes(8, 0),          // version 0, revision, vendor
+                          {0, 1, 0, 16},        // 1 channel, 16 bits
+                          {0, 0, 0, 0},         // compression id, packet size
+                          {0x1F, 0x40, 0, 0},   // 8000 Hz
+                          children}));
+}
+
+Bytes Build(const Fixture& f) {
+  auto pick = [&](Part p, const Bytes& d) { return f[p] ? *f[p] : d; };
+  auto opt = [&](Part p) { return f[p].value_or(Bytes{}); };
+  Bytes mp4a = pick(Part::SampleEntry, AudioEntry(pick(Part::Esds, kEsds)));
+  Bytes stsd = pick(Part::Stsd, Box("stsd", Cat({{0, 0, 0, 0, 0, 0, 0, 1}, mp4a})));
+  Bytes stbl = Box("stbl", Cat({stsd, pick(Part::Stts, kStts), pick(Part::Stsc, kStsc), pick(Part::Stsz, kStsz),
+                                pick(Part::Stco, kStco), opt(Part::StblExtra)}));
+  Bytes hdlr = Box("hdlr", Cat({Bytes(8, 0), {'s', 'o', 'u', 'n'}, Bytes(13, 0)}));
+  Bytes mdia = Box("mdia", Cat({pick(Part::Mdhd, kMdhd), hdlr, Box("minf", stbl)}));
+  Bytes tkhd = Box("tkhd", Cat({{0, 0, 0, 3}, Bytes(8, 0),  // version 0, enabled in movie; times
+                                {0, 0, 0, 1}, Bytes(4, 0),  // track 1
+                                {0, 0, 0x07, 0xD0},          // duration 2000
+                                Bytes(60, 0)}));
+  Bytes mvhd = Box("mvhd", Cat({Bytes(12, 0), {0, 0, 0x03, 0xE8},  // time scale 1000
+                                {0, 0, 0x07, 0xD0},                // duration 2000
+                                Bytes(76, 0), {0, 0, 0, 2}}));     // next track 2
+  Bytes udta = pick(Part::Udta, Box("udta", Box("meta", Cat({{0, 0, 0, 0}, Box("ilst", pick(Part::TitleItem, kTitle))}))));
+  Bytes moov = Box("moov", Cat({mvhd, Box("trak", Cat({tkhd, mdia, opt(Part::TrakExtra)})), udta, opt(Part::MoovExtra)}));
+  Bytes ftyp = {0, 0, 0, 20, 'f', 't', 'y', 'p', 'i', 's', 'o', 'm', 0, 0, 0, 0, 'i', 's', 'o', 'm'};
+  Bytes mdat = pick(Part::Mdat, {0, 0, 0, 14, 'm', 'd', 'a', 't', 1, 2, 3, 4, 5, 6});
+  return Cat({ftyp, mdat, opt(Part::TopLevelBeforeMoov), moov, opt(Part::TopLevelExtra)});
+}
+
+}  // namespace mp4test
