@@ -22,11 +22,12 @@ struct Tables {
   std::vector<ModuleTable> modules;
 };
 
-// Never destroyed: modules may unregister from their own unload, after this library's statics
-// would be gone.
+// Built by the first registration, so it is destroyed only after every module that registered
+// has unregistered (destruction runs in the reverse order of construction). A table that is
+// never destroyed would be lost each time this library is unloaded.
 Tables& AllTables() {
-  static Tables* tables = new Tables;
-  return *tables;
+  static Tables tables;
+  return tables;
 }
 
 using ascii::SameText;

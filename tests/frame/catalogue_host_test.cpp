@@ -52,19 +52,16 @@ int32_t Query(void* obj, const Iid& iid, void** out) { return Call<int32_t>(obj,
 uint32_t AddRef(void* obj) { return Call<uint32_t>(obj, 1); }
 uint32_t Release(void* obj) { return Call<uint32_t>(obj, 2); }
 
+// The plug-in stays loaded for the whole run, as a host keeps it while it uses it.
 class CatalogueHost : public ::testing::Test {
  protected:
   void SetUp() override {
-    lib_ = dlopen((std::string(QUARN_BUILD_DIR) + "/aac.so").c_str(), RTLD_NOW);
-    ASSERT_NE(lib_, nullptr) << dlerror();
-    getPrimary_ = reinterpret_cast<bool (*)(void**)>(dlsym(lib_, "QUARN_PLUGIN_GetPrimaryAudioObject"));
-    ready_ = reinterpret_cast<int32_t (*)()>(dlsym(lib_, "QUARN_PLUGIN_ReadyToFinish"));
+    static void* lib = dlopen((std::string(QUARN_BUILD_DIR) + "/aac.so").c_str(), RTLD_NOW);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    getPrimary_ = reinterpret_cast<bool (*)(void**)>(dlsym(lib, "QUARN_PLUGIN_GetPrimaryAudioObject"));
+    ready_ = reinterpret_cast<int32_t (*)()>(dlsym(lib, "QUARN_PLUGIN_ReadyToFinish"));
     ASSERT_TRUE(getPrimary_ && ready_);
   }
-  void TearDown() override {
-    if (lib_) dlclose(lib_);
-  }
-  void* lib_ = nullptr;
   bool (*getPrimary_)(void**) = nullptr;
   int32_t (*ready_)() = nullptr;
 };
