@@ -48,8 +48,8 @@ bool EncoderStream::Open() {
   if (codec_ == nullptr) return false;
   codec_->log_level_offset = kQuietLogOffset;
   codec_->sample_fmt = AV_SAMPLE_FMT_FLTP;
-  codec_->sample_rate = settings_.coreRate;
-  codec_->time_base = AVRational{1, settings_.coreRate};
+  codec_->sample_rate = settings_.coreRate();
+  codec_->time_base = AVRational{1, settings_.coreRate()};
   const ChannelOrder& order = ChannelOrderFor(settings_.channels);
   if (av_channel_layout_from_mask(&codec_->ch_layout, order.layoutMask) < 0) return false;
 
@@ -58,7 +58,7 @@ bool EncoderStream::Open() {
     const float quality = VbrQuality(settings_.he, settings_.vbrLevel, settings_.thoroughCoder);
     codec_->global_quality = static_cast<int>(std::lround(quality * FF_QP2LAMBDA));
   } else {
-    rate_.emplace(settings_.bitRate, settings_.coreRate, MaxBitRate(settings_.coreRate, settings_.channels));
+    rate_.emplace(settings_.bitRate, settings_.coreRate(), MaxBitRate(settings_.coreRate(), settings_.channels));
     codec_->bit_rate = rate_->OpeningRequest();
   }
   codec_->cutoff = settings_.cutoff;
@@ -72,7 +72,7 @@ bool EncoderStream::Open() {
   if (frame_ == nullptr) return false;
   frame_->nb_samples = kCoreFrameSamples;
   frame_->format = AV_SAMPLE_FMT_FLTP;
-  frame_->sample_rate = settings_.coreRate;
+  frame_->sample_rate = settings_.coreRate();
   if (av_channel_layout_copy(&frame_->ch_layout, &codec_->ch_layout) < 0 || av_frame_get_buffer(frame_, 0) < 0) {
     return false;
   }
@@ -81,7 +81,7 @@ bool EncoderStream::Open() {
   // sample format and, for HE, halves the rate behind its anti-alias filter.
   AVChannelLayout layout;
   av_channel_layout_default(&layout, settings_.channels);
-  int ret = swr_alloc_set_opts2(&converter_, &layout, AV_SAMPLE_FMT_FLTP, settings_.coreRate, &layout,
+  int ret = swr_alloc_set_opts2(&converter_, &layout, AV_SAMPLE_FMT_FLTP, settings_.coreRate(), &layout,
                                 AV_SAMPLE_FMT_S16, settings_.outputRate, kQuietLogOffset, nullptr);
   av_channel_layout_uninit(&layout);
   if (ret < 0 || swr_init(converter_) < 0) return false;
@@ -91,7 +91,7 @@ bool EncoderStream::Open() {
 }
 
 bool EncoderStream::Convert(const int16_t* pcm) {
-  const int capacity = swr_get_out_samples(converter_, settings_.frameSamples);
+  const int capacity = swr_get_out_samples(converter_, settings_.frameSamples());
   if (capacity <= 0) return false;
   const size_t planeSize = static_cast<size_t>(capacity);
   converted_.resize(planeSize * static_cast<size_t>(settings_.channels));
@@ -104,7 +104,7 @@ bool EncoderStream::Convert(const int16_t* pcm) {
   for (int k = 0; k < settings_.channels; ++k) byFrameChannel[k] = static_cast<uint8_t*>(byLayout[order.layoutIndex[k]]);
 
   const uint8_t* in = reinterpret_cast<const uint8_t*>(pcm);
-  int made = swr_convert(converter_, byFrameChannel, capacity, &in, settings_.frameSamples);
+  int made = swr_convert(converter_, byFrameChannel, capacity, &in, settings_.frameSamples());
   if (made < 0) return false;
 
   // The filter holds back a few samples at first; leading silence completes the first core

@@ -27,7 +27,7 @@ class EncoderStream {
   EncoderStream(const EncoderStream&) = delete;
   EncoderStream& operator=(const EncoderStream&) = delete;
 
-  /// Encodes one frame of settings().frameSamples interleaved samples per channel and moves
+  /// Encodes one frame of settings().frameSamples() interleaved samples per channel and moves
   /// at most one access unit into `out` (room for kAacEncMaxAccessUnitBytes), its length into
   /// `*byteCount` (0 while the encoder holds its output back). False when the stream is closed
   /// or the encoder fails; `*byteCount` is then 0.

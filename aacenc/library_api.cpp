@@ -46,7 +46,7 @@ int32_t aacStreamEncodeFrame32(AacEncStream* stream, const int16_t* pcm, uint8_t
   *byteCount = 0;
   if (stream == nullptr || pcm == nullptr || out == nullptr) return 0;
   const aacenc::StreamSettings& settings = stream->encoder->settings();
-  if (sampleCount != settings.frameSamples * settings.channels) return 0;
+  if (sampleCount != settings.frameSamples() * settings.channels) return 0;
   try {
     return stream->encoder->EncodeFrame(pcm, out, byteCount) ? 1 : 0;
   } catch (const std::bad_alloc&) {

@@ -8,7 +8,7 @@
 namespace aacenc {
 namespace {
 
-// The standard's sampling frequencies by index; the encoder takes each of them.
+// The standard's sampling frequencies (in the order of their index); the encoder takes each.
 constexpr std::array<int32_t, 13> kSamplingFrequencies = {
     96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
 
@@ -19,17 +19,16 @@ int64_t BitsPerSecond(int64_t bitsPerChannelFrame, int32_t coreRate, int32_t cha
   return bitsPerChannelFrame * channels * coreRate / kCoreFrameSamples;
 }
 
-}  // namespace
-
-int SamplingFrequencyIndex(int32_t rate) {
-  auto it = std::find(kSamplingFrequencies.begin(), kSamplingFrequencies.end(), rate);
-  return it == kSamplingFrequencies.end() ? -1 : static_cast<int>(it - kSamplingFrequencies.begin());
+bool IsSamplingFrequency(int32_t rate) {
+  return std::find(kSamplingFrequencies.begin(), kSamplingFrequencies.end(), rate) != kSamplingFrequencies.end();
 }
 
 int32_t MinBitRate(int32_t coreRate, int32_t channels) {
-  int64_t byFrame = BitsPerSecond(kMinBitsPerChannelFrame, coreRate, channels);
+  const int64_t byFrame = BitsPerSecond(kMinBitsPerChannelFrame, coreRate, channels);
   return static_cast<int32_t>(std::max<int64_t>(byFrame, int64_t{kMinBitRatePerChannel} * channels));
 }
+
+}  // namespace
 
 int32_t MaxBitRate(int32_t coreRate, int32_t channels) {
   return static_cast<int32_t>(BitsPerSecond(kMaxBitsPerChannelFrame, coreRate, channels));
@@ -39,23 +38,17 @@ std::optional<StreamSettings> SettingsFromArguments(const OpenArguments& args) {
   StreamSettings s;
   s.he = args.profile == kProfileHe;
   s.outputRate = args.sampleRate;
-  if (SamplingFrequencyIndex(s.outputRate) < 0) return std::nullopt;
-  if (s.he) {
-    // The configuration signals the output rate as the SBR rate, so both must be standard.
-    if (s.outputRate % 2 != 0 || SamplingFrequencyIndex(s.outputRate / 2) < 0) return std::nullopt;
-    s.coreRate = s.outputRate / 2;
-  } else {
-    s.coreRate = s.outputRate;
-  }
-  s.frameSamples = s.he ? 2 * kCoreFrameSamples : kCoreFrameSamples;
+  if (!IsSamplingFrequency(s.outputRate)) return std::nullopt;
+  // HE signals the output rate as the SBR rate and the core at half of it: both are standard.
+  if (s.he && (s.outputRate % 2 != 0 || !IsSamplingFrequency(s.coreRate()))) return std::nullopt;
 
   if (ChannelOrderFor(args.channels).layoutMask == 0) return std::nullopt;
   s.channels = args.channels;
 
   if (args.vbrMode == 0) {
-    if (args.bitRate <= 0 || args.bitRate > MaxBitRate(s.coreRate, s.channels) / 1000) return std::nullopt;
+    if (args.bitRate <= 0 || args.bitRate > MaxBitRate(s.coreRate(), s.channels) / 1000) return std::nullopt;
     s.bitRate = args.bitRate * 1000;
-    if (s.bitRate < MinBitRate(s.coreRate, s.channels)) return std::nullopt;
+    if (s.bitRate < MinBitRate(s.coreRate(), s.channels)) return std::nullopt;
   } else {
     if (args.vbrMode < kFirstVbrMode || args.vbrMode >= kFirstVbrMode + kVbrLevels) return std::nullopt;
     s.vbrLevel = args.vbrMode - kFirstVbrMode;
@@ -63,7 +56,7 @@ std::optional<StreamSettings> SettingsFromArguments(const OpenArguments& args) {
 
   if (args.bandwidth < 0) return std::nullopt;
   // Nothing above the core's Nyquist frequency can be coded; the encoder's own choice is 0.
-  s.cutoff = std::min(args.bandwidth, s.coreRate / 2);
+  s.cutoff = std::min(args.bandwidth, s.coreRate() / 2);
   s.pns = args.usePns != 0;
   s.thoroughCoder = args.quality >= kThoroughQuality;
   return s;

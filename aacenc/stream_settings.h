@@ -34,28 +34,28 @@ constexpr int32_t kMinBitRatePerChannel = 8000;
 
 struct StreamSettings {
   int32_t outputRate = 0;
-  int32_t coreRate = 0;          // outputRate for LC, half of it for HE
   int32_t channels = 0;
   bool he = false;
-  int32_t frameSamples = 0;      // per channel and call, at the output rate
-  int32_t bitRate = 0;           // bit/s for constant bit rate, 0 for variable
-  int32_t vbrLevel = -1;         // 0 to 7, or -1 for constant bit rate
-  int32_t cutoff = 0;            // Hz at the core rate, 0 lets the encoder choose
+  int32_t bitRate = 0;    // bit/s for constant bit rate, 0 for variable
+  int32_t vbrLevel = -1;  // 0 to 7, or -1 for constant bit rate
+  int32_t cutoff = 0;     // Hz at the core rate, 0 lets the encoder choose
   bool pns = false;
   bool thoroughCoder = false;
+
+  /// The rate the encoder runs at: the output rate for LC, half of it for HE.
+  int32_t coreRate() const { return he ? outputRate / 2 : outputRate; }
+  /// Samples per channel of one call's frame, at the output rate.
+  int32_t frameSamples() const { return he ? 2 * kCoreFrameSamples : kCoreFrameSamples; }
 };
 
 /// The settings for these arguments, or nothing when the library cannot encode them: a rate
 /// the encoder does not take (for HE: whose half it does not take), a channel count without
-/// an AAC channel configuration (0, 7, more than 8), a vbrMode other than 0 or 3 to 10, a constant bit rate outside the range the
-/// rate and channel count allow, or a negative bandwidth.
+/// an AAC channel configuration (0, 7, more than 8), a vbrMode other than 0 or 3 to 10, a
+/// constant bit rate outside the range the rate and channel count allow, or a negative
+/// bandwidth.
 std::optional<StreamSettings> SettingsFromArguments(const OpenArguments& args);
 
-/// The constant bit rates (bit/s) that a stream of this core rate and channel count can keep.
-int32_t MinBitRate(int32_t coreRate, int32_t channels);
+/// The highest constant bit rate (bit/s) of a stream of this core rate and channel count.
 int32_t MaxBitRate(int32_t coreRate, int32_t channels);
-
-/// The standard's sampling-frequency index of a rate, or -1 when the rate has none.
-int SamplingFrequencyIndex(int32_t rate);
 
 }  // namespace aacenc
