@@ -1,0 +1,29 @@
+// `quarn-host details` in a real window under the test's own Xvfb: the dialog shows with the
+// host's two buttons, a screenshot is kept, and Esc ends the program cleanly.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "tests/mp4/tools.h"
+#include "tests/ui/gui_support.h"
+
+namespace {
+
+TEST(HostDetailsGui, ShowsTheFileDetailsDialog) {
+  mp4test::TempDir dir;
+  const std::string mp4 = dir.Path("song.mp4");
+  mp4test::MakeAacFile(mp4, 2, 44100, 2, "-metadata title=Window -metadata artist=Shown");
+  const std::string host = std::string(QUARN_BUILD_DIR) + "/quarn-host";
+  mp4test::RunResult run;
+  std::thread program([&] { run = mp4test::Run("timeout 60 " + host + " details " + mp4test::Quote(mp4)); });
+  ui_test::Script script;
+  script.Start(ui_test::FindWindow("File details") + "\n" + ui_test::Screenshot("quarn-host-details") + "\n" +
+               ui_test::Keys("Escape"));
+  EXPECT_TRUE(script.Finish());
+  program.join();
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(std::filesystem::exists(ui_test::ScreenshotPath("quarn-host-details")));
+}
+
+}  // namespace
