@@ -1,6 +1,7 @@
 // Benchmark of a whole export through the plug-in: CreateEncoder, Write in 64 KiB blocks,
 // Close (with its finishing steps) on the music-like signal, against `ffmpeg -c:a aac` at the
-// same bit rate and coder into MP4, in the same run.
+// same bit rate and coder into MP4, in the same run. The encoder library fed the same frames
+// directly is timed too, so that what the export adds around it shows on its own.
 //
 // export_bench [minutes]   (default 10)
 #include <spawn.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "bench/signals.h"
+#include "export/aacenc32.h"
 #include "export/aac_file_encoder.h"
 #include "host/host_object.h"
 #include "host/ref.h"
@@ -51,6 +53,24 @@ double ExportThroughPlugin(host::Session& session, const std::vector<int16_t>& p
   for (size_t done = 0; done < size; done += kBlock)
     if (!sink->Write(bytes + done, static_cast<uint32_t>(std::min(kBlock, size - done)), 0, nullptr)) return -1;
   if (!stream->Close(nullptr)) return -1;
+  return Since(start);
+}
+
+// Wall seconds of the encoder library alone on the same frames (the thorough coder, quality 9).
+double EncodeWithLibraryAlone(const std::vector<int16_t>& pcm) {
+  static const char kEmpty[] = "";
+  const Clock::time_point start = Clock::now();
+  AacEncStream* stream = aacStreamOpen32(0, 0, 44100, 128, 2, 0, 0, 4, 0, 15500, 0, 9, 0, 0, kEmpty, kEmpty, kEmpty,
+                                         kAacEncContractVersion);
+  if (!stream) return -1;
+  std::vector<uint8_t> out(kAacEncMaxAccessUnitBytes);
+  constexpr size_t kFrameValues = 1024 * 2;
+  for (size_t at = 0; at + kFrameValues <= pcm.size(); at += kFrameValues) {
+    uint32_t bytes = 0;
+    aacStreamEncodeFrame32(stream, pcm.data() + at, out.data(), kFrameValues, &bytes);
+  }
+  aacStreamClose32(stream);
+  aacStreamDestroy32(stream);
   return Since(start);
 }
 
@@ -91,23 +111,27 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot load %s: %s\n", plugin.c_str(), error.c_str());
     return 1;
   }
-  double ours = 1e300, theirs = 1e300;
+  double ours = 1e300, theirs = 1e300, library = 1e300;
   for (int round = 0; round < kRounds; ++round) {  // interleaved, best of each
     const double a = ExportThroughPlugin(*session, pcm.samples, (dir / "plugin.mp4").string());
     const double b = RunFfmpeg(raw, (dir / "ffmpeg.mp4").string());
-    if (a < 0 || b < 0) {
-      std::fprintf(stderr, "a run failed (plug-in %.2f, ffmpeg %.2f)\n", a, b);
+    const double c = EncodeWithLibraryAlone(pcm.samples);
+    if (a < 0 || b < 0 || c < 0) {
+      std::fprintf(stderr, "a run failed (plug-in %.2f, ffmpeg %.2f, library %.2f)\n", a, b, c);
       return 1;
     }
     ours = std::min(ours, a);
     theirs = std::min(theirs, b);
+    library = std::min(library, c);
   }
   std::printf("  (best of %d interleaved rounds; ffmpeg reads the same PCM from a file)\n", kRounds);
   std::printf("  plug-in  %8.2f s wall  (%llu bytes)\n", ours,
               static_cast<unsigned long long>(std::filesystem::file_size(dir / "plugin.mp4")));
   std::printf("  ffmpeg   %8.2f s wall  (%llu bytes)\n", theirs,
               static_cast<unsigned long long>(std::filesystem::file_size(dir / "ffmpeg.mp4")));
+  std::printf("  library  %8.2f s wall  (the same frames straight into the encoder library)\n", library);
   std::printf("  ratio plug-in / ffmpeg: %.3f  (goal: at most 1.05)\n", ours / theirs);
+  std::printf("  ratio plug-in / library alone: %.3f  (what the export adds)\n", ours / library);
   session.reset();
   std::filesystem::remove_all(dir);
   return 0;

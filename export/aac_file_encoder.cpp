@@ -111,8 +111,6 @@ bool AacFileEncoder::StartExport(IStatus** status) {
   const auto sampleCount = static_cast<int32_t>(frameValues);
   for (int i = 0; i < 2; ++i) stream_->EncodeFrame(silence_.data(), sampleCount, scratch_.data());
   stream_->ResetSbrHeaders();
-  frameBytes_ = static_cast<uint32_t>(frameValues * 2);
-  exportStarted_ = true;
   return true;
 }
 
@@ -123,7 +121,7 @@ mp4::Result<void> AacFileEncoder::FrameStep(int16_t* frame, uint32_t defaultDura
     configPending_ = false;
   }
   if (framesEncoded_ == 1) stream_->ResetSbrHeaders();
-  const size_t values = frameBytes_ / 2;
+  const size_t values = FrameValues();
   if (channels_ == 6) ReorderSixChannels(frame, values);
   const uint32_t bytes = stream_->EncodeFrame(frame, static_cast<int32_t>(values), scratch_.data());
   ++framesEncoded_;
@@ -141,7 +139,8 @@ bool AacFileEncoder::Write(const void* pcm, uint32_t bytes, uint32_t, IStatus** 
   }
   ClearStatus(status);
   try {
-    if (!exportStarted_ && !StartExport(status)) return false;
+    if (!stream_ && !StartExport(status)) return false;
+    const size_t frameBytes = FrameValues() * 2;
     const size_t held = bufferedBytes_ + size_t{bytes};
     input_.resize((held + 1) / 2);
     std::memcpy(reinterpret_cast<uint8_t*>(input_.data()) + bufferedBytes_, pcm, bytes);
@@ -150,11 +149,11 @@ bool AacFileEncoder::Write(const void* pcm, uint32_t bytes, uint32_t, IStatus** 
     // A full frame is held back until at least one more byte arrives.
     mp4::Result<void> written;
     size_t consumed = 0;  // in samples
-    while (bufferedBytes_ > frameBytes_) {
+    while (bufferedBytes_ > frameBytes) {
       mp4::Result<void> step = FrameStep(input_.data() + consumed, static_cast<uint32_t>(frameSamples_));
       if (written.ok()) written = std::move(step);
-      consumed += frameBytes_ / 2;
-      bufferedBytes_ -= frameBytes_;
+      consumed += frameBytes / 2;
+      bufferedBytes_ -= frameBytes;
     }
     std::memmove(input_.data(), input_.data() + consumed, bufferedBytes_);
     input_.resize((bufferedBytes_ + 1) / 2);
@@ -177,7 +176,7 @@ mp4::Result<void> AacFileEncoder::FlushFrames() {
     const FlushStep& step = plan.steps[i];
     int16_t* frame = silence_.data();
     if (step.paddedFrame) {
-      padded.assign(frameBytes_ / 2, 0);
+      padded.assign(FrameValues(), 0);
       std::memcpy(padded.data(), input_.data(), bufferedBytes_);
       frame = padded.data();
     } else {
@@ -192,8 +191,7 @@ mp4::Result<void> AacFileEncoder::FlushFrames() {
 bool AacFileEncoder::Close(IStatus** status) {
   // Only a started export has frames to flush and a file to finish; an output left by a
   // failed start is given up as it is.
-  const bool started = exportStarted_;
-  exportStarted_ = false;
+  const bool started = stream_ != nullptr;
   mp4::Result<void> written;
   try {
     if (started) written = FlushFrames();
@@ -228,7 +226,6 @@ PcmFormat* AacFileEncoder::GetFormat(PcmFormat* out) {
 }
 
 uint32_t AacFileEncoder::SetSourceLength(uint32_t frames) {
-  sourceLength_ = frames;
   sourceSeconds =
       format.sampleRate ? static_cast<float>(static_cast<long double>(frames) / format.sampleRate) : 0.0f;
   return frames;

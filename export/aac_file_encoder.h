@@ -102,17 +102,15 @@ class AacFileEncoder final
   std::string outputPath_;
   TagTexts tags_;
   uint32_t flags_ = 0;
-  uint32_t sourceLength_ = 0;
 
   // Set by Open, given back by Close.
   bool prepared_ = false;
   uint32_t savedChannels_ = 0;
   uint32_t savedSampleRate_ = 0;
 
-  // One export, from its start to Close.
+  // One export, from its start to Close. The export has started while the stream is open.
   std::unique_ptr<Mp4Output> output_;  // the open output file (mp4File)
   std::unique_ptr<LibraryStream> stream_;
-  bool exportStarted_ = false;
   bool configPending_ = false;
   int32_t framesEncoded_ = 0;  // frame steps since the start; the priming calls do not count
   // The frame shape, fixed at the start of the export.
@@ -120,8 +118,8 @@ class AacFileEncoder final
   int32_t frameSamples_ = 0;
   uint32_t channels_ = 0;
   uint32_t sampleRate_ = 0;
-  uint32_t frameBytes_ = 0;
-  // PCM received and not yet encoded; between calls 1 to frameBytes_ bytes.
+  size_t FrameValues() const { return static_cast<size_t>(frameSamples_) * channels_; }
+  // PCM received and not yet encoded; between calls 1 to a frame's bytes.
   std::vector<int16_t> input_;
   size_t bufferedBytes_ = 0;
 

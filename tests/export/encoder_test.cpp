@@ -280,6 +280,20 @@ TEST(EncoderLife, ReleasingAStartedEncoderFinishesTheFile) {
   EXPECT_EQ(std::accumulate(d.begin(), d.end(), 0u), 3000u);
 }
 
+TEST(EncoderLife, AFileUrlIsKeptAsPassedAndWrittenAtItsFile) {
+  platform_test::TempDir dir;
+  const std::string path = dir / "url.mp4";
+  const std::string url = "file://" + path;
+  Encoder e({44100, 16, 2});
+  ASSERT_TRUE(e.file->SetFileName(url.c_str(), nullptr));
+  EXPECT_EQ(std::string(e.file->GetFileName()), url);
+  ASSERT_TRUE(e.session->Open(nullptr));
+  ASSERT_TRUE(e.WriteAll(Signal(44100, 2, 3000), 12000));
+  ASSERT_TRUE(e.session->Close(nullptr));
+  const std::vector<uint32_t> d = AudioDurations(path);
+  EXPECT_EQ(std::accumulate(d.begin(), d.end(), 0u), 3000u);
+}
+
 TEST(EncoderLife, AnotherExportAfterClose) {
   platform_test::TempDir dir;
   Encoder e({44100, 16, 2});

@@ -323,6 +323,28 @@ TEST(OutputFile, AudioIsAddedToAnExistingVideoFile) {
   }
 }
 
+TEST(OutputFile, AFailedExportLeavesTheVideoFileAsItWas) {
+  platform_test::TempDir dir;
+  const std::string path = MakeVideo(dir / "video.mp4", false);
+  const std::vector<uint8_t> before = ReadFile(path);
+  {
+    // Nine channels: the library refuses the stream after the file was opened for adding.
+    Encoder e({44100, 16, 9});
+    ASSERT_TRUE(e.file->SetFileName(path.c_str(), nullptr));
+    ASSERT_TRUE(e.session->Open(nullptr));
+    const std::vector<int16_t> pcm(9 * 4096);
+    EXPECT_FALSE(e.sink->Write(pcm.data(), uint32_t(pcm.size() * 2), 0, nullptr));
+    EXPECT_TRUE(e.session->IsOpen());
+    EXPECT_TRUE(e.session->Close(nullptr));
+  }
+  auto reader = mp4::Reader::Open(path);
+  ASSERT_TRUE(reader.ok());
+  EXPECT_EQ(reader->TrackCount(), 1u);
+  const std::vector<uint8_t> after = ReadFile(path);
+  ASSERT_GE(after.size(), before.size());
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin())) << "the file's bytes changed";
+}
+
 TEST(OutputFile, AnyOtherFileAtThePathIsReplaced) {
   platform_test::TempDir dir;
   const std::string audioOnly = dir / "audio.mp4";
