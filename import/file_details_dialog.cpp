@@ -49,8 +49,7 @@ std::string DataFormatText(const PcmFormat& format, uint32_t averageBitRate) {
   return text;
 }
 
-}  // namespace
-
+// "1.234.567": a dot before every group of three digits that has more digits to its left.
 std::string FormatFileSize(uint64_t bytes) {
   const std::string digits = std::to_string(bytes);
   std::string out;
@@ -61,6 +60,7 @@ std::string FormatFileSize(uint64_t bytes) {
   return out;
 }
 
+// "05.03.2003  14:07" in local time; empty when the time cannot be converted.
 std::string FormatFileTime(std::time_t time) {
   std::tm local{};
   if (!localtime_r(&time, &local)) return {};
@@ -68,6 +68,8 @@ std::string FormatFileTime(std::time_t time) {
   const size_t n = std::strftime(text, sizeof text, "%d.%m.%Y  %H:%M", &local);
   return std::string(text, n);
 }
+
+}  // namespace
 
 CFileDetailsDlg::CFileDetailsDlg(AacFileReader* reader) : Dialog("aac.dll", kTemplateId), reader_(reader) {
   if (reader_) details_ = Query<IFileDetails>(static_cast<IAudioFile*>(reader_));

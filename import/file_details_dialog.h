@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,11 +56,5 @@ class CFileDetailsDlg final : public ui::Dialog {
   // Set once the dialog has filled its controls: what the dialog writes itself is no change.
   bool initialised_ = false;
 };
-
-/// "1.234.567": the decimal digits with a dot before every group of three that has more
-/// digits to its left.
-std::string FormatFileSize(uint64_t bytes);
-/// "05.03.2003  14:07": the time in local time; empty when it cannot be converted.
-std::string FormatFileTime(std::time_t time);
 
 }  // namespace quarn

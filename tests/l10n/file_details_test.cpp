@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,12 +84,29 @@ TEST_F(FileDetails, SizeHasDotsBetweenGroupsOfThreeDigits) {
   }
 }
 
+// Puts the process in another time zone for its lifetime.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) saved_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~ScopedTimeZone() {
+    if (saved_)
+      setenv("TZ", saved_->c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
 TEST_F(FileDetails, DateAndTimeAreLocal) {
   // A zone away from UTC, so a time shown in UTC would be an hour off.
-  const char* oldTz = std::getenv("TZ");
-  const std::string saved = oldTz ? oldTz : "";
-  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-  tzset();
+  ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
   std::tm local{};
   local.tm_year = 2003 - 1900;
   local.tm_mon = 2;
@@ -105,11 +122,6 @@ TEST_F(FileDetails, DateAndTimeAreLocal) {
   std::string shown;
   ShowDetails(path, nullptr, [&](ui::Dialog& d, host::ReaderHandle&) { shown = Text(d, kDateTime); });
   EXPECT_EQ(shown, "05.03.2003  14:07");
-  if (oldTz)
-    setenv("TZ", saved.c_str(), 1);
-  else
-    unsetenv("TZ");
-  tzset();
 }
 
 TEST_F(FileDetails, HostLanguageTranslatesCaptionsButNotTags) {
