@@ -72,7 +72,7 @@ TEST(CreateReader, ReportsTheSbrRateWhenTheConfigurationSignalsIt) {
     const char* fixture;
     uint32_t rate;
   };
-  for (const Case& c : {Case{"sbr_signalled22.m4a", 44100}, Case{"lc22.m4a", 22050}}) {
+  for (const Case& c : {Case{"sbr_signalled22.m4a", 44100}, Case{"he_sbr44.m4a", 44100}, Case{"lc22.m4a", 22050}}) {
     SCOPED_TRACE(c.fixture);
     Created created = Create(Fixture(c.fixture));
     ASSERT_TRUE(created.ok);

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "mp4/mp4.h"
 #include "tests/common/plugin_fixture.h"
 #include "tests/mp4/tools.h"
 
@@ -74,6 +75,27 @@ void WithConfigHead(const std::string& path, std::vector<uint8_t> head) {
   Patch(path, FfmpegConfig({0x12, 0x10, 0x56, 0xE5, 0x00}), FfmpegConfig(head));
 }
 
+// The access units of `source`'s first track written anew by mp4/'s writer: with time scale
+// `timeScale`, each duration times `scale`, and the given configuration (the source's own
+// when empty).
+void Rewrite(const std::string& source, const std::string& path, uint32_t timeScale, double scale,
+             std::vector<uint8_t> config = {}) {
+  auto in = mp4::Reader::Open(source);
+  ASSERT_TRUE(in.ok());
+  const mp4::TrackInfo& t = in->Track(0);
+  auto out = mp4::Writer::Create(path);
+  ASSERT_TRUE(out.ok());
+  auto track = out->AddAudioTrack(timeScale);
+  ASSERT_TRUE(track.ok());
+  ASSERT_TRUE(out->SetTrackEsConfiguration(*track, config.empty() ? *t.decoderConfig : config).ok());
+  for (uint32_t id = 1; id <= t.sampleCount; ++id) {
+    auto sample = in->ReadSample(t.id, id);
+    ASSERT_TRUE(sample.ok());
+    ASSERT_TRUE(out->WriteSample(*track, sample->bytes, uint64_t(sample->duration * scale)).ok());
+  }
+  ASSERT_TRUE(out->Close().ok());
+}
+
 const std::map<std::string, std::function<void(const std::string&)>>& Recipes() {
   static const std::map<std::string, std::function<void(const std::string&)>> recipes = {
       {"lc44.m4a",
@@ -120,6 +142,14 @@ const std::map<std::string, std::function<void(const std::string&)>>& Recipes() 
          Encode(p, kStereo, 22050, 2);
          Patch(p, FfmpegConfig({0x13, 0x90, 0x56, 0xE5, 0x00}), FfmpegConfig({0x13, 0x90, 0x56, 0xE5, 0xA0}));
        }},
+      {"he_sbr44.m4a",
+       [](const std::string& p) {
+         // HE as the exporter writes it: the core at half the rate, SBR signalled explicitly,
+         // 2048 frames per access unit at 44100 Hz.
+         Rewrite(Fixture("lc22.m4a"), p, 44100, 2, mp4::AacConfigHeSbr(22050, 2));
+       }},
+      {"timescale_half.m4a", [](const std::string& p) { Rewrite(Fixture("lc44.m4a"), p, 22050, 0.5); }},
+      {"timescale_double.m4a", [](const std::string& p) { Rewrite(Fixture("lc44.m4a"), p, 88200, 2); }},
       {"ssr_config.m4a", [](const std::string& p) { WithConfigHead(p, {0x1A, 0x10}); }},  // object type 3
       {"rate_index13.m4a", [](const std::string& p) { WithConfigHead(p, {0x16, 0x90}); }},
       {"channel_config0.m4a", [](const std::string& p) { WithConfigHead(p, {0x12, 0x00}); }},

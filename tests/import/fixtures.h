@@ -24,6 +24,9 @@ using host::Ref;
 ///   tagged.m4a     title (with UTF-8 bytes), artist, album, date, free-text genre
 ///   title_only.m4a   numeric_genre.m4a (gnre "Rock" by AtomicParsley)   text.txt
 ///   sbr_signalled22.m4a  lc22 with its configuration turned to explicit SBR at 44100 Hz
+///   he_sbr44.m4a     by mp4/'s writer: lc22's units as HE (explicit SBR, 44100 Hz, 2048 frames)
+///   timescale_half.m4a, timescale_double.m4a  by the writer: lc44's units with a time scale of
+///                  22050 or 88200 (durations scaled to match)
 ///   ssr_config.m4a   a configuration of object type 3, which FAAD2 does not decode
 ///   rate_index13.m4a, channel_config0.m4a  configurations giving a rate or channel count of 0
 ///   two_sound_tracks.mp4  an MP3 track (no decoder configuration), then an AAC track

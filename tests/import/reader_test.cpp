@@ -124,10 +124,12 @@ TEST(Reader, PcmEqualsFaadThenSilenceUpToTheTotalThenTheEnd) {
   struct Case {
     const char* fixture;
     uint32_t rate, channels;  // after Open
+    uint32_t unitFrames;
   };
-  for (const Case& c : {Case{"lc44.m4a", 44100, 2}, Case{"mono48.m4a", 48000, 2},  // decoded as stereo
-                        Case{"surround51.m4a", 48000, 6}, Case{"lc8.m4a", 8000, 2},
-                        Case{"lc22.m4a", 22050, 2}, Case{"video_first.mp4", 44100, 2}}) {
+  for (const Case& c : {Case{"lc44.m4a", 44100, 2, 1024}, Case{"mono48.m4a", 48000, 2, 1024},  // decoded as stereo
+                        Case{"surround51.m4a", 48000, 6, 1024}, Case{"lc8.m4a", 8000, 2, 1024},
+                        Case{"lc22.m4a", 22050, 2, 1024}, Case{"video_first.mp4", 44100, 2, 1024},
+                        Case{"he_sbr44.m4a", 44100, 2, 2048}}) {
     SCOPED_TRACE(c.fixture);
     Reader r(Fixture(c.fixture));
     ASSERT_TRUE(r.ok());
@@ -139,7 +141,7 @@ TEST(Reader, PcmEqualsFaadThenSilenceUpToTheTotalThenTheEnd) {
 
     const ReadOutcome out = ReadToEnd(r.pcm.get());
     const uint64_t total = r.pcm->GetTotalBytes();
-    const size_t decoded = size_t(total - 1024 * 2 * c.channels);
+    const size_t decoded = size_t(total - c.unitFrames * 2 * c.channels);
     const std::vector<uint8_t> faad = FaadPcm(Fixture(c.fixture));
     ASSERT_EQ(out.pcm.size(), total);
     ASSERT_GE(faad.size(), decoded);
@@ -150,6 +152,29 @@ TEST(Reader, PcmEqualsFaadThenSilenceUpToTheTotalThenTheEnd) {
     EXPECT_EQ(r.frames->GetPositionFrames(), r.frames->GetLengthFrames());
     // And it stays ended.
     EXPECT_EQ(ReadToEnd(r.pcm.get()).reads, 1);
+  }
+}
+
+// The track's units are taken as PCM frames for the length, whatever the time scale; the
+// decoded PCM is all of every unit either way, so the stream ends before or after the total,
+// never with silence made up for a second or more.
+TEST(Reader, ATimeScaleOtherThanTheRateChangesTheTotalNotThePcm) {
+  const std::vector<uint8_t> faad = FaadPcm(Fixture("lc44.m4a"));
+  const size_t decoded = (441000 - 1024) * 4;  // all units but the first, the last cut short
+  struct Case {
+    const char* fixture;
+    uint64_t total;
+  };
+  for (const Case& c : {Case{"timescale_half.m4a", 1764000 / 2}, Case{"timescale_double.m4a", 1764000 * 2}}) {
+    SCOPED_TRACE(c.fixture);
+    Reader r(Fixture(c.fixture));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.pcm->GetTotalBytes(), c.total);
+    ASSERT_TRUE(r.session->Open(nullptr));
+    const ReadOutcome out = ReadToEnd(r.pcm.get());
+    EXPECT_EQ(out.pcm.size(), decoded);
+    EXPECT_TRUE(out.pcm == Slice(faad, 0, decoded));
+    EXPECT_EQ(out.endState, 2u);
   }
 }
 
