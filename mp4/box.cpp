@@ -1,6 +1,9 @@
 #include "mp4/box.h"
 
+#include <algorithm>
 #include <string>
+
+#include "mp4/source.h"
 
 namespace mp4 {
 
@@ -50,6 +53,18 @@ Result<void> ForEachChild(ByteReader container, int depth,
     MP4_TRY(visit(h, body));
   }
   return {};
+}
+
+bool IsQuickTimeMeta(std::span<const uint8_t> b) {
+  return b.size() >= 8 && b[4] == 'h' && b[5] == 'd' && b[6] == 'l' && b[7] == 'r';
+}
+
+Result<BoxHeader> ReadTopLevelBoxHeader(const ByteSource& source, uint64_t offset) {
+  uint8_t buf[32];  // the longest header: 64-bit size and a uuid user type
+  const size_t n = size_t(std::min<uint64_t>(sizeof buf, source.size() - offset));
+  MP4_TRY(source.ReadAt(offset, std::span<uint8_t>(buf, n)));
+  ByteReader r(std::span<const uint8_t>(buf, n), offset);
+  return ParseBoxHeader(r, source.size() - offset, true);
 }
 
 bool FindChild(ByteReader container, FourCC type, ByteReader& body) {

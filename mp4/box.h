@@ -42,6 +42,14 @@ Result<void> ForEachChild(ByteReader container, int depth,
 /// cannot be walked.
 bool FindChild(ByteReader container, FourCC type, ByteReader& body);
 
+/// `meta` is a full box in MP4 files but a plain container in QuickTime ones; the QuickTime form
+/// starts straight with a child box, recognisable by the `hdlr` type at bytes 4..7 of the body.
+bool IsQuickTimeMeta(std::span<const uint8_t> metaBody);
+
+class ByteSource;
+/// Reads the header of the top-level box at `offset` of a file; see ParseBoxHeader.
+Result<BoxHeader> ReadTopLevelBoxHeader(const ByteSource& source, uint64_t offset);
+
 /// Reads version and flags of a full box.
 [[nodiscard]] inline bool ReadFullBoxHeader(ByteReader& r, uint8_t& version, uint32_t& flags) {
   return r.U8(version) && r.U24(flags);

@@ -94,8 +94,7 @@ Result<BoxNode> ParseBoxTree(FourCC type, ByteReader body, int depth) {
   if (type == FourCC("meta")) {
     // Full-box form: keep version and flags as the prefix (QuickTime form has none).
     auto b = body.rest();
-    const bool quickTime = b.size() >= 8 && b[4] == 'h' && b[5] == 'd' && b[6] == 'l' && b[7] == 'r';
-    if (!quickTime && b.size() >= 4) {
+    if (!IsQuickTimeMeta(b) && b.size() >= 4) {
       node.data.assign(b.begin(), b.begin() + 4);
       (void)body.Skip(4);
     }

@@ -287,9 +287,7 @@ void DumpBox(const BoxHeader& h, ByteReader body, int depth, DumpState& s, bool 
   Layout layout = kind ? kind->layout : Layout::Leaf;
   if (kind && kind->describe) kind->describe(body, s, line);
   if (layout == Layout::FullContainer) {
-    auto b = body.rest();
-    const bool quickTime = b.size() >= 8 && b[4] == 'h' && b[5] == 'd' && b[6] == 'l' && b[7] == 'r';
-    if (!quickTime && !body.Skip(4)) line << " !! too short";
+    if (!IsQuickTimeMeta(body.rest()) && !body.Skip(4)) line << " !! too short";
   } else if (layout == Layout::ListContainer || layout == Layout::SampleEntries) {
     uint8_t version;
     uint32_t flags, count;
@@ -317,14 +315,7 @@ void DumpSource(const ByteSource& src, std::ostream& out) {
       out << "!! too many top-level boxes\n";
       return;
     }
-    uint8_t buf[32];
-    const size_t n = size_t(std::min<uint64_t>(sizeof buf, src.size() - offset));
-    if (!src.ReadAt(offset, std::span<uint8_t>(buf, n)).ok()) {
-      out << "!! read error at " << offset << "\n";
-      return;
-    }
-    ByteReader r(std::span<const uint8_t>(buf, n), offset);
-    auto h = ParseBoxHeader(r, src.size() - offset, true);
+    auto h = ReadTopLevelBoxHeader(src, offset);
     if (!h.ok()) {
       out << "!! at " << offset << ": " << h.error().what << "\n";
       return;

@@ -157,6 +157,11 @@ Result<void> WriteOptimized(const Reader::Impl& r, const std::string& path, Outp
   ByteReader body(moovBytes, r.moov.offset);
   (void)body.Skip(r.moov.headerSize);
   MP4_TRY_ASSIGN(BoxNode original, ParseBoxTree(FourCC("moov"), body));
+  // Fragments hold samples the movie's tables do not list; rewriting would drop them.
+  const bool fragmented = original.Child(FourCC("mvex")) ||
+                          std::any_of(r.topLevel.begin(), r.topLevel.end(),
+                                      [](const BoxHeader& h) { return h.type == FourCC("moof"); });
+  if (fragmented) return Error::Invalid("fragmented files are not rewritten");
   for (auto& trak : original.children)
     if (trak.type == FourCC("trak") && !SelfContained(trak))
       return Error::Invalid("a track refers to data in other files");

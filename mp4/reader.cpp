@@ -123,12 +123,8 @@ void ReadMetadataList(ByteReader ilst, std::array<std::optional<std::string>, 6>
   if (!genre && numericGenre) genre = std::move(numericGenre);
 }
 
-// `meta` is a full box in MP4 files but a plain container in QuickTime ones; the QuickTime form
-// starts straight with a child box, recognisable by the `hdlr` type at bytes 4..7.
 ByteReader MetaChildren(ByteReader meta) {
-  auto b = meta.rest();
-  const bool quickTime = b.size() >= 8 && b[4] == 'h' && b[5] == 'd' && b[6] == 'l' && b[7] == 'r';
-  if (!quickTime) (void)meta.Skip(4);
+  if (!IsQuickTimeMeta(meta.rest())) (void)meta.Skip(4);
   return meta;
 }
 
@@ -174,12 +170,9 @@ Result<Reader::Impl> Parse(std::unique_ptr<ByteSource> source) {
       scanError = Error::Invalid("too many top-level boxes");
       break;
     }
-    uint8_t buf[32];
-    const size_t n = size_t(std::min<uint64_t>(sizeof buf, size - offset));
-    MP4_TRY(impl.source->ReadAt(offset, std::span<uint8_t>(buf, n)));
-    ByteReader r(std::span<const uint8_t>(buf, n), offset);
-    auto h = ParseBoxHeader(r, size - offset, true);
+    auto h = ReadTopLevelBoxHeader(*impl.source, offset);
     if (!h.ok()) {
+      if (h.error().kind == ErrorKind::Io) return h.take_error();
       scanError = h.error();
       break;
     }
@@ -250,7 +243,10 @@ size_t Reader::TrackCount(FourCC type) const {
                               [&](const TrackInfo& t) { return t.type == type; }));
 }
 
-const TrackInfo& Reader::Track(size_t index) const { return impl_->tracks.at(index); }
+const TrackInfo& Reader::Track(size_t index) const {
+  static const TrackInfo kNone;
+  return index < impl_->tracks.size() ? impl_->tracks[index] : kNone;
+}
 const TrackInfo* Reader::TrackById(uint32_t trackId) const { return impl_->Find(trackId); }
 
 uint32_t Reader::FindTrackIdByIndex(size_t index) const {

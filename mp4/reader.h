@@ -20,7 +20,8 @@ namespace mp4 {
 /// the file (or the memory buffer), one sample at a time.
 ///
 /// A damaged track does not fail the whole file: its TrackInfo::sampleTableError says why, and
-/// sample reads on it fail. A file without a usable `moov` fails to open.
+/// sample reads on it fail. A file without a usable `moov` fails to open. Samples of movie
+/// fragments (`moof`) are not read; only those the `moov` tables list.
 /// Not thread-safe; one Reader per thread.
 class Reader {
  public:
@@ -43,7 +44,8 @@ class Reader {
   size_t TrackCount() const;
   /// Number of tracks whose handler type is `type` (e.g. "soun").
   size_t TrackCount(FourCC type) const;
-  const TrackInfo& Track(size_t index) const;  // index < TrackCount()
+  /// The track at `index` in file order; past the end, an empty TrackInfo (id 0).
+  const TrackInfo& Track(size_t index) const;
   /// The track with this id, or null.
   const TrackInfo* TrackById(uint32_t trackId) const;
   /// Id of the track at `index` in file order; 0 when the index is past the end.

@@ -379,6 +379,10 @@ Result<Writer> Writer::Modify(const std::string& path) {
   ByteReader body(moovBytes, old.moov.offset);
   (void)body.Skip(old.moov.headerSize);
   MP4_TRY_ASSIGN(impl->moov, ParseBoxTree(FourCC("moov"), body));
+  // A movie after its fragments is not what readers of fragmented files expect.
+  if (impl->moov.Child(FourCC("mvex")) ||
+      std::any_of(old.topLevel.begin(), old.topLevel.end(), [](const BoxHeader& h) { return h.type == FourCC("moof"); }))
+    return Error::Invalid("fragmented files cannot take new tracks");
 
   // A last box that runs to the end of the file (size 0) gets its real size before anything is
   // appended after it.

@@ -31,7 +31,8 @@ class Writer {
   /// Error::sysErrno) so the caller can report it.
   static Result<Writer> Create(const std::string& path);
   /// Opens the existing MP4 file `path` for adding tracks. An open failure leaves errno as the
-  /// system set it; a file that is not readable MP4 is ErrorKind::Invalid (errno untouched).
+  /// system set it; a file that is not readable MP4, ends inside a box or is fragmented is
+  /// ErrorKind::Invalid (errno untouched).
   static Result<Writer> Modify(const std::string& path);
 
   Writer(Writer&&) noexcept;

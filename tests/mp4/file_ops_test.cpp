@@ -318,6 +318,15 @@ TEST(ExportSteps, RefusedFilesAreLeftUntouched) {
   for (const auto& e : std::filesystem::directory_iterator(dir.Path("")))
     EXPECT_EQ(e.path().string().find(".tmp-"), std::string::npos) << e.path();
 
+  // A fragmented file keeps its samples in fragments the movie does not list.
+  std::string fragmented = dir.Path("fragmented.mp4");
+  mp4test::MakeAacFile(fragmented, 0.5, 44100, 2, "-movflags frag_keyframe+empty_moov -frag_duration 100000");
+  const auto fragments = mp4test::ReadFileBytes(fragmented);
+  EXPECT_FALSE(mp4::Optimize(fragmented).ok());
+  EXPECT_FALSE(mp4::Writer::Modify(fragmented).ok());
+  EXPECT_FALSE(mp4::MakeIsmaCompliant(fragmented, true).ok());
+  EXPECT_EQ(mp4test::ReadFileBytes(fragmented), fragments);
+
   EXPECT_FALSE(mp4::Optimize(dir.Path("missing.mp4")).ok());
   auto w = mp4::Writer::Create(dir.Path("x.mp4"));
   ASSERT_TRUE(w.ok());
