@@ -157,7 +157,8 @@ AacPcmStream::ReadResult AacPcmStream::Read(uint8_t* buffer, uint32_t size, uint
   }
 
   // No access unit left. The decoded stream can outrun totalPcmBytes (a decoder with more
-  // channels or a higher rate than the probe's); that is the end, never a fill.
+  // channels or a higher rate than the probe's, a time scale below the rate); that is the
+  // end, never a fill.
   const uint64_t total = layout_.totalPcmBytes;
   const uint64_t remaining = bytePosition_ < total ? total - bytePosition_ : 0;
   if (remaining >= streamFrameBytes_ && remaining < layout_.bytesPerSecond) {

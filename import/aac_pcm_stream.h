@@ -1,7 +1,8 @@
 // AacPcmStream: the decoding state behind a reader. It reads the access units of the file's
 // audio track one at a time, decodes each with FAAD2 into 16-bit PCM and serves reads of any
 // size from the one decoded unit it buffers; it can be positioned to any PCM sample frame.
-// Knows nothing of the binary interfaces, so tests and the fuzzer drive it directly.
+// Of the binary contract it knows only the PcmFormat record, so tests and the fuzzer drive
+// it directly.
 #pragma once
 
 #include <array>
