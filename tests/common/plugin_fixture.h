@@ -13,13 +13,15 @@ namespace testing_support {
 
 inline std::string PluginPath() { return std::string(QUARN_BUILD_DIR) + "/aac.so"; }
 
-/// One loaded plug-in shared by the tests of a binary (dlopen keeps it loaded once anyway).
+/// One loaded plug-in shared by the tests of a binary. It stays loaded until the process
+/// ends: unloading it also unloads the codec libraries below it, whose own start-up
+/// allocations the leak checker of the sanitizer build would then report.
 inline host::PluginLibrary& Plugin() {
-  static std::unique_ptr<host::PluginLibrary> lib = [] {
+  static host::PluginLibrary* lib = [] {
     std::string error;
     auto l = host::PluginLibrary::Load(PluginPath(), &error);
     if (!l) ADD_FAILURE() << "cannot load " << PluginPath() << ": " << error;
-    return l;
+    return l.release();
   }();
   return *lib;
 }
