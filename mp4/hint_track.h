@@ -1,8 +1,11 @@
-// What every RTP hinter shares: hint sample packets, statistics, and the boxes of a hint track.
+// What every RTP hinter shares: the samples being hinted, packet planning, hint samples, and the
+// boxes of a hint track.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,43 +15,61 @@
 namespace mp4 {
 
 inline constexpr uint32_t kRtpHeaderBytes = 12;
-inline constexpr uint8_t kIsmaPayloadType = 97;  // dynamic payload type of the AAC stream
 
-/// Builds one hint sample (ISO/IEC 14496-12 RTP hint sample format): packets whose payload is
-/// made of immediate bytes and references to media samples of the hinted track.
-class HintSampleBuilder {
- public:
-  void BeginPacket(bool marker, uint8_t payloadType, uint16_t sequenceSeed);
-  /// Bytes carried in the hint sample itself (split over 14-byte constructors).
-  void Immediate(std::span<const uint8_t> bytes);
-  /// `length` bytes from `offset` in media sample `sampleNumber` (1-based) of the hinted track.
-  void FromMediaSample(uint32_t sampleNumber, uint32_t offset, uint16_t length);
-  std::vector<uint8_t> bytes() const;
+/// The samples of the track being hinted: one added by the Writer, or one already in the file.
+struct HintSource {
+  FourCC type;
+  uint8_t objectType = 0;
+  uint32_t timeScale = 0;
+  std::vector<uint32_t> sizes;
+  std::vector<uint32_t> durations;
+  std::vector<int64_t> renderingOffsets;  // empty when all are 0
+  std::optional<std::vector<uint8_t>> config;
 
- private:
-  struct PacketEntry {
-    bool marker;
-    uint8_t payloadType;
-    uint16_t sequenceSeed;
-    std::vector<std::array<uint8_t, 16>> constructors;
-  };
-  std::vector<PacketEntry> packets_;
+  uint32_t count() const { return uint32_t(sizes.size()); }
+  std::vector<uint64_t> StartTimes() const;
+  uint64_t TotalDuration() const;
+};
+Result<HintSource> HintSourceOf(Writer& writer, uint32_t trackId);
+
+/// One RTP packet: whole units (samples), or one fragment of one unit.
+struct PlannedPacket {
+  std::vector<uint32_t> units;   // 0-based sample indexes, in packet order
+  uint32_t fragmentOffset = 0;   // fragment: where its bytes start in the unit
+  uint32_t fragmentLength = 0;   // 0 for whole units
+  bool endsUnit = true;          // false for every fragment but a unit's last
+
+  bool fragment() const { return fragmentLength != 0; }
+  uint32_t DataBytes(const HintSource& s) const;
 };
 
-/// The `hinf` figures of a hint track, gathered packet by packet.
-struct HintStatistics {
-  uint64_t packets = 0, payloadBytes = 0, immediateBytes = 0, largestPacket = 0;
-  std::vector<std::pair<uint64_t, uint32_t>> sends;  // (time in ms, packet bytes) for `maxr`
+/// Packets of consecutive units: as many per packet as fit in `maxPayload` with the per-packet
+/// and per-unit header bytes (one per packet unless `aggregate`); a unit too large for a packet
+/// goes out in fragments.
+std::vector<PlannedPacket> PacketizeInOrder(const HintSource& s, uint32_t maxPayload, uint32_t packetHeaderBytes,
+                                            uint32_t unitHeaderBytes, bool aggregate);
 
-  void AddPacket(uint32_t payloadBytes, uint32_t immediateBytes, uint64_t mediaTime, uint32_t timeScale);
-  uint64_t MaxBytesPerSecond() const;
+/// How a payload format turns planned packets into RTP packets.
+struct PayloadFormat {
+  uint8_t payloadType = 96;
+  uint32_t clockRate = 0;  // RTP clock; the hint track's time scale
+  std::string rtpmap;      // "mpeg4-generic/44100/2"
+  std::string trackSdp;    // the media lines without a=control, which is added here
+  std::function<std::vector<uint8_t>(const PlannedPacket&)> payloadHeader;  // immediate bytes
+  std::function<bool(const PlannedPacket&)> marker;
 };
 
-/// Completes a hint track added through WriterAccess::AddTrack after its samples are written:
-/// `rtp ` sample entry with `tims`, `hmhd`, the `hint` reference to the media track, the track
-/// SDP and `hinf` in its `udta`, and a movie SDP (moov/udta/hnti/rtp) when there is none.
-void FinishHintTrack(Writer& writer, uint32_t hintTrackId, uint32_t mediaTrackId, uint32_t maxPacketSize,
-                     uint8_t payloadType, const std::string& rtpmap, const std::string& trackSdp,
-                     const HintStatistics& stats);
+/// Adds a hint track for `mediaTrackId` carrying `packets`: a hint sample per packet (the
+/// fragments of one unit share one), timed by the packet's first unit, the `hint` reference,
+/// `rtp ` sample entry, track and movie SDP and `hinf` statistics. Returns its id.
+Result<uint32_t> WriteHintTrack(Writer& writer, uint32_t mediaTrackId, const HintSource& source,
+                                const std::vector<PlannedPacket>& packets, const PayloadFormat& format,
+                                uint32_t maxPayloadSize);
+
+/// Checks shared by the hinters: the writer is open and the payload size is usable.
+Result<void> CheckHintable(Writer& writer, uint32_t maxPayloadSize, uint32_t minPayloadSize);
+
+/// Lower-case hex of the bytes, for SDP `config=` parameters.
+std::string HexText(std::span<const uint8_t> bytes);
 
 }  // namespace mp4

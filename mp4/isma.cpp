@@ -4,6 +4,7 @@
 
 #include "mp4/descriptors.h"
 #include "mp4/mp4.h"
+#include "mp4/visual_config.h"
 #include "mp4/writer_impl.h"
 
 namespace mp4 {
@@ -12,7 +13,6 @@ namespace {
 constexpr uint8_t kMpeg4Audio = 0x40;
 constexpr uint8_t kMpeg4Visual = 0x20;
 constexpr uint8_t kNoProfile = 0xFF;
-constexpr uint8_t kUnspecifiedProfile = 0xFE;
 constexpr uint8_t kHighQualityAudioL2 = 0x0F;  // ISMA 1.0 profile 1 audio
 constexpr uint8_t kTagObjectDescriptor = 0x01;  // also the tag of the ObjectDescriptorUpdate command
 constexpr uint8_t kTagInitialObjectDescriptor = 0x02;
@@ -39,16 +39,6 @@ std::string Base64(std::span<const uint8_t> in) {
     out += i + 2 < in.size() ? kAlphabet[v & 63] : '=';
   }
   return out;
-}
-
-// The visual profile-level of an MPEG-4 visual stream: profile_and_level_indication after the
-// visual object sequence start code 00 00 01 B0 of its configuration.
-uint8_t VisualProfile(const TrackInfo& t) {
-  if (!t.decoderConfig) return kUnspecifiedProfile;
-  const auto& c = *t.decoderConfig;
-  for (size_t i = 0; i + 4 < c.size(); ++i)
-    if (c[i] == 0 && c[i + 1] == 0 && c[i + 2] == 1 && c[i + 3] == 0xB0) return c[i + 4];
-  return kUnspecifiedProfile;
 }
 
 // SL configuration of a media stream sent over RTP: time stamps at the media time scale.
@@ -183,7 +173,7 @@ Result<void> MakeIsmaCompliant(const std::string& path, bool addIsmaSdp) {
   if (!audio) iod.audioProfile = kNoProfile;
   else if (unset(iod.audioProfile)) iod.audioProfile = kHighQualityAudioL2;
   if (!video) iod.visualProfile = kNoProfile;
-  else if (unset(iod.visualProfile)) iod.visualProfile = VisualProfile(*video);
+  else if (unset(iod.visualProfile)) iod.visualProfile = video->decoderConfig ? Mpeg4VisualProfileLevel(*video->decoderConfig) : kUnspecifiedProfile;
 
   // The file's descriptor names the tracks; the SDP's carries the two system streams inline.
   InitialObjectDescriptor fileIod = iod;

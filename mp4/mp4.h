@@ -78,15 +78,26 @@ Result<void> ExtractTrackToFile(const Reader& reader, uint32_t trackId, const st
 
 // ---- RTP hint tracks ----
 
-/// Adds an RTP hint track for the AAC track `mediaTrackId` (a track added through this Writer):
-/// RFC 3640 `mpeg4-generic`, mode AAC-hbr (13-bit AU sizes, 3-bit indexes), several access units
-/// per packet up to `maxPayloadSize` bytes of RTP payload, AU interleaving when `interleave`,
-/// access units larger than a packet fragmented. Writes the hint samples (packets referencing the
+/// Adds an RTP hint track for the AAC track `mediaTrackId` (added through this Writer or already
+/// in the modified file): RFC 3640 `mpeg4-generic`, mode AAC-hbr (13-bit AU sizes, 3-bit
+/// indexes), several access units per packet up to `maxPayloadSize` bytes of RTP payload, AU
+/// interleaving when `interleave`, access units larger than a packet fragmented. Writes the hint samples (packets referencing the
 /// media by sample constructors), the `hint` track reference, the track and movie SDP (`hnti`)
 /// and the `hinf` statistics. Returns the hint track id. Call it after the last media sample and
 /// before Close(); ES configuration must be set first (the SDP carries it).
 Result<uint32_t> AddIsmaAacHintTrack(Writer& writer, uint32_t mediaTrackId, bool interleave,
                                      uint32_t maxPayloadSize);
+
+/// Adds an RTP hint track for an MPEG-1/2 audio track (object type 0x6B or 0x69) of the Writer
+/// (added here or already in the modified file): RFC 2250 payload type 14 on a 90 kHz clock,
+/// whole frames per packet up to `maxPayloadSize`, larger frames fragmented. Returns its id.
+Result<uint32_t> AddMpegAudioHintTrack(Writer& writer, uint32_t mediaTrackId, uint32_t maxPayloadSize);
+/// Adds an RTP hint track for an MPEG-4 visual track (object type 0x20): RFC 3016 MP4V-ES on a
+/// 90 kHz clock, one frame per packet or its fragments, the marker on each frame's last packet,
+/// the configuration in the SDP. Returns its id.
+Result<uint32_t> AddMpeg4VideoHintTrack(Writer& writer, uint32_t mediaTrackId, uint32_t maxPayloadSize);
+/// True for the object type indications of MPEG-1 (0x6B) and MPEG-2 (0x69) audio.
+bool IsMpegAudioObjectType(uint8_t objectTypeIndication);
 
 // ---- whole-file operations on a closed file ----
 

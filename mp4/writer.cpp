@@ -399,6 +399,7 @@ Result<Writer> Writer::Modify(const std::string& path) {
   if (sizePatch) MP4_TRY(impl->file.WriteAt(last.offset, *sizePatch));
   impl->mdatStart = impl->file.position();
   MP4_TRY(impl->file.Append(MediaDataPlaceholder()));
+  impl->original = std::move(reader);
   return Writer(std::move(impl));
 }
 

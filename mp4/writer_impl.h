@@ -8,6 +8,7 @@
 
 #include "mp4/box_tree.h"
 #include "mp4/output_file.h"
+#include "mp4/reader.h"
 #include "mp4/table_writer.h"
 #include "mp4/writer.h"
 
@@ -46,6 +47,7 @@ struct Writer::Impl {
   uint64_t baseMovieDuration = 0;
   uint32_t nextTrackId = 1;
   std::vector<KnownTrack> existing;
+  std::optional<Reader> original;  // Modify: the file as it was, for hinting its tracks
   std::vector<NewTrack> tracks;
   uint64_t mdatStart = 0;  // where the 16 bytes reserved for the `mdat` header begin
   uint32_t lastWrittenTrack = 0;

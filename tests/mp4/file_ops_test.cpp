@@ -49,96 +49,162 @@ void WriteExport(mp4::Writer& w, const Frames& f, bool hint, bool interleave, ui
   ASSERT_TRUE(closed.ok()) << closed.error().what;
 }
 
-// Rebuilds the RTP payloads of a hint track from its constructors and checks them as an RFC 3640
-// AAC-hbr receiver would: every access unit arrives exactly once, whole, with its size in the AU
-// header, and no payload exceeds the maximum.
-void ExpectHintPacketsCarryTheTrack(const mp4::Reader& r, uint32_t hintId, uint32_t mediaId, uint32_t maxPayload) {
-  const auto* media = r.TrackById(mediaId);
+struct RtpPacket {
+  bool marker;
+  uint8_t payloadType;
+  uint64_t time;  // of its hint sample, hint track units
+  std::vector<uint8_t> payload;
+};
+
+// Rebuilds the RTP packets of a hint track from its constructors, as a streaming server does.
+std::vector<RtpPacket> RtpPackets(const mp4::Reader& r, uint32_t hintId, uint32_t mediaId) {
+  std::vector<RtpPacket> out;
   const auto* hint = r.TrackById(hintId);
-  ASSERT_NE(media, nullptr);
-  ASSERT_NE(hint, nullptr);
+  EXPECT_NE(hint, nullptr);
+  if (!hint) return out;
   EXPECT_EQ(hint->sampleEntry, FourCC("rtp "));
-  EXPECT_EQ(hint->timeScale, media->timeScale);
-  std::map<uint32_t, std::vector<uint8_t>> received;  // unit index -> bytes so far
-  std::set<uint32_t> complete;
   for (uint32_t id = 1; id <= hint->sampleCount; ++id) {
     auto s = r.ReadSample(hintId, id);
-    ASSERT_TRUE(s.ok());
+    EXPECT_TRUE(s.ok());
     mp4::ByteReader in(s->bytes);
-    uint16_t packets, reserved;
-    ASSERT_TRUE(in.U16(packets) && in.U16(reserved));
+    uint16_t packets = 0, reserved;
+    EXPECT_TRUE(in.U16(packets) && in.U16(reserved));
     for (uint16_t p = 0; p < packets; ++p) {
-      uint32_t relative;
-      uint8_t b0, b1;
-      uint16_t seq, flags, entries;
-      ASSERT_TRUE(in.U32(relative) && in.U8(b0) && in.U8(b1) && in.U16(seq) && in.U16(flags) && in.U16(entries));
-      EXPECT_EQ(b1 & 0x7F, 97);
-      std::vector<uint8_t> payload;
+      uint32_t relative = 0;
+      uint8_t b0 = 0, b1 = 0;
+      uint16_t seq = 0, flags = 0, entries = 0;
+      EXPECT_TRUE(in.U32(relative) && in.U8(b0) && in.U8(b1) && in.U16(seq) && in.U16(flags) && in.U16(entries));
+      RtpPacket packet{bool(b1 & 0x80), uint8_t(b1 & 0x7F), s->startTime + s->renderingOffset, {}};
       for (uint16_t e = 0; e < entries; ++e) {
         std::span<const uint8_t> c;
-        ASSERT_TRUE(in.Bytes(16, c));
+        EXPECT_TRUE(in.Bytes(16, c));
+        if (c.size() != 16) return out;
         if (c[0] == 1) {
-          payload.insert(payload.end(), c.begin() + 2, c.begin() + 2 + c[1]);
-        } else {
-          ASSERT_EQ(c[0], 2);
-          EXPECT_EQ(int8_t(c[1]), 0);
-          mp4::ByteReader f(c.subspan(2));
-          uint16_t length;
-          uint32_t sample, offset;
-          ASSERT_TRUE(f.U16(length) && f.U32(sample) && f.U32(offset));
-          auto m = r.ReadSample(mediaId, sample);
-          ASSERT_TRUE(m.ok());
-          ASSERT_LE(offset + length, m->bytes.size());
-          payload.insert(payload.end(), m->bytes.begin() + offset, m->bytes.begin() + offset + length);
+          packet.payload.insert(packet.payload.end(), c.begin() + 2, c.begin() + 2 + c[1]);
+          continue;
         }
+        EXPECT_EQ(c[0], 2);
+        EXPECT_EQ(int8_t(c[1]), 0) << "the hinted track, first in the hint reference";
+        mp4::ByteReader f(c.subspan(2));
+        uint16_t length = 0;
+        uint32_t sample = 0, offset = 0;
+        EXPECT_TRUE(f.U16(length) && f.U32(sample) && f.U32(offset));
+        auto m = r.ReadSample(mediaId, sample);
+        EXPECT_TRUE(m.ok());
+        EXPECT_LE(offset + length, m->bytes.size());
+        if (!m.ok() || offset + length > m->bytes.size()) continue;
+        packet.payload.insert(packet.payload.end(), m->bytes.begin() + offset, m->bytes.begin() + offset + length);
       }
-      ASSERT_LE(payload.size(), maxPayload);
-      mp4::ByteReader pr(payload);
-      uint16_t headerBits;
-      ASSERT_TRUE(pr.U16(headerBits));
-      ASSERT_EQ(headerBits % 16, 0);
-      std::vector<std::pair<uint32_t, uint32_t>> headers;  // size, index
-      for (int h = 0; h < headerBits / 16; ++h) {
-        uint16_t v;
-        ASSERT_TRUE(pr.U16(v));
-        headers.emplace_back(v >> 3, v & 7);
-      }
-      ASSERT_FALSE(headers.empty());
-      // Units follow in AU-Index order; the first index is the unit's number modulo 8.
-      uint32_t unit = 0;
-      for (size_t h = 0; h < headers.size(); ++h) {
-        if (h == 0) {
-          // Find the first not yet complete unit with this index.
-          unit = 0;
-          while (unit < media->sampleCount && (complete.count(unit) || unit % 8 != headers[0].second)) ++unit;
-        } else {
-          unit += headers[h].second + 1;
-        }
-        ASSERT_LT(unit, media->sampleCount);
-        auto m = r.ReadSample(mediaId, unit + 1);
-        EXPECT_EQ(headers[h].first, m->bytes.size());
-        const size_t take = headers.size() == 1 ? pr.remaining() : headers[h].first;
-        std::span<const uint8_t> data;
-        ASSERT_TRUE(pr.Bytes(take, data));
-        auto& got = received[unit];
-        got.insert(got.end(), data.begin(), data.end());
-        const bool marker = b1 & 0x80;
-        if (got.size() == m->bytes.size()) {
-          EXPECT_TRUE(marker || headers.size() > 1);
-          EXPECT_EQ(got, m->bytes);
-          EXPECT_TRUE(complete.insert(unit).second) << "unit " << unit << " sent twice";
-        } else {
-          EXPECT_FALSE(marker) << "marker on a fragment that does not end its unit";
-        }
-      }
-      EXPECT_TRUE(pr.empty());
+      out.push_back(std::move(packet));
     }
   }
+  return out;
+}
+
+// Checks the packets as an RFC 3640 AAC-hbr receiver would: every access unit arrives exactly
+// once, whole, with its size in the AU header, and no payload exceeds the maximum.
+void ExpectHintPacketsCarryTheTrack(const mp4::Reader& r, uint32_t hintId, uint32_t mediaId, uint32_t maxPayload) {
+  const auto* media = r.TrackById(mediaId);
+  ASSERT_NE(media, nullptr);
+  EXPECT_EQ(r.TrackById(hintId)->timeScale, media->timeScale);
+  std::map<uint32_t, std::vector<uint8_t>> received;  // unit index -> bytes so far
+  std::set<uint32_t> complete;
+  for (const RtpPacket& packet : RtpPackets(r, hintId, mediaId)) {
+    EXPECT_EQ(packet.payloadType, 97);
+    ASSERT_LE(packet.payload.size(), maxPayload);
+    mp4::ByteReader pr(packet.payload);
+    uint16_t headerBits;
+    ASSERT_TRUE(pr.U16(headerBits));
+    ASSERT_EQ(headerBits % 16, 0);
+    std::vector<std::pair<uint32_t, uint32_t>> headers;  // size, index
+    for (int h = 0; h < headerBits / 16; ++h) {
+      uint16_t v;
+      ASSERT_TRUE(pr.U16(v));
+      headers.emplace_back(v >> 3, v & 7);
+    }
+    ASSERT_FALSE(headers.empty());
+    // Units follow in AU-Index order; the first index is the unit's number modulo 8.
+    uint32_t unit = 0;
+    for (size_t h = 0; h < headers.size(); ++h) {
+      if (h == 0) {
+        while (unit < media->sampleCount && (complete.count(unit) || unit % 8 != headers[0].second)) ++unit;
+      } else {
+        unit += headers[h].second + 1;
+      }
+      ASSERT_LT(unit, media->sampleCount);
+      auto m = r.ReadSample(mediaId, unit + 1);
+      EXPECT_EQ(headers[h].first, m->bytes.size());
+      if (h == 0) {
+        EXPECT_EQ(packet.time, m->startTime) << "RTP time is the first unit's";
+      }
+      const size_t take = headers.size() == 1 ? pr.remaining() : headers[h].first;
+      std::span<const uint8_t> data;
+      ASSERT_TRUE(pr.Bytes(take, data));
+      auto& got = received[unit];
+      got.insert(got.end(), data.begin(), data.end());
+      if (got.size() == m->bytes.size()) {
+        EXPECT_TRUE(packet.marker || headers.size() > 1);
+        EXPECT_EQ(got, m->bytes);
+        EXPECT_TRUE(complete.insert(unit).second) << "unit " << unit << " sent twice";
+      } else {
+        EXPECT_FALSE(packet.marker) << "marker on a fragment that does not end its unit";
+      }
+    }
+    EXPECT_TRUE(pr.empty());
+  }
   // Empty units need no packet of their own; every other unit arrived.
-  for (uint32_t u = 0; u < media->sampleCount; ++u)
+  for (uint32_t u = 0; u < media->sampleCount; ++u) {
     if (r.SampleAt(mediaId, u + 1)->size > 0) {
       EXPECT_TRUE(complete.count(u)) << "unit " << u << " missing";
     }
+  }
+}
+
+// Payload formats that send frames in order, whole or in fragments, after a payload header of
+// `headerBytes` (RFC 2250: 16 zero bits and the fragment offset; RFC 3016: none): the frames come
+// out in order and complete, each packet starts at its frame's time on a 90 kHz clock, fragments
+// carry their offset, and the marker is set as `markerOnFrameEnd` says.
+void ExpectFramesInOrder(const mp4::Reader& r, uint32_t hintId, uint32_t mediaId, uint32_t maxPayload,
+                         uint8_t payloadType, size_t headerBytes, bool markerOnFrameEnd) {
+  const auto* media = r.TrackById(mediaId);
+  ASSERT_NE(media, nullptr);
+  EXPECT_EQ(r.TrackById(hintId)->timeScale, 90000u);
+  uint32_t frame = 1;
+  size_t within = 0;  // bytes of the current frame already sent
+  for (const RtpPacket& p : RtpPackets(r, hintId, mediaId)) {
+    EXPECT_EQ(p.payloadType, payloadType);
+    ASSERT_LE(p.payload.size(), maxPayload);
+    ASSERT_GE(p.payload.size(), headerBytes);
+    if (headerBytes == 4) {
+      EXPECT_EQ(p.payload[0] | p.payload[1], 0);
+      EXPECT_EQ(size_t(p.payload[2] << 8 | p.payload[3]), within) << "fragment offset";
+    }
+    size_t at = headerBytes;
+    while (frame <= media->sampleCount && r.SampleAt(mediaId, frame)->size == 0) ++frame;
+    ASSERT_LE(frame, media->sampleCount);
+    auto info = r.SampleAt(mediaId, frame);
+    if (within == 0) {
+      EXPECT_EQ(p.time, (info->startTime + info->renderingOffset) * 90000 / media->timeScale) << "frame " << frame;
+    }
+    while (at < p.payload.size()) {
+      auto m = r.ReadSample(mediaId, frame);
+      const size_t take = std::min(p.payload.size() - at, m->bytes.size() - within);
+      EXPECT_TRUE(std::equal(p.payload.begin() + at, p.payload.begin() + at + take, m->bytes.begin() + within))
+          << "frame " << frame;
+      at += take;
+      within += take;
+      if (within == m->bytes.size()) {
+        within = 0;
+        ++frame;
+        while (frame <= media->sampleCount && r.SampleAt(mediaId, frame)->size == 0) ++frame;
+      }
+    }
+    if (markerOnFrameEnd) {
+      EXPECT_EQ(p.marker, within == 0);
+    }
+  }
+  EXPECT_EQ(frame, media->sampleCount + 1) << "frames missing";
+  EXPECT_EQ(within, 0u);
 }
 
 std::vector<std::vector<uint8_t>> AllSamples(const mp4::Reader& r, uint32_t trackId) {
@@ -183,6 +249,7 @@ TEST(HintTrack, PacketsCarryEveryAccessUnit) {
     ASSERT_TRUE(r.ok()) << r.error().what;
     ASSERT_EQ(r->TrackCount(), 2u);
     EXPECT_EQ(r->Track(1).type, FourCC("hint"));
+    EXPECT_EQ(r->TrackById(r->Track(1).id)->timeScale, 44100u);
     ExpectHintPacketsCarryTheTrack(*r, r->Track(1).id, r->Track(0).id, c.maxPayload);
     auto view = mp4test::Mp4boxParse(path);
     if (view.available) {
@@ -274,6 +341,51 @@ TEST(ExportSteps, AudioAddedToVideoSurvivesEveryStep) {
   EXPECT_EQ(r->Track(1).type, FourCC("soun"));
   EXPECT_EQ(r->Track(2).type, FourCC("hint"));
   EXPECT_EQ(AllSamples(*r, r->Track(1).id).size(), f.samples.size());
+  EXPECT_EQ(mp4test::ProbeWarnings(path), "");
+  auto view = mp4test::Mp4boxParse(path);
+  MP4BOX_OR_SKIP(view);
+  EXPECT_TRUE(view.problems.empty()) << view.problems.front();
+}
+
+// The second-priority hinters, on tracks already in a file that gets modified.
+TEST(HintTrack, MpegVideoAndAudioTracksOfAModifiedFile) {
+  TempDir dir;
+  const std::string path = dir.Path("mp2.mp4");
+  mp4test::MustRun("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=320x240:rate=10:duration=1 "
+                   "-f lavfi -i sine=duration=1 -c:v mpeg4 -q:v 2 -c:a mp2 -b:a 128k " + mp4test::Quote(path));
+  const std::string video = mp4test::VideoFrameMd5(path);
+  uint32_t videoId = 0, audioId = 0;
+  {
+    auto before = mp4::Reader::Open(path);
+    ASSERT_TRUE(before.ok());
+    videoId = before->Track(0).id;
+    audioId = before->Track(1).id;
+    EXPECT_EQ(before->Track(1).objectType, 0x6B);
+  }
+  {
+    auto w = mp4::Writer::Modify(path);
+    ASSERT_TRUE(w.ok());
+    auto v = mp4::AddMpeg4VideoHintTrack(*w, videoId, 1000);
+    ASSERT_TRUE(v.ok()) << v.error().what;
+    auto a = mp4::AddMpegAudioHintTrack(*w, audioId, 300);  // 128 kb/s frames are ~418 bytes: fragments
+    ASSERT_TRUE(a.ok()) << a.error().what;
+    EXPECT_FALSE(mp4::AddMpegAudioHintTrack(*w, videoId, 300).ok()) << "not audio";
+    EXPECT_FALSE(mp4::AddMpeg4VideoHintTrack(*w, *v, 300).ok()) << "a hint track";
+    EXPECT_FALSE(mp4::AddIsmaAacHintTrack(*w, audioId, true, 1500).ok()) << "not AAC";
+    ASSERT_TRUE(w->Close().ok());
+  }
+  auto r = mp4::Reader::Open(path);
+  ASSERT_TRUE(r.ok());
+  ASSERT_EQ(r->TrackCount(), 4u);
+  {
+    SCOPED_TRACE("RFC 3016");
+    ExpectFramesInOrder(*r, r->Track(2).id, videoId, 1000, 96, 0, true);
+  }
+  {
+    SCOPED_TRACE("RFC 2250");
+    ExpectFramesInOrder(*r, r->Track(3).id, audioId, 300, 14, 4, false);
+  }
+  EXPECT_EQ(mp4test::VideoFrameMd5(path), video);
   EXPECT_EQ(mp4test::ProbeWarnings(path), "");
   auto view = mp4test::Mp4boxParse(path);
   MP4BOX_OR_SKIP(view);
