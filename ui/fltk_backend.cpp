@@ -119,7 +119,8 @@ FltkRun* Innermost() {
 // The model's focus follows FLTK's when the user moved it: after mouse and key events, and
 // at the start of every widget callback (a combo box moves the focus and then runs its menu
 // inside one event). When the window is activated FLTK picks a control of its own; the
-// control that had the focus gets it back instead, as a dialog does.
+// control that had the focus gets it back instead, as a dialog does (after the event, and
+// after every turn of the loop, since FLTK also moves it outside events).
 void SyncFocus() {
   FltkRun* run = Innermost();
   if (!run || run->run.Ended()) return;
@@ -305,10 +306,10 @@ void Peer::Update(Window&, Aspect what) {
     }
     case Aspect::TabStops:
       if (auto* view = dynamic_cast<fltk::TextView*>(widget_)) {
-        BaseUnits units = run_.dialog().GetBaseUnits();
+        auto pixels = [this](int du) { return run_.dialog().MapDialogRect(Rect{0, 0, du, 0}).right; };
         view->tabStops.clear();
-        for (int du : window_.TabStops()) view->tabStops.push_back(du * units.baseX / 4);
-        view->defaultTab = 32 * units.baseX / 4;
+        for (int du : window_.TabStops()) view->tabStops.push_back(pixels(du));
+        view->defaultTab = pixels(32);
         view->redraw();
       }
       break;
@@ -318,10 +319,9 @@ void Peer::Update(Window&, Aspect what) {
         widget_->image(nullptr);
         image_.reset();
         if (decoded) {
-          image_ = std::make_unique<Fl_RGB_Image>(decoded->rgb.data(), decoded->width, decoded->height, 3);
-          // Fl_RGB_Image keeps the pointer; give it its own copy.
-          Fl_RGB_Image* own = static_cast<Fl_RGB_Image*>(image_->copy());
-          image_.reset(own);
+          // An Fl_RGB_Image only points at its pixels; the copy owns its own.
+          Fl_RGB_Image view(decoded->rgb.data(), decoded->width, decoded->height, 3);
+          image_.reset(static_cast<Fl_RGB_Image*>(view.copy()));
           widget_->image(image_.get());
           widget_->align(FL_ALIGN_INSIDE | FL_ALIGN_TOP_LEFT | FL_ALIGN_CLIP);
         }
@@ -423,7 +423,7 @@ Fl_Widget* MakeWidget(const Window& w) {
       return made;
     }
     case ControlKind::ComboBox: {
-      auto* c = new Fl_Choice(x, y, width, height);
+      auto* c = new fltk::DropDownList(x, y, width, height);
       c->down_box(FL_BORDER_BOX);
       c->when(FL_WHEN_RELEASE | FL_WHEN_NOT_CHANGED);
       return c;
@@ -555,6 +555,8 @@ class Fltk final : public Backend {
     while (!run.Ended() && fr->window->shown()) {
       ArmDeferredTasks();
       Fl::wait(0.05);
+      // User input has been followed by now; any other difference is FLTK's own choice.
+      RestoreFocus();
     }
     if (!run.Ended()) run.End(IDCANCEL);
   }

@@ -36,6 +36,19 @@ void PushButton::draw() {
   fl_rect(X, Y, W, H);
 }
 
+int DropDownList::handle(int event) {
+  if ((event == FL_FOCUS || event == FL_UNFOCUS) && Fl::visible_focus()) {
+    redraw();
+    return 1;
+  }
+  return Fl_Choice::handle(event);
+}
+
+void DropDownList::draw() {
+  Fl_Choice::draw();
+  if (Fl::focus() == this) draw_focus(FL_DOWN_BOX, x() + 1, y() + 1, w() - h() - 1, h() - 2);
+}
+
 int EditBox::handle(int event) {
   if (event == FL_KEYBOARD && digitsOnly && !readonly()) {
     const char* text = Fl::event_text();

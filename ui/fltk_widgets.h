@@ -4,6 +4,7 @@
 
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Button.H>
+#include <FL/Fl_Choice.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Widget.H>
@@ -37,6 +38,15 @@ class EditBox : public Fl_Input {
   EditBox(int x, int y, int w, int h) : Fl_Input(x, y, w, h) {}
   bool digitsOnly = false;
   bool centered = false;
+  int handle(int event) override;
+  void draw() override;
+};
+
+/// A drop-down list that also takes the focus from code and from Tab, as a dialog's does
+/// (FLTK's own only takes it when clicked).
+class DropDownList : public Fl_Choice {
+ public:
+  DropDownList(int x, int y, int w, int h) : Fl_Choice(x, y, w, h) {}
   int handle(int event) override;
   void draw() override;
 };

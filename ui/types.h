@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ui/api.h"
+
 namespace ui {
 
 /// A rectangle with exclusive right and bottom edges, in pixels unless said otherwise.
@@ -35,7 +37,7 @@ struct BaseUnits {
 /// The base units of a font at 96 dots per inch: the cell height and average character
 /// width of a typical dialog face (8 points give 6 x 13, as dialogs are laid out for).
 /// Both back ends use these, so a template has the same pixel layout everywhere.
-BaseUnits BaseUnitsOf(const Font& font);
+QUARN_UI_API BaseUnits BaseUnitsOf(const Font& font);
 
 /// What a control is. The class name follows from the kind (see ClassNameOf).
 enum class ControlKind {
@@ -56,7 +58,7 @@ enum class ControlKind {
 
 /// The class name a window tree walker sees: "BUTTON", "EDIT", "COMBOBOX", "LISTBOX",
 /// "STATIC", or "DIALOG" for the dialog window.
-const char* ClassNameOf(ControlKind kind);
+QUARN_UI_API const char* ClassNameOf(ControlKind kind);
 
 /// Style bits of a window. Visible and Disabled follow the window's current state, so a
 /// style read from one control and given to a new one carries that state over.
