@@ -85,7 +85,7 @@ mp4::Result<std::unique_ptr<Mp4Output>> Mp4Output::Open(const std::string& path,
   if (createNewFile) MP4_TRY(writer.SetMovieTimeScale(kMovieTimeScale));
   MP4_TRY_ASSIGN(const uint32_t trackId, writer.AddAudioTrack(sampleRate, kMpeg4AudioObjectType));
   if (writer.TrackCount(mp4::FourCC("soun")) == 1) writer.SetAudioProfileLevel(kAudioProfileLevel);
-  return std::unique_ptr<Mp4Output>(new Mp4Output(path, std::move(writer), trackId, createNewFile));
+  return std::unique_ptr<Mp4Output>(new Mp4Output(path, std::move(writer), trackId));
 }
 
 mp4::Result<void> Mp4Output::SetConfiguration(bool he, uint32_t sampleRate, uint32_t channels) {

@@ -43,9 +43,6 @@ class Mp4Output {
   /// when it is the file's only audio track. An open failure carries the system's errno.
   static mp4::Result<std::unique_ptr<Mp4Output>> Open(const std::string& path, uint32_t sampleRate);
 
-  bool CreatedNewFile() const { return createdNewFile_; }
-  uint32_t AudioTrackId() const { return audioTrackId_; }
-
   /// Sets the track's AudioSpecificConfig: LC at `sampleRate`, or for HE the LC core at
   /// `sampleRate` / 2 with the SBR extension.
   mp4::Result<void> SetConfiguration(bool he, uint32_t sampleRate, uint32_t channels);
@@ -56,14 +53,12 @@ class Mp4Output {
   mp4::Result<void> Finish(const FinishOptions& options);
 
  private:
-  Mp4Output(std::string path, mp4::Writer writer, uint32_t audioTrackId, bool createdNewFile)
-      : path_(std::move(path)), writer_(std::move(writer)), audioTrackId_(audioTrackId),
-        createdNewFile_(createdNewFile) {}
+  Mp4Output(std::string path, mp4::Writer writer, uint32_t audioTrackId)
+      : path_(std::move(path)), writer_(std::move(writer)), audioTrackId_(audioTrackId) {}
 
   std::string path_;  // as opened: a later SetFileName does not move the export
   mp4::Writer writer_;
   uint32_t audioTrackId_;
-  bool createdNewFile_;
 };
 
 }  // namespace quarn
