@@ -1,6 +1,7 @@
 #include "frame/application.h"
 
 #include <cstring>
+#include <new>
 
 #include "platform/environment.h"
 #include "platform/module.h"
@@ -27,13 +28,24 @@ std::string SearchPathFolder() {
 }
 
 void AppendToSearchPath(const std::string& folder) {
+  // An empty entry would put the current directory on the host's search path.
+  if (folder.empty()) return;
   const auto old = platform::GetEnvironmentVariable("PATH");
-  // Without a PATH, the folder alone: an empty entry would mean the current directory.
-  std::string path = old ? *old + platform::kPathListSeparator + folder : folder;
-  if (path.size() > kEnvironmentLimit) path.resize(kEnvironmentLimit);
+  // Without a PATH (or with an empty one), the folder alone: a leading separator would make
+  // an empty entry too.
+  const std::string path = old && !old->empty() ? *old + platform::kPathListSeparator + folder : folder;
+  // Past the limit nothing is appended: cutting would drop the host's own entries or leave
+  // a piece of the folder that names some other folder.
+  if (path.size() > kEnvironmentLimit) return;
   platform::SetEnvironmentVariable("PATH", path.c_str());
 }
 
-PluginApplication::PluginApplication() { AppendToSearchPath(SearchPathFolder()); }
+PluginApplication::PluginApplication() {
+  // Runs while the host loads the library: an exception here would end the host's process.
+  try {
+    AppendToSearchPath(SearchPathFolder());
+  } catch (const std::bad_alloc&) {
+  }
+}
 
 }  // namespace quarn

@@ -26,7 +26,8 @@ class Component : public IAggregatable {
 
   virtual ~Component();
 
-  int32_t RefCount() const { return refCount_; }
+  /// The own count, read atomically (the host may be changing it on another thread).
+  int32_t RefCount() const { return __atomic_load_n(&refCount_, __ATOMIC_SEQ_CST); }
   bool IsStatic() const { return flags_ & kStaticFlag; }
 
  protected:

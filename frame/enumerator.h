@@ -20,7 +20,8 @@ class ComponentEnumerator final : public IPluginComponent, public IComponentEnum
   int32_t QUARN_THISCALL GetCount() override { return 2; }
   bool QUARN_THISCALL GetComponent(int32_t index, IPluginComponent** out) override;
 
-  int32_t RefCount() const { return refCount_; }
+  /// Read atomically: the host may be changing it on another thread.
+  int32_t RefCount() const { return __atomic_load_n(&refCount_, __ATOMIC_SEQ_CST); }
 
  private:
   int32_t refCount_ = 0;

@@ -5,10 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "frame/interfaces.h"
@@ -41,26 +45,61 @@ struct TempDir {
 using GetPrimary = bool (*)(quarn::IPluginComponent**);
 using Ready = int32_t (*)();
 
-}  // namespace
-
-TEST(Load, SearchPathFromTheRegistryValue) {
-  TempDir registry;
-  std::ofstream(registry.path / "system.reg") << "Windows Registry Editor Version 5.00\n\n"
-                                                 "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantor\\Shared]\n"
-                                                 "\"Lib\"=\"/opt/vantor shared/lib\"\n";
-  EXPECT_EQ(InChild([&] {
-              setenv("QUARN_REGISTRY_DIR", registry.path.c_str(), 1);
-              setenv("PATH", "/usr/bin:/bin", 1);
-              void* lib = dlopen(kPlugin.c_str(), RTLD_NOW);
-              if (!lib) return 50;
-              const std::string path = getenv("PATH");
-              return path == "/usr/bin:/bin:/opt/vantor shared/lib" ? 0 : 1;
-            }),
-            0);
+// A machine hive holding `lines` under the key of the shared folder; no file when null.
+void WriteMachineHive(const fs::path& dir, const char* lines) {
+  if (!lines) return;
+  std::ofstream(dir / "system.reg") << "Windows Registry Editor Version 5.00\n\n"
+                                       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Vantor\\Shared]\n"
+                                    << lines;
 }
 
-TEST(Load, SearchPathFallsBackToTheModuleFolderOncePerLoad) {
-  TempDir registry;  // empty: no value "Lib"
+}  // namespace
+
+TEST(Load, SearchPathSetUp) {
+  const std::string folder = fs::canonical(QUARN_BUILD_DIR).string();  // of the loaded aac.so
+  const std::string longPath = "/usr/bin:" + std::string(32767 - 9 - 1 - folder.size(), 'x');
+  const std::string tooLong = longPath + "y";
+  const std::string longValue = "\"Lib\"=\"/" + std::string(5000, 'v') + "\"\n";
+  struct Case {
+    const char* name;
+    const char* hive;  // lines under the key; null: no hive at all
+    std::optional<std::string> before, after;  // PATH; absent: not set
+  };
+  const Case cases[] = {
+      {"the registry value", "\"Lib\"=\"/opt/vantor shared/lib\"\n", "/usr/bin:/bin",
+       "/usr/bin:/bin:/opt/vantor shared/lib"},
+      {"no hive: the module's folder", nullptr, "/usr/bin", "/usr/bin:" + folder},
+      {"the key without the value", "\"Other\"=\"/opt\"\n", "/usr/bin", "/usr/bin:" + folder},
+      {"a value larger than the buffer", longValue.c_str(), "/usr/bin", "/usr/bin:" + folder},
+      {"no PATH: the folder alone", nullptr, std::nullopt, folder},
+      {"an empty PATH: the folder alone", nullptr, "", folder},
+      // An empty entry would search the current directory.
+      {"an empty value appends nothing", "\"Lib\"=\"\"\n", "/usr/bin", "/usr/bin"},
+      {"up to the limit", nullptr, longPath, longPath + ":" + folder},
+      // Cutting would drop the host's entries or leave a piece of the folder.
+      {"past the limit nothing changes", nullptr, tooLong, tooLong},
+  };
+  ASSERT_EQ((longPath + ":" + folder).size(), 32767u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir registry;
+    WriteMachineHive(registry.path, c.hive);
+    EXPECT_EQ(InChild([&] {
+                setenv("QUARN_REGISTRY_DIR", registry.path.c_str(), 1);
+                if (c.before)
+                  setenv("PATH", c.before->c_str(), 1);
+                else
+                  unsetenv("PATH");
+                if (!dlopen(kPlugin.c_str(), RTLD_NOW)) return 50;
+                const char* path = getenv("PATH");
+                return (path ? std::optional<std::string>(path) : std::nullopt) == c.after ? 0 : 1;
+              }),
+              0);
+  }
+}
+
+TEST(Load, EachLoadAppendsOnceInEachProcess) {
+  TempDir registry;  // no value "Lib"
   const std::string folder = fs::canonical(QUARN_BUILD_DIR).string();
   for (int process = 0; process < 2; ++process) {
     EXPECT_EQ(InChild([&] {
@@ -69,6 +108,10 @@ TEST(Load, SearchPathFallsBackToTheModuleFolderOncePerLoad) {
                 void* lib = dlopen(kPlugin.c_str(), RTLD_NOW);
                 if (!lib) return 50;
                 int failures = std::string(getenv("PATH")) != "/usr/bin:" + folder;
+                // A second dlopen of the loaded library is no load of its own.
+                void* again = dlopen(kPlugin.c_str(), RTLD_NOW);
+                failures += std::string(getenv("PATH")) != "/usr/bin:" + folder;
+                dlclose(again);
                 // Unloading and loading again appends once more.
                 dlclose(lib);
                 lib = dlopen(kPlugin.c_str(), RTLD_NOW);
@@ -79,17 +122,21 @@ TEST(Load, SearchPathFallsBackToTheModuleFolderOncePerLoad) {
   }
 }
 
-TEST(Load, WithoutPathTheFolderAlone) {
-  TempDir registry;
-  const std::string folder = fs::canonical(QUARN_BUILD_DIR).string();
-  EXPECT_EQ(InChild([&] {
-              setenv("QUARN_REGISTRY_DIR", registry.path.c_str(), 1);
-              unsetenv("PATH");
-              if (!dlopen(kPlugin.c_str(), RTLD_NOW)) return 50;
-              const char* path = getenv("PATH");
-              return path && path == folder ? 0 : 1;
-            }),
-            0);
+TEST(Load, OnlyTheTwoEntryPointsAreExported) {
+  FILE* nm = popen(("nm -D --defined-only " + kPlugin).c_str(), "r");
+  ASSERT_NE(nm, nullptr);
+  std::set<std::string> functions;
+  char line[4096];
+  int lines = 0;
+  while (fgets(line, sizeof line, nm)) {
+    ++lines;
+    char type = 0;
+    char name[4096] = {};
+    if (sscanf(line, "%*s %c %4095s", &type, name) == 2 && std::strchr("TtWwi", type)) functions.insert(name);
+  }
+  ASSERT_EQ(pclose(nm), 0);
+  EXPECT_EQ(functions, (std::set<std::string>{"QUARN_PLUGIN_GetPrimaryAudioObject", "QUARN_PLUGIN_ReadyToFinish"}));
+  EXPECT_EQ(lines, 2) << "no data symbol either";
 }
 
 TEST(Load, FreshLibraryIsReadyToFinish) {
