@@ -137,7 +137,10 @@ Result<void> MakeIsmaCompliant(const std::string& path, bool addIsmaSdp) {
   std::vector<const TrackInfo*> media;
   const TrackInfo* audio = nullptr;
   const TrackInfo* video = nullptr;
-  MP4_TRY_ASSIGN(Reader reader, Reader::Open(path));
+  // Nothing reaches the file before Close, so a refusal below leaves it as it was.
+  MP4_TRY_ASSIGN(Writer writer, Writer::Modify(path));
+  Writer::Impl& w = WriterAccess::Of(writer);
+  const Reader& reader = *w.original;
   uint32_t maxId = 0;
   for (size_t i = 0; i < reader.TrackCount(); ++i) {
     const TrackInfo& t = reader.Track(i);
@@ -158,8 +161,6 @@ Result<void> MakeIsmaCompliant(const std::string& path, bool addIsmaSdp) {
 
   InitialObjectDescriptor iod;
   iod.tag = kTagMp4InitialObjectDescriptor;
-  MP4_TRY_ASSIGN(Writer writer, Writer::Modify(path));
-  Writer::Impl& w = WriterAccess::Of(writer);
   if (BoxNode* existing = w.moov.Child(FourCC("iods"))) {
     if (auto parsed = ParseIods(ByteReader(existing->data)); parsed.ok() && !parsed->urlFlag) {
       iod.audioProfile = parsed->audioProfile;
@@ -173,7 +174,8 @@ Result<void> MakeIsmaCompliant(const std::string& path, bool addIsmaSdp) {
   if (!audio) iod.audioProfile = kNoProfile;
   else if (unset(iod.audioProfile)) iod.audioProfile = kHighQualityAudioL2;
   if (!video) iod.visualProfile = kNoProfile;
-  else if (unset(iod.visualProfile)) iod.visualProfile = video->decoderConfig ? Mpeg4VisualProfileLevel(*video->decoderConfig) : kUnspecifiedProfile;
+  else if (unset(iod.visualProfile) && video->decoderConfig)
+    iod.visualProfile = Mpeg4VisualProfileLevel(*video->decoderConfig);
 
   // The file's descriptor names the tracks; the SDP's carries the two system streams inline.
   InitialObjectDescriptor fileIod = iod;

@@ -321,6 +321,22 @@ NewTrack* Writer::Impl::FindNew(uint32_t id) {
   return nullptr;
 }
 
+Result<void> Writer::Impl::PrepareAppend() {
+  if (!pendingSizePatch) return {};
+  MP4_TRY(file.WriteAt(pendingSizePatch->first, pendingSizePatch->second));
+  pendingSizePatch.reset();
+  return {};
+}
+
+Result<void> Writer::Impl::StartMediaData() {
+  if (mediaStarted) return {};
+  MP4_TRY(PrepareAppend());
+  mdatStart = file.position();
+  MP4_TRY(file.Append(MediaDataPlaceholder()));
+  mediaStarted = true;
+  return {};
+}
+
 Result<void> Writer::Impl::Usable() const {
   if (closed) return Error::Invalid("writer is closed");
   if (failure) return *failure;
@@ -349,8 +365,6 @@ Result<Writer> Writer::Create(const std::string& path) {
   impl->moov = BoxNode::Container(FourCC("moov"));
   impl->moov.children.push_back(BoxNode::Leaf(FourCC("mvhd"), NewMovieHeader(impl->movieTimeScale)));
   MP4_TRY(impl->file.Append(FileTypeBox()));
-  impl->mdatStart = impl->file.position();
-  MP4_TRY(impl->file.Append(MediaDataPlaceholder()));
   return Writer(std::move(impl));
 }
 
@@ -387,18 +401,14 @@ Result<Writer> Writer::Modify(const std::string& path) {
   // A last box that runs to the end of the file (size 0) gets its real size before anything is
   // appended after it.
   const BoxHeader& last = old.topLevel.back();
-  std::optional<std::vector<uint8_t>> sizePatch;
   if (last.toEnd) {
     if (last.size > UINT32_MAX) return Error::Invalid("last box runs to the end of the file and is too large to close");
     ByteWriter w;
     w.U32(uint32_t(last.size));
-    sizePatch = std::move(w.bytes());
+    impl->pendingSizePatch.emplace(last.offset, std::move(w.bytes()));
   }
   MP4_TRY_ASSIGN(impl->file, OutputFile::OpenExisting(path));
   if (impl->file.position() != old.source->size()) return Error::Invalid("file changed while being opened");
-  if (sizePatch) MP4_TRY(impl->file.WriteAt(last.offset, *sizePatch));
-  impl->mdatStart = impl->file.position();
-  MP4_TRY(impl->file.Append(MediaDataPlaceholder()));
   impl->original = std::move(reader);
   return Writer(std::move(impl));
 }
@@ -406,6 +416,9 @@ Result<Writer> Writer::Modify(const std::string& path) {
 Result<void> Writer::SetMovieTimeScale(uint32_t timeScale) {
   MP4_TRY(impl_->Usable());
   if (timeScale == 0) return Error::Invalid("movie time scale 0");
+  // Durations and edits already stored count in the file's own scale; a new scale would falsify them.
+  if (!impl_->existing.empty() && timeScale != impl_->movieTimeScale)
+    return Error::Invalid("the movie time scale of a file with tracks is kept");
   impl_->movieTimeScale = timeScale;
   return {};
 }
@@ -444,6 +457,10 @@ Result<void> Writer::WriteSample(uint32_t trackId, std::span<const uint8_t> byte
   SampleList& s = t->samples;
   if (s.count() == UINT32_MAX) return Error::Invalid("too many samples");
 
+  if (auto r = w.StartMediaData(); !r.ok()) {
+    w.failure = r.error();
+    return r;
+  }
   const uint64_t offset = w.file.position();
   if (auto r = w.file.Append(bytes); !r.ok()) {
     w.failure = r.error();
@@ -503,8 +520,9 @@ Result<void> Writer::Close() {
   w.closed = true;
 
   // The media data box gets its real size first: from here on the file's boxes tile it again.
+  MP4_TRY(w.PrepareAppend());
   MP4_TRY(w.file.Flush());
-  MP4_TRY(w.file.WriteAt(w.mdatStart, MediaDataHeader(w.file.position(), w.mdatStart)));
+  if (w.mediaStarted) MP4_TRY(w.file.WriteAt(w.mdatStart, MediaDataHeader(w.file.position(), w.mdatStart)));
 
   BoxNode moov = std::move(w.moov);
   uint64_t movieDuration = w.baseMovieDuration;

@@ -23,7 +23,8 @@ namespace mp4 {
 ///
 /// Every write error (a full disk, ...) is returned as ErrorKind::Io with its errno; nothing is
 /// silently dropped. A Writer destroyed without Close() leaves the file as far as written (for
-/// Modify: still the old, readable file plus unreferenced data at the end).
+/// Modify: still the old, readable file, plus unreferenced data at the end once samples were
+/// written; untouched when none were).
 /// Not thread-safe.
 class Writer {
  public:
@@ -39,7 +40,8 @@ class Writer {
   Writer& operator=(Writer&&) noexcept;
   ~Writer();
 
-  /// Movie time scale (`mvhd`); a new file starts with 1000 until set. Must not be 0.
+  /// Movie time scale (`mvhd`); a new file starts with 1000 until set. Must not be 0. A modified
+  /// file that has tracks keeps its scale: setting another one is Invalid.
   Result<void> SetMovieTimeScale(uint32_t timeScale);
   uint32_t MovieTimeScale() const;
 

@@ -49,6 +49,10 @@ struct Writer::Impl {
   std::vector<KnownTrack> existing;
   std::optional<Reader> original;  // Modify: the file as it was, for hinting its tracks
   std::vector<NewTrack> tracks;
+  // Nothing is written to a modified file before the first sample or Close: a refused or
+  // abandoned modification leaves it byte for byte as it was.
+  std::optional<std::pair<uint64_t, std::vector<uint8_t>>> pendingSizePatch;  // a last box of size 0
+  bool mediaStarted = false;
   uint64_t mdatStart = 0;  // where the 16 bytes reserved for the `mdat` header begin
   uint32_t lastWrittenTrack = 0;
   std::optional<uint8_t> audioProfile;
@@ -58,6 +62,8 @@ struct Writer::Impl {
 
   NewTrack* FindNew(uint32_t id);
   Result<void> Usable() const;
+  Result<void> PrepareAppend();   // applies the pending size patch
+  Result<void> StartMediaData();  // writes the `mdat` placeholder before the first sample
 };
 
 class WriterAccess {

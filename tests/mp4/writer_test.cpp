@@ -205,6 +205,7 @@ TEST(Writer, ModifyAddsAudioAndLeavesVideoIntact) {
       auto w = mp4::Writer::Modify(path);
       ASSERT_TRUE(w.ok()) << w.error().what;
       EXPECT_EQ(w->MovieTimeScale(), movieScale);
+      EXPECT_FALSE(w->SetMovieTimeScale(90000).ok()) << "would falsify the stored durations";
       EXPECT_EQ(w->TrackCount(), tracksBefore);
       EXPECT_EQ(w->TrackType(w->FindTrackIdByIndex(0)), FourCC("vide"));
       EXPECT_EQ(w->TrackObjectType(w->FindTrackIdByIndex(0)), 0x20);
