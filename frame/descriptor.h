@@ -2,6 +2,8 @@
 // same name, vendor and extension, told apart by their kind.
 #pragma once
 
+#include <new>
+
 #include "frame/component.h"
 #include "frame/host_pointer.h"
 #include "frame/status.h"
@@ -24,7 +26,11 @@ class Descriptor : public ComponentWith<Derived, IVendorInfo, IPluginComponent, 
   bool QUARN_THISCALL Init(IUnknown* host, IStatus** status) override {
     ClearStatus(status);
     SetHostPointerIfEmpty(host);
-    OnInit(host);
+    // Init never fails, and no exception may reach the host: what OnInit could not do stays undone.
+    try {
+      OnInit(host);
+    } catch (const std::bad_alloc&) {
+    }
     return true;
   }
 

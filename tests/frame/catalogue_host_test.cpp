@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -40,6 +41,8 @@ const Iid kReaderFactory = Parse("{C69677F6-15F4-4555-B55E-4FF3E0EE8477}");
 const Iid kEncoderFactory = Parse("{BB980E93-637F-4373-8F7D-A8AA103CA732}");
 const Iid kFileExtensionList = Parse("{243C1749-490A-492E-8F84-01C302D1252D}");
 const Iid kAggregatable = Parse("{BD8395AF-39ED-4DDC-95CF-5DFF4620E279}");
+const Iid kDefaultsEditor = Parse("{F50907A0-C032-4935-A3E0-832003E44F06}");
+const Iid kStatusDetail = Parse("{3CCD01A1-474C-4517-A9C4-D1E30D62922B}");
 
 // Slot n of the table of interface pointer `obj`, called with obj as the object.
 template <class R, class... A>
@@ -56,6 +59,7 @@ uint32_t Release(void* obj) { return Call<uint32_t>(obj, 2); }
 class CatalogueHost : public ::testing::Test {
  protected:
   void SetUp() override {
+    unsetenv("DISPLAY");  // the settings dialog must not open a window
     static void* lib = dlopen((std::string(QUARN_BUILD_DIR) + "/aac.so").c_str(), RTLD_NOW);
     ASSERT_NE(lib, nullptr) << dlerror();
     getPrimary_ = reinterpret_cast<bool (*)(void**)>(dlsym(lib, "QUARN_PLUGIN_GetPrimaryAudioObject"));
@@ -140,10 +144,39 @@ TEST_F(CatalogueHost, DescriptorSlots) {
     if (index == 0) {
       ASSERT_EQ(Query(component, kReaderFactory, &factory), 0);
       EXPECT_EQ(Call<uint32_t>(factory, 0), 266736u);  // no IUnknown slots
+      // CreateReader (path, out reader, two unused values, out status) on a missing file.
+      const std::string missing = std::string(QUARN_BUILD_DIR) + "/no-such-source.m4a";
+      void* reader = reinterpret_cast<void*>(1);
+      void* status = nullptr;
+      EXPECT_FALSE(Call<bool>(factory, 1, missing.c_str(), &reader, uint32_t(0), uint32_t(0), &status));
+      EXPECT_EQ(reader, nullptr);
+      ASSERT_NE(status, nullptr);
+      // IStatus 3 GetMessage, 4 GetErrorCode, 5 GetSystemError.
+      EXPECT_STREQ(Call<const char*>(status, 3), "");
+      EXPECT_EQ(Call<uint32_t>(status, 4), 0u);
+      EXPECT_EQ(Call<uint32_t>(status, 5), 2u);
+      void* detail = reinterpret_cast<void*>(1);
+      EXPECT_EQ(Query(status, kStatusDetail, &detail), int32_t(0x80004002u));
+      EXPECT_EQ(detail, nullptr);
+      EXPECT_EQ(Release(status), 0u);
     } else {
       ASSERT_EQ(Query(component, kEncoderFactory, &factory), 0);
       EXPECT_TRUE(Call<bool>(factory, 1));
       EXPECT_FALSE(Call<bool>(factory, 0, static_cast<void*>(nullptr), int32_t(0)));
+      // CreateEncoder (out encoder, format, out status) hands out an encoder with one reference.
+      const uint32_t format[3] = {48000, 16, 1};
+      void* encoder = nullptr;
+      void* status = reinterpret_cast<void*>(1);
+      ASSERT_TRUE(Call<bool>(factory, 2, &encoder, format, &status));
+      EXPECT_EQ(status, nullptr);
+      ASSERT_NE(encoder, nullptr);
+      // Without a display or an automation client the dialogs cannot run: not confirmed.
+      EXPECT_FALSE(Call<bool>(factory, 0, &encoder, int32_t(1)));
+      void* editor = nullptr;
+      ASSERT_EQ(Query(component, kDefaultsEditor, &editor), 0);
+      EXPECT_FALSE(Call<bool>(editor, 3));
+      Release(editor);
+      EXPECT_EQ(Release(encoder), 0u);
     }
     Release(identity);  // the factory's reference
     EXPECT_TRUE(Call<bool>(component, 6));
