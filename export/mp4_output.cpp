@@ -89,7 +89,9 @@ mp4::Result<std::unique_ptr<Mp4Output>> Mp4Output::Open(const std::string& path,
 }
 
 mp4::Result<void> Mp4Output::SetConfiguration(bool he, uint32_t sampleRate, uint32_t channels) {
-  const auto channelByte = static_cast<uint8_t>(channels);
+  // The configuration names a channel layout, not a count: eight channels (7.1) are layout 7;
+  // the plain count would be the reserved value 8, which decoders refuse.
+  const auto channelByte = static_cast<uint8_t>(channels == 8 ? 7 : channels);
   const std::vector<uint8_t> config =
       he ? mp4::AacConfigHeSbr(sampleRate / 2, channelByte) : mp4::AacConfigLc(sampleRate, channelByte);
   return writer_.SetTrackEsConfiguration(audioTrackId_, config);

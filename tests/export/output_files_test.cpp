@@ -87,6 +87,7 @@ TEST(OutputFile, OneAacTrackWithItsTimingConfigurationAndTags) {
   const Case cases[] = {
       {"HE 44100 stereo", {44100, 2, 5, 1.5}, {0x13, 0x90, 0x56, 0xE5, 0xA0}},
       {"LC 48000 mono", {48000, 1, 4, 1.5}, {0x11, 0x88}},
+      {"LC 48000 7.1 (layout 7)", {48000, 8, 4, 1.5}, {0x11, 0xB8}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
