@@ -253,6 +253,7 @@ std::vector<PlannedPacket> PacketizeInOrder(const HintSource& s, uint32_t maxPay
   const uint32_t room = maxPayload - packetHeaderBytes - unitHeaderBytes;
   for (uint32_t u = 0; u < s.count(); ++u) {
     const uint32_t size = s.sizes[u];
+    if (size == 0 && unitHeaderBytes == 0) continue;  // nothing to send for it
     if (size > room) {
       flush();
       for (uint32_t off = 0; off < size; off += room) {
@@ -294,6 +295,14 @@ Result<uint32_t> WriteHintTrack(Writer& writer, uint32_t mediaTrackId, const Hin
   const uint32_t hintId = WriterAccess::AddTrack(writer, FourCC("hint"), format.clockRate).id;
   HintStatistics stats;
   uint32_t sequence = 0;
+  // Hint samples are timed by their durations from 0: when the first packet starts later (its
+  // units came after empty ones), an empty hint sample holds the place.
+  if (!packets.empty()) {
+    if (const uint64_t first = clock(starts[packets[0].units[0]]); first > 0) {
+      const uint8_t noPackets[4] = {0, 0, 0, 0};
+      MP4_TRY(writer.WriteSample(hintId, noPackets, first, 0, true));
+    }
+  }
   for (size_t i = 0; i < packets.size();) {
     // The fragments of one unit share a hint sample (and a time); other packets have their own.
     size_t end = i + 1;

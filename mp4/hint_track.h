@@ -45,7 +45,7 @@ struct PlannedPacket {
 
 /// Packets of consecutive units: as many per packet as fit in `maxPayload` with the per-packet
 /// and per-unit header bytes (one per packet unless `aggregate`); a unit too large for a packet
-/// goes out in fragments.
+/// goes out in fragments. Empty units without a header of their own are not sent.
 std::vector<PlannedPacket> PacketizeInOrder(const HintSource& s, uint32_t maxPayload, uint32_t packetHeaderBytes,
                                             uint32_t unitHeaderBytes, bool aggregate);
 

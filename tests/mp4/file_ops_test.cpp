@@ -387,6 +387,26 @@ TEST(HintTrack, MpegVideoAndAudioTracksOfAModifiedFile) {
   }
   EXPECT_EQ(mp4test::VideoFrameMd5(path), video);
   EXPECT_EQ(mp4test::ProbeWarnings(path), "");
+
+  // Empty frames carry nothing; when they lead, the first packet still goes out at its time.
+  const std::string synthetic = dir.Path("mpa.mp4");
+  {
+    auto w = mp4::Writer::Create(synthetic);
+    ASSERT_TRUE(w.ok());
+    auto id = w->AddAudioTrack(48000, 0x6B);
+    ASSERT_TRUE(id.ok());
+    for (size_t size : {0, 0, 700, 200, 0, 200, 200})
+      ASSERT_TRUE(w->WriteSample(*id, std::vector<uint8_t>(size, uint8_t(size)), 1152).ok());
+    ASSERT_TRUE(mp4::AddMpegAudioHintTrack(*w, *id, 500).ok());
+    ASSERT_TRUE(w->Close().ok());
+  }
+  auto s = mp4::Reader::Open(synthetic);
+  ASSERT_TRUE(s.ok());
+  {
+    SCOPED_TRACE("RFC 2250, leading empty frames");
+    ExpectFramesInOrder(*s, s->Track(1).id, s->Track(0).id, 500, 14, 4, false);
+  }
+
   auto view = mp4test::Mp4boxParse(path);
   MP4BOX_OR_SKIP(view);
   EXPECT_TRUE(view.problems.empty()) << view.problems.front();
