@@ -8,24 +8,6 @@
 namespace quarn {
 namespace {
 
-// The persisted fields, in the order they are read and written.
-struct PersistedField {
-  const char* valueName;
-  int32_t EncoderSettings::*field;
-};
-constexpr PersistedField kPersistedFields[] = {
-    {"DefBitRate", &EncoderSettings::bitRate},
-    {"DefVbrMode", &EncoderSettings::vbrMode},
-    {"DefCodecQuality", &EncoderSettings::codecQuality},
-    {"DefAacProfile", &EncoderSettings::aacProfile},
-    {"DefUsePNS", &EncoderSettings::usePns},
-    {"DefHintForStreaming", &EncoderSettings::hintForStreaming},
-    {"DefOptimize", &EncoderSettings::optimize},
-    {"DefDownmix", &EncoderSettings::downmix},
-    {"DefMuxIntoVideo", &EncoderSettings::muxIntoVideo},
-    {"DefExportAAC", &EncoderSettings::exportAac},
-};
-
 std::string KeyPath(const char* part1, const char* part2, const char* part3, const char* part4) {
   std::string path = "Software\\";
   for (const char* part : {part1, part2, part3}) {

@@ -9,6 +9,24 @@
 
 namespace quarn {
 
+// The persisted fields, in the order they are read and written.
+struct PersistedField {
+  const char* valueName;
+  int32_t EncoderSettings::*field;
+};
+inline constexpr PersistedField kPersistedFields[] = {
+    {"DefBitRate", &EncoderSettings::bitRate},
+    {"DefVbrMode", &EncoderSettings::vbrMode},
+    {"DefCodecQuality", &EncoderSettings::codecQuality},
+    {"DefAacProfile", &EncoderSettings::aacProfile},
+    {"DefUsePNS", &EncoderSettings::usePns},
+    {"DefHintForStreaming", &EncoderSettings::hintForStreaming},
+    {"DefOptimize", &EncoderSettings::optimize},
+    {"DefDownmix", &EncoderSettings::downmix},
+    {"DefMuxIntoVideo", &EncoderSettings::muxIntoVideo},
+    {"DefExportAAC", &EncoderSettings::exportAac},
+};
+
 /// Reads one value of the key "Software\part1\part2\part3\part4" into `field`. Any stored
 /// type whose data fits into four bytes is taken as a little-endian number (shorter data is
 /// zero-extended); a missing key or value, or longer data, leaves the field as it was and

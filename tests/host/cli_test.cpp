@@ -199,3 +199,23 @@ TEST_F(Cli, ProgressOnlyOnATerminal) {
   EXPECT_NE(seen.find("decode ["), std::string::npos) << seen;
   EXPECT_NE(seen.find("100%"), std::string::npos) << seen;
 }
+
+TEST_F(Cli, DefaultsAreEditedAndStoredPerUser) {
+  auto before = Host("defaults --show");
+  ASSERT_EQ(before.status, 0) << before.output;
+  EXPECT_NE(before.output.find("DefBitRate           64 (not stored: built-in default)"), std::string::npos)
+      << before.output;
+  auto edit = Host("defaults --preset 6");  // CBR 128 kbit/s LC, then OK; Exit saves
+  ASSERT_EQ(edit.status, 0) << edit.output;
+  auto after = Host("defaults --show");
+  EXPECT_NE(after.output.find("DefBitRate           128\n"), std::string::npos) << after.output;
+  EXPECT_NE(after.output.find("DefAacProfile        4\n"), std::string::npos) << after.output;
+  // The next export starts from them: 128 kbit/s constant bit rate.
+  MakeInput(Path("in.wav"), 2, "");
+  ASSERT_EQ(Host("encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("in.mp4"))).status, 0);
+  auto info = Host("info " + Quote(Path("in.mp4")));
+  const size_t at = info.output.find("bit rate:    ");
+  ASSERT_NE(at, std::string::npos) << info.output;
+  const int bps = std::atoi(info.output.c_str() + at + 13);
+  EXPECT_NEAR(bps, 128000, 128000 * 0.1) << info.output;
+}
