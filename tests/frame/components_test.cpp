@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "frame/interfaces.h"
-#include "host/host_object.h"
 #include "tests/common/plugin_fixture.h"
 #include "tests/mp4/tools.h"
 
