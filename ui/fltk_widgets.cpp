@@ -67,17 +67,16 @@ void EditBox::draw() {
     Fl_Input::draw();
     return;
   }
+  // The text moves whenever its length changes, so every update repaints it whole: the
+  // input's own partial updates would repaint only what changed (after a focus loss, only
+  // the cursor) at the offset of the old text.
+  clear_damage(FL_DAMAGE_ALL);
   Fl_Boxtype b = box();
-  if (damage() & FL_DAMAGE_ALL) draw_box(b, color());
+  draw_box(b, color());
   int X = x() + Fl::box_dx(b), W = w() - Fl::box_dw(b);
   fl_font(textfont(), textsize());
   int textW = static_cast<int>(fl_width(value())) + 4;
   int pad = textW < W ? (W - textW) / 2 : 0;
-  if (pad > 0 && !(damage() & FL_DAMAGE_ALL)) {
-    // The text moves when it changes length: clear the whole inside first.
-    fl_color(color());
-    fl_rectf(X, y() + Fl::box_dy(b), W, h() - Fl::box_dh(b));
-  }
   drawtext(X + pad, y() + Fl::box_dy(b), W - pad, h() - Fl::box_dh(b));
 }
 

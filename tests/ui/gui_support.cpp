@@ -11,7 +11,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 // Fontconfig keeps the font patterns FLTK loads until the process ends; the leak checker of
 // the sanitizer build is told so (the function is only read there).
@@ -79,6 +82,38 @@ std::string ScreenshotPath(const std::string& name) {
   std::string dir = std::string(QUARN_BUILD_DIR) + "/screenshots";
   mkdir(dir.c_str(), 0755);
   return dir + "/" + name + ".png";
+}
+
+namespace {
+
+std::string Geometry(ui::Rect r) {
+  return std::to_string(r.Width()) + "x" + std::to_string(r.Height()) + "+" + std::to_string(r.left) + "+" +
+         std::to_string(r.top);
+}
+
+// The first line a shell command prints, with its exit status.
+std::pair<std::string, int> FirstLine(const std::string& command) {
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return {"", -1};
+  char line[256] = {};
+  if (!fgets(line, sizeof line, pipe)) line[0] = 0;
+  int status = pclose(pipe);
+  return {line, status};
+}
+
+}  // namespace
+
+long DifferingPixels(const std::string& shotA, const std::string& shotB, ui::Rect region) {
+  // compare prints the count on stderr and exits with 0 (same), 1 (different) or 2 (error).
+  auto [count, status] = FirstLine("compare -metric AE -extract " + Geometry(region) + " '" + ScreenshotPath(shotA) +
+                                   "' '" + ScreenshotPath(shotB) + "' null: 2>&1");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) > 1 || count.empty()) return -1;
+  return std::lround(std::strtod(count.c_str(), nullptr));  // large counts print as 1.2e+03
+}
+
+int ColoursIn(const std::string& shot, ui::Rect region) {
+  auto [count, status] = FirstLine("identify -format '%k' '" + ScreenshotPath(shot) + "[" + Geometry(region) + "]'");
+  return status == 0 ? std::atoi(count.c_str()) : 0;
 }
 
 std::string FindWindow(const std::string& titleRegex) {

@@ -28,6 +28,12 @@ class Script {
 /// build/screenshots/<name>.png (the folder is made when missing).
 std::string ScreenshotPath(const std::string& name);
 
+/// Pixels that differ between the same region (window client pixels) of two screenshots,
+/// or -1 when they cannot be compared.
+long DifferingPixels(const std::string& shotA, const std::string& shotB, ui::Rect region);
+/// Distinct colours within a region of a screenshot: 1 for a blank area, 0 when unreadable.
+int ColoursIn(const std::string& shot, ui::Rect region);
+
 // Script steps. FindWindow sets $W, which the other steps act on.
 /// Waits for the visible window whose title matches `titleRegex`, and gives it the input focus.
 std::string FindWindow(const std::string& titleRegex);

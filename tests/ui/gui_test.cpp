@@ -99,6 +99,43 @@ TEST_F(Gui, TemplatesInRealWindows) {
   }
 }
 
+// A centred edit redrawn after typing and losing the focus shows what a fresh window shows
+// with the same text set from code.
+TEST_F(Gui, TypedTextInACentredEditStaysShown) {
+  const int kEdit = 5027;  // the calculator's size edit: digits only, centred
+  struct Run {
+    const char* shot;
+    bool typed;
+  } runs[] = {{"ui-centred-edit-typed", true}, {"ui-centred-edit-set", false}};
+  ui::Rect inside;
+  for (const Run& run : runs) {
+    SCOPED_TRACE(run.shot);
+    ui::Dialog dialog("aac.dll", 5009);
+    Script script;
+    std::string shown;
+    au::ScopedClient client(au::Client{[&](ui::Dialog& d) {
+                                         Watchdog(d);
+                                         ui::Rect r = d.GetDlgItem(kEdit)->GetRect();
+                                         inside = ui::Rect{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
+                                         std::string body = FindWindow("Bit-rate / Size Calculator$");
+                                         if (run.typed)
+                                           body += ClickAt(d.GetDlgItem(kEdit)) + Typed("31a32") + Keys("Tab");
+                                         else
+                                           d.SetDlgItemText(kEdit, "3132");
+                                         script.Start(body + Screenshot(run.shot) + Keys("Escape"));
+                                       },
+                                       {}});
+    dialog.On(kEdit, ui::Notification::KillFocus, [&] { shown = dialog.GetDlgItemText(kEdit, 64); });
+    EXPECT_EQ(dialog.DoModal(), ui::IDCANCEL);
+    EXPECT_TRUE(script.Finish());
+    if (run.typed) {
+      EXPECT_EQ(shown, "3132");
+    }
+  }
+  EXPECT_GT(ColoursIn(runs[1].shot, inside), 2) << "the text set from code is drawn";
+  EXPECT_EQ(DifferingPixels(runs[0].shot, runs[1].shot, inside), 0);
+}
+
 TEST_F(Gui, MessageBoxInARealWindow) {
   std::vector<std::string> log;
   ui_test::TestDialog dlg(log);
