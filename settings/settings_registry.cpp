@@ -1,5 +1,6 @@
 #include "settings/settings_registry.h"
 
+#include <new>
 #include <string>
 
 #include "platform/last_error.h"
@@ -43,7 +44,7 @@ PathTexts FetchPathTexts(IHostProductInfo& host, IPluginComponent& component) {
 }  // namespace
 
 bool ReadSettingDword(const char* part1, const char* part2, const char* part3, const char* part4,
-                      const char* valueName, int32_t* field) {
+                      const char* valueName, int32_t* field) try {
   if (!part1 || !part2 || !part3 || !valueName || !field) return false;
   KeyCloser key;
   if (platform::RegOpenKey(platform::Hive::CurrentUser, KeyPath(part1, part2, part3, part4).c_str(),
@@ -55,10 +56,12 @@ bool ReadSettingDword(const char* part1, const char* part2, const char* part3, c
   uint32_t value = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
   *field = static_cast<int32_t>(value);
   return true;
+} catch (const std::bad_alloc&) {
+  return false;  // a registry failure like any other: Init and Exit report none
 }
 
 bool WriteSettingDword(const char* part1, const char* part2, const char* part3, const char* part4,
-                       const char* valueName, int32_t value) {
+                       const char* valueName, int32_t value) try {
   if (!part1 || !part2 || !part3 || !valueName) return false;
   const std::string path = KeyPath(part1, part2, part3, part4);
   KeyCloser key;
@@ -67,6 +70,8 @@ bool WriteSettingDword(const char* part1, const char* part2, const char* part3, 
       platform::RegCreateKey(platform::Hive::CurrentUser, path.c_str(), &key.key) != platform::kErrorSuccess)
     return false;
   return platform::RegSetValueDword(key.key, valueName, static_cast<uint32_t>(value)) == platform::kErrorSuccess;
+} catch (const std::bad_alloc&) {
+  return false;
 }
 
 void LoadDefaultSettings(IHostProductInfo& host, IPluginComponent& component, EncoderSettings& settings) {
