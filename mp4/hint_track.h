@@ -2,7 +2,6 @@
 // boxes of a hint track.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
