@@ -7,7 +7,7 @@
 namespace mp4 {
 namespace {
 
-constexpr uint32_t kRtpVideoClock = 90000;  // both payload formats run on a 90 kHz clock
+constexpr uint32_t kRtp90kHzClock = 90000;  // both payload formats run on a 90 kHz clock
 constexpr uint8_t kMpaPayloadType = 14;      // static payload type of MPEG audio
 constexpr uint32_t kMpaHeaderBytes = 4;      // MBZ and fragment offset
 constexpr uint8_t kVideoPayloadType = 96;
@@ -23,7 +23,7 @@ Result<uint32_t> AddMpegAudioHintTrack(Writer& writer, uint32_t mediaTrackId, ui
     if (size > 0xFFFF) return Error::Invalid("frame larger than the 16-bit fragment offset reaches");
   PayloadFormat f;
   f.payloadType = kMpaPayloadType;
-  f.clockRate = kRtpVideoClock;
+  f.clockRate = kRtp90kHzClock;
   f.rtpmap = "MPA/90000";
   f.payloadHeader = [](const PlannedPacket& p) {
     ByteWriter h;
@@ -44,7 +44,7 @@ Result<uint32_t> AddMpeg4VideoHintTrack(Writer& writer, uint32_t mediaTrackId, u
     return Error::Invalid("track " + std::to_string(mediaTrackId) + " is not MPEG-4 visual");
   PayloadFormat f;
   f.payloadType = kVideoPayloadType;
-  f.clockRate = kRtpVideoClock;
+  f.clockRate = kRtp90kHzClock;
   f.rtpmap = "MP4V-ES/90000";
   f.marker = [](const PlannedPacket& p) { return p.endsUnit; };  // the last packet of a frame
   const std::string pt = std::to_string(kVideoPayloadType);
