@@ -12,24 +12,6 @@
 namespace platform {
 namespace {
 
-// errno says "no such entry" both for a missing file and for a missing folder on the way to
-// it; Windows tells them apart (2 and 3), and so do we by looking at the folder.
-void SetLastErrorForPath(int err, const char* path) {
-  if (err == ENOENT) {
-    std::string folder(path);
-    const size_t slash = folder.find_last_of('/');
-    if (slash != std::string::npos) {
-      folder.resize(slash == 0 ? 1 : slash);
-      struct stat info {};
-      if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        SetLastError(kErrorPathNotFound);
-        return;
-      }
-    }
-  }
-  SetLastErrorFromErrno(err);
-}
-
 bool ValidPath(const char* path) {
   if (path && *path) return true;
   SetLastError(path ? kErrorPathNotFound : kErrorInvalidParameter);
@@ -41,7 +23,7 @@ std::optional<struct stat> StatFile(const char* path) {
   if (!ValidPath(path)) return std::nullopt;
   struct stat info {};
   if (::stat(path, &info) != 0) {
-    SetLastErrorForPath(errno, path);
+    SetLastError(ErrorFromErrnoForPath(errno, path));
     return std::nullopt;
   }
   if (S_ISDIR(info.st_mode)) {
@@ -53,12 +35,27 @@ std::optional<struct stat> StatFile(const char* path) {
 
 }  // namespace
 
+uint32_t ErrorFromErrnoForPath(int err, const char* path) {
+  // errno says "no such entry" both for a missing file and for a missing folder on the way to
+  // it; Windows tells them apart (2 and 3), and so do we by looking at the folder.
+  if (err == ENOENT && path) {
+    std::string folder(path);
+    const size_t slash = folder.find_last_of('/');
+    if (slash != std::string::npos) {
+      folder.resize(slash == 0 ? 1 : slash);
+      struct stat info {};
+      if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return kErrorPathNotFound;
+    }
+  }
+  return ErrorFromErrno(err);
+}
+
 bool CanOpenForReading(const char* path) {
   if (!ValidPath(path)) return false;
   // Non-blocking, so that a pipe without a writer cannot hold the caller.
   const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    SetLastErrorForPath(errno, path);
+    SetLastError(ErrorFromErrnoForPath(errno, path));
     return false;
   }
   struct stat info {};
@@ -80,7 +77,7 @@ std::optional<File> File::CreateOrTruncate(const char* path) {
   if (!ValidPath(path)) return std::nullopt;
   const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) {
-    SetLastErrorForPath(errno, path);
+    SetLastError(ErrorFromErrnoForPath(errno, path));
     return std::nullopt;
   }
   return File(fd);
@@ -153,7 +150,7 @@ std::optional<std::time_t> GetLastWriteTime(const char* path) {
 bool DeleteFile(const char* path) {
   if (!ValidPath(path)) return false;
   if (::unlink(path) != 0) {
-    SetLastErrorForPath(errno, path);
+    SetLastError(ErrorFromErrnoForPath(errno, path));
     return false;
   }
   return true;

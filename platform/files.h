@@ -10,6 +10,10 @@
 
 namespace platform {
 
+// The Windows code for a failure `err` (an errno value) of an operation on `path`: a missing
+// folder on the way to the file is kErrorPathNotFound (3), a missing file kErrorFileNotFound.
+QUARN_PLATFORM_API uint32_t ErrorFromErrnoForPath(int err, const char* path);
+
 // Whether the file opens for reading, as an open-existing read-only open would; the file is
 // closed again at once. A folder, a pipe or a socket is not a readable file (kErrorAccessDenied).
 QUARN_PLATFORM_API bool CanOpenForReading(const char* path);
