@@ -23,6 +23,7 @@
 
 #include "ui/bmp.h"
 #include "ui/fltk_display.h"
+#include "ui/fltk_fonts.h"
 #include "ui/fltk_widgets.h"
 #include "ui/modal_run.h"
 #include "ui/text_codec.h"
@@ -32,23 +33,22 @@ namespace ui {
 namespace {
 
 using fltk::DialogWindow;
+using fltk::FaceFor;
 
 class FltkRun;
-
-Fl_Font FontFace(const Font& font) { return font.bold ? FL_HELVETICA_BOLD : FL_HELVETICA; }
 
 // Pixel size of the FLTK face drawn for a dialog font: the largest whose average character
 // width (over the alphabet) stays within the font's base unit, so texts fit the rectangles
 // laid out for that font.
 int FontPixels(const Font& font) {
-  static std::map<std::pair<int, bool>, int> sizes;
-  auto key = std::make_pair(font.pointSize, font.bold);
+  static std::map<std::pair<Fl_Font, int>, int> sizes;
+  auto key = std::make_pair(FaceFor(font), font.pointSize);
   if (auto it = sizes.find(key); it != sizes.end()) return it->second;
   static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
   BaseUnits units = BaseUnitsOf(font);
   int size = units.baseY;
   for (; size > 6; --size) {
-    fl_font(FontFace(font), size);
+    fl_font(key.first, size);
     if (fl_width(kAlphabet) / 52.0 <= units.baseX) break;
   }
   sizes[key] = size;
@@ -289,16 +289,16 @@ void Peer::Update(Window&, Aspect what) {
       break;
     case Aspect::Font: {
       const Font& font = window_.GetFont();
-      widget_->labelfont(FontFace(font));
+      widget_->labelfont(FaceFor(font));
       widget_->labelsize(FontPixels(font));
       if (auto* input = dynamic_cast<Fl_Input_*>(widget_)) {
-        input->textfont(FontFace(font));
+        input->textfont(FaceFor(font));
         input->textsize(FontPixels(font));
       } else if (auto* menu = dynamic_cast<Fl_Menu_*>(widget_)) {
-        menu->textfont(FontFace(font));
+        menu->textfont(FaceFor(font));
         menu->textsize(FontPixels(font));
       } else if (auto* browser = dynamic_cast<Fl_Browser_*>(widget_)) {
-        browser->textfont(FontFace(font));
+        browser->textfont(FaceFor(font));
         browser->textsize(FontPixels(font));
       }
       ApplyRect();

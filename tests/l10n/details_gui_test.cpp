@@ -106,11 +106,6 @@ class DetailsGui : public ::testing::TestWithParam<LanguageCase> {
 
 TEST_P(DetailsGui, ShowsTranslatedCaptionsAndTakesRealClicks) {
   const LanguageCase& c = GetParam();
-  // FLTK draws with one face per font; fontconfig picks one that covers Japanese only when
-  // the process's language says so, and it reads that once. CTest runs this case on its own.
-  const char* fcLang = std::getenv("FC_LANG");
-  if (c.codePage == 932 && (!fcLang || std::string(fcLang) != "ja"))
-    GTEST_SKIP() << "runs with FC_LANG=ja (CTest entry l10n_details_gui_japanese)";
   const std::string file = MakeAacFile("gui.m4a", "Morning Light", "The Quarn Ensemble", "Field Recordings");
   ASSERT_FALSE(file.empty());
   ASSERT_TRUE(platform::SetAnsiCodePage(c.codePage));

@@ -103,10 +103,10 @@ std::pair<std::string, int> FirstLine(const std::string& command) {
 
 }  // namespace
 
-long DifferingPixels(const std::string& shotA, const std::string& shotB, ui::Rect region) {
+long DifferingPixels(const std::string& shotA, ui::Rect regionA, const std::string& shotB, ui::Rect regionB) {
   // compare prints the count on stderr and exits with 0 (same), 1 (different) or 2 (error).
-  auto [count, status] = FirstLine("compare -metric AE -extract " + Geometry(region) + " '" + ScreenshotPath(shotA) +
-                                   "' '" + ScreenshotPath(shotB) + "' null: 2>&1");
+  auto [count, status] = FirstLine("compare -metric AE '" + ScreenshotPath(shotA) + "[" + Geometry(regionA) + "]' '" +
+                                   ScreenshotPath(shotB) + "[" + Geometry(regionB) + "]' null: 2>&1");
   if (!WIFEXITED(status) || WEXITSTATUS(status) > 1 || count.empty()) return -1;
   return std::lround(std::strtod(count.c_str(), nullptr));  // large counts print as 1.2e+03
 }

@@ -28,9 +28,9 @@ class Script {
 /// build/screenshots/<name>.png (the folder is made when missing).
 std::string ScreenshotPath(const std::string& name);
 
-/// Pixels that differ between the same region (window client pixels) of two screenshots,
-/// or -1 when they cannot be compared.
-long DifferingPixels(const std::string& shotA, const std::string& shotB, ui::Rect region);
+/// Pixels that differ between two regions (window client pixels, of one size) of two
+/// screenshots, or -1 when they cannot be compared.
+long DifferingPixels(const std::string& shotA, ui::Rect regionA, const std::string& shotB, ui::Rect regionB);
 /// Distinct colours within a region of a screenshot: 1 for a blank area, 0 when unreadable.
 int ColoursIn(const std::string& shot, ui::Rect region);
 

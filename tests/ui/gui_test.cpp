@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "tests/ui/framework_test.h"
 #include "tests/ui/gui_support.h"
 #include "tests/ui/test_dialog.h"
@@ -133,7 +134,49 @@ TEST_F(Gui, TypedTextInACentredEditStaysShown) {
     }
   }
   EXPECT_GT(ColoursIn(runs[1].shot, inside), 2) << "the text set from code is drawn";
-  EXPECT_EQ(DifferingPixels(runs[0].shot, runs[1].shot, inside), 0);
+  EXPECT_EQ(DifferingPixels(runs[0].shot, inside, runs[1].shot, inside), 0);
+}
+
+// Texts in the code page of a Japanese, Chinese, Korean, Cyrillic or Greek system are drawn
+// with real glyphs: two different characters look different (a face without them draws the
+// same empty box for both).
+TEST_F(Gui, TextsOfEachCodePageDrawRealGlyphs) {
+  const char* kTemplate = R"(DIALOG 120 40
+CAPTION "Glyphs"
+FONT 8 "MS Sans Serif"
+STYLE caption sysmenu modalframe
+CONTROL text 1001 "" 10 10 30 14
+CONTROL text 1002 "" 60 10 30 14
+)";
+  struct Case {
+    uint32_t codePage;
+    const char* first;  // UTF-8
+    const char* second;
+  } cases[] = {
+      {932, "日", "本"}, {936, "中", "国"}, {949, "한", "국"}, {950, "中", "國"}, {1251, "Ж", "Я"}, {1253, "Ω", "Ψ"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codePage);
+    ASSERT_TRUE(platform::SetAnsiCodePage(c.codePage));
+    const std::string shot = "ui-glyphs-" + std::to_string(c.codePage);
+    ui::Dialog dialog(*ui::ParseDialogTemplate(kTemplate));
+    Script script;
+    ui::Rect first, second;
+    au::ScopedClient client(au::Client{[&](ui::Dialog& d) {
+                                         Watchdog(d);
+                                         d.SetDlgItemText(1001, platform::Utf8ToAnsi(c.first, c.codePage));
+                                         d.SetDlgItemText(1002, platform::Utf8ToAnsi(c.second, c.codePage));
+                                         first = d.GetDlgItem(1001)->GetRect();
+                                         second = d.GetDlgItem(1002)->GetRect();
+                                         script.Start(FindWindow("^Glyphs$") + Screenshot(shot) + Keys("Escape"));
+                                       },
+                                       {}});
+    EXPECT_EQ(dialog.DoModal(), ui::IDCANCEL);
+    EXPECT_TRUE(script.Finish());
+    platform::SetAnsiCodePage(platform::kCodePageWestern);
+    EXPECT_GT(ColoursIn(shot, first), 2) << "something is drawn";
+    EXPECT_GT(DifferingPixels(shot, first, shot, second), 0);
+  }
 }
 
 TEST_F(Gui, MessageBoxInARealWindow) {
