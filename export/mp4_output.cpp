@@ -18,7 +18,8 @@ using Hinter = mp4::Result<uint32_t> (*)(mp4::Writer&, uint32_t track, bool inte
 
 // Which hinter suits a track: its type, the object type indications of its elementary stream,
 // and for MPEG audio whether the payload name asks for the robust payload. A row without a
-// hinter is a payload mp4/ does not packetise; such a track stays unhinted.
+// hinter is a payload mp4/ does not packetise (the robust MPEG audio payload); such a track
+// stays unhinted rather than getting a payload other than the one asked for.
 struct HintRow {
   mp4::FourCC trackType;
   std::initializer_list<uint8_t> objectTypes;
@@ -29,12 +30,19 @@ struct HintRow {
 mp4::Result<uint32_t> IsmaAacHinter(mp4::Writer& w, uint32_t track, bool interleave, uint32_t maxPayload) {
   return mp4::AddIsmaAacHintTrack(w, track, interleave, maxPayload);
 }
+// These two payloads have no interleaving.
+mp4::Result<uint32_t> MpegAudioHinter(mp4::Writer& w, uint32_t track, bool, uint32_t maxPayload) {
+  return mp4::AddMpegAudioHintTrack(w, track, maxPayload);
+}
+mp4::Result<uint32_t> Mpeg4VideoHinter(mp4::Writer& w, uint32_t track, bool, uint32_t maxPayload) {
+  return mp4::AddMpeg4VideoHintTrack(w, track, maxPayload);
+}
 
 const HintRow kHintRows[] = {
     {"soun", {0x40, 0x66, 0x67, 0x68}, false, IsmaAacHinter},  // MPEG-4 audio, MPEG-2 AAC
     {"soun", {0x69, 0x6B}, true, nullptr},                     // MPEG audio, robust payload
-    {"soun", {0x69, 0x6B}, false, nullptr},                    // MPEG audio
-    {"vide", {0x20}, false, nullptr},                          // MPEG-4 visual
+    {"soun", {0x69, 0x6B}, false, MpegAudioHinter},            // MPEG audio
+    {"vide", {0x20}, false, Mpeg4VideoHinter},                 // MPEG-4 visual
 };
 
 bool IsRobustPayloadName(const char* name) {

@@ -1,13 +1,16 @@
 // The small tables and rules of the export pipeline: channel order, encoder quality, the ADTS
-// name and the tool text.
+// name, the tool text and the hinter each kind of track gets.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "export/codec_tool_text.h"
 #include "export/encoder_quality.h"
 #include "export/mp4_output.h"
 #include "export/six_channel_order.h"
+#include "tests/platform/temp_dir.h"
 
 namespace quarn {
 namespace {
@@ -54,6 +57,39 @@ TEST(AdtsFileName, ReplacesFromTheLastDotOfThePath) {
       {"song.", "song.aac"},
   };
   for (const Case& c : cases) EXPECT_EQ(AdtsFileName(c.path), c.expected) << c.path;
+}
+
+TEST(AddHintTrack, EachTrackGetsTheHinterThatSuitsIt) {
+  platform_test::TempDir dir;
+  struct Case {
+    const char* name;
+    const char* ffmpegOutput;  // codec options of a one-track file made by ffmpeg
+    const char* payloadName;
+    size_t hintTracks;
+  };
+  const Case cases[] = {
+      {"AAC", "-f lavfi -i sine=duration=1 -c:a aac", "", 1},
+      {"MPEG audio", "-f lavfi -i sine=duration=1 -c:a mp2", "", 1},
+      // No robust MPEG audio payload here: the track stays unhinted.
+      {"MPEG audio, robust payload", "-f lavfi -i sine=duration=1 -c:a mp2", "mpa-robust", 0},
+      {"MPEG-4 visual", "-f lavfi -i testsrc=size=64x48:rate=5:duration=1 -c:v mpeg4", "", 1},
+      {"Motion JPEG", "-f lavfi -i testsrc=size=64x48:rate=5:duration=1 -c:v mjpeg", "", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir / "track.mp4";
+    const std::string command = std::string("ffmpeg -v error -nostdin -y ") + c.ffmpegOutput + " '" + path + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    {
+      auto writer = mp4::Writer::Modify(path);
+      ASSERT_TRUE(writer.ok()) << c.name;
+      AddHintTrack(*writer, writer->FindTrackIdByIndex(0), c.payloadName, true, 1500);
+      AddHintTrack(*writer, 99, "", true, 1500);  // no such track: nothing
+      ASSERT_TRUE(writer->Close().ok()) << c.name;
+    }
+    auto reader = mp4::Reader::Open(path);
+    ASSERT_TRUE(reader.ok()) << c.name;
+    EXPECT_EQ(reader->TrackCount(mp4::FourCC("hint")), c.hintTracks) << c.name;
+  }
 }
 
 TEST(CodecToolText, VersionPartsMostSignificantFirst) {
