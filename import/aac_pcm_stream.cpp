@@ -92,6 +92,13 @@ bool AacPcmStream::StartDecoding() {
     if (first) {
       NeAACDecFrameInfo frame{};
       NeAACDecDecode(decoder_.get(), &frame, first->bytes.data(), static_cast<unsigned long>(first->bytes.size()));
+      // The decoded unit tells the layout the PCM carries, which set-up may not: set-up
+      // counts channel configuration 7 as 7 channels, decoding gives 8.
+      if (frame.error == 0 && frame.channels != 0 && frame.samplerate != 0) {
+        format_.sampleRate = static_cast<uint32_t>(frame.samplerate);
+        format_.channels = frame.channels;
+        streamFrameBytes_ = 2u * frame.channels;
+      }
     }
   }
   started_ = true;

@@ -21,8 +21,8 @@ TEST(CreateReader, RefusesAMissingFileWithItsSystemError) {
 }
 
 TEST(CreateReader, RefusesFilesTheProbeRejectsWithoutAStatus) {
-  for (const char* fixture : {"text.txt", "video_only.mp4", "two_sound_tracks.mp4", "rate_index13.m4a",
-                              "channel_config0.m4a"}) {
+  for (const char* fixture : {"text.txt", "video_only.mp4", "two_sound_tracks.mp4", "two_sound_tracks_ids_swapped.mp4",
+                              "rate_index13.m4a", "channel_config0.m4a"}) {
     SCOPED_TRACE(fixture);
     Created c = Create(Fixture(fixture));
     EXPECT_FALSE(c.ok);

@@ -114,6 +114,13 @@ const std::map<std::string, std::function<void(const std::string&)>>& Recipes() 
                 "0.3*sin(2*PI*770*t)|0.2*sin(2*PI*880*t):c=5.1",
                 48000, 1);
        }},
+      {"surround71.m4a",
+       [](const std::string& p) {
+         Encode(p,
+                "0.5*sin(2*PI*440*t)|0.4*sin(2*PI*550*t)|0.3*sin(2*PI*660*t)|0.2*sin(2*PI*110*t)|"
+                "0.3*sin(2*PI*770*t)|0.2*sin(2*PI*880*t)|0.2*sin(2*PI*990*t)|0.1*sin(2*PI*330*t):c=7.1",
+                48000, 1);
+       }},
       {"lc8.m4a", [](const std::string& p) { Encode(p, kMono, 8000, 1); }},
       {"lc8_implicit.m4a",
        [](const std::string& p) {
@@ -158,6 +165,19 @@ const std::map<std::string, std::function<void(const std::string&)>>& Recipes() 
          // MP3 first: its decoder configuration descriptor has no specific information.
          MustRun("ffmpeg -nostdin -v error -y -f lavfi -i sine=sample_rate=44100:d=1 -f lavfi -i "
                  "sine=sample_rate=44100:d=1 -map 0 -map 1 -c:a:0 libmp3lame -c:a:1 aac " + Quote(p));
+       }},
+      {"two_sound_tracks_ids_swapped.mp4",
+       [](const std::string& p) {
+         // The same tracks with ids against file order: the MP3 track (first) has id 2.
+         std::vector<uint8_t> bytes = ReadBytes(Fixture("two_sound_tracks.mp4"));
+         const std::string text(bytes.begin(), bytes.end());
+         uint8_t id = 2;
+         for (size_t at = text.find("tkhd"); at != std::string::npos; at = text.find("tkhd", at + 4), --id) {
+           ASSERT_EQ(bytes[at + 4], 0) << "tkhd version 0 expected";
+           bytes[at + 4 + 4 + 4 + 4 + 3] = id;  // version and flags, two times, then the id
+         }
+         ASSERT_EQ(id, 0);
+         WriteBytes(p, bytes);
        }},
       {"text.txt", [](const std::string& p) { std::ofstream(p) << "This is a plain text file, not MPEG-4.\n"; }},
   };

@@ -18,6 +18,7 @@ using host::Ref;
 ///   lc44.m4a       AAC LC, 44100 Hz stereo (two tones), track 441000 units long, moov first,
 ///                  average bit rate 128000 in its decoder configuration, no noise substitution
 ///   mono48.m4a     48000 Hz mono, 1 s          surround51.m4a  5.1 at 48000 Hz, 1 s
+///   surround71.m4a 7.1 at 48000 Hz, 1 s (channel configuration 7)
 ///   lc8.m4a        8000 Hz mono, 1 s           lc22.m4a        22050 Hz stereo, 2 s
 ///   lc8_implicit.m4a  lc8 without the sync extension: the decoder doubles the rate
 ///   video_first.mp4  MPEG-4 video track, then the AAC track     video_only.mp4
@@ -30,6 +31,7 @@ using host::Ref;
 ///   ssr_config.m4a   a configuration of object type 3, which FAAD2 does not decode
 ///   rate_index13.m4a, channel_config0.m4a  configurations giving a rate or channel count of 0
 ///   two_sound_tracks.mp4  an MP3 track (no decoder configuration), then an AAC track
+///   two_sound_tracks_ids_swapped.mp4  the same with track ids 2 (MP3) and 1 (AAC)
 std::string Fixture(const std::string& name);
 /// A path in the fixtures' folder for a file a test makes itself.
 std::string ScratchPath(const std::string& name);

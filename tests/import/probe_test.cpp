@@ -61,6 +61,7 @@ TEST(Probe, TheTwoFindersWalkTheSoundTracksByIndex) {
   };
   for (const Case& c : {Case{"lc44.m4a", 1, 1}, Case{"video_first.mp4", 2, 2}, Case{"video_only.mp4", -1, -1},
                         Case{"two_sound_tracks.mp4", 1, 2},  // they disagree
+                        Case{"two_sound_tracks_ids_swapped.mp4", 2, 1},  // file order, not id order
                         Case{"ssr_config.m4a", 1, -1}}) {
     SCOPED_TRACE(c.fixture);
     auto file = mp4::Reader::Open(Fixture(c.fixture));

@@ -401,3 +401,40 @@ TEST(Reader, AnUpsamplingDecoderDeliversWholeUnitsBeyondTheTotal) {
   // The last unit is cut at its duration, not padded: its end is not silence.
   EXPECT_FALSE(AllZero(out.pcm, out.pcm.size() - 64));
 }
+
+// Channel configuration 7 counts 7 channels for the probe (the field as stored) but decodes to
+// 8: the format after Open says 8, reads keep 8-channel frames whole, and each channel is one
+// of faad's (in an order of the decoder's own). The sizes stay the probe's.
+TEST(Reader, SevenOneIsReportedWithTheEightChannelsItDecodesTo) {
+  Reader r(Fixture("surround71.m4a"));
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(FormatOf(r.pcm.get()).channels, 7u);
+  EXPECT_EQ(r.frames->GetFrameSize(), 14);
+  ASSERT_TRUE(r.session->Open(nullptr));
+  const PcmFormat f = FormatOf(r.pcm.get());
+  EXPECT_EQ(f.channels, 8u);
+  EXPECT_EQ(f.sampleRate, 48000u);
+  EXPECT_EQ(r.frames->GetFrameSize(), 14);
+
+  const ReadOutcome out = ReadToEnd(r.pcm.get(), 1000);  // not a multiple of 16
+  EXPECT_EQ(out.endState, 2u);
+  const size_t frames = 48000;  // the track's units but the first
+  ASSERT_EQ(out.pcm.size(), frames * 16);  // more than GetTotalBytes (7 channels): no fill
+  const std::vector<uint8_t> faad = FaadPcm(Fixture("surround71.m4a"));
+  ASSERT_GE(faad.size(), out.pcm.size());
+  auto channel = [frames](const std::vector<uint8_t>& pcm, int c) {
+    std::vector<uint8_t> samples;
+    for (size_t i = 0; i < frames; ++i) samples.insert(samples.end(), &pcm[16 * i + 2 * c], &pcm[16 * i + 2 * c + 2]);
+    return samples;
+  };
+  std::vector<bool> matched(8, false);
+  for (int c = 0; c < 8; ++c) {
+    SCOPED_TRACE(c);
+    const std::vector<uint8_t> ours = channel(out.pcm, c);
+    int found = -1;
+    for (int k = 0; k < 8 && found < 0; ++k)
+      if (!matched[size_t(k)] && channel(faad, k) == ours) found = k;
+    ASSERT_GE(found, 0) << "a channel faad does not have";
+    matched[size_t(found)] = true;
+  }
+}
