@@ -149,6 +149,13 @@ std::optional<std::time_t> GetLastWriteTime(const char* path) {
 
 bool DeleteFile(const char* path) {
   if (!ValidPath(path)) return false;
+  // Only files and links to them go: a device node, a pipe or a socket under the name is the
+  // system's, and deleting it (as the superuser could) would take it from everybody.
+  struct stat info {};
+  if (::lstat(path, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
+    SetLastError(kErrorAccessDenied);
+    return false;
+  }
   if (::unlink(path) != 0) {
     SetLastError(ErrorFromErrnoForPath(errno, path));
     return false;

@@ -44,7 +44,8 @@ class QUARN_PLATFORM_API File {
 QUARN_PLATFORM_API std::optional<uint64_t> GetFileSize(const char* path);
 // Last modification time of a file (not a folder), in seconds since 1970 UTC.
 QUARN_PLATFORM_API std::optional<std::time_t> GetLastWriteTime(const char* path);
-// Removes a file; a folder is refused with kErrorAccessDenied.
+// Removes a file (or a symbolic link); a folder, device, pipe or socket is refused with
+// kErrorAccessDenied.
 QUARN_PLATFORM_API bool DeleteFile(const char* path);
 
 }  // namespace platform

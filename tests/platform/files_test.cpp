@@ -124,6 +124,13 @@ TEST(Files, DeleteRemovesFilesOnly) {
   EXPECT_FALSE(DeleteFile(dir.path().c_str()));
   EXPECT_EQ(GetLastError(), kErrorAccessDenied);
   EXPECT_TRUE(std::filesystem::is_directory(dir.path()));
+  // A pipe (like a device node) belongs to the system, not to whoever names it as output.
+  const std::string pipe = dir / "pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  SetLastError(0);
+  EXPECT_FALSE(DeleteFile(pipe.c_str()));
+  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 }
 
 }  // namespace
