@@ -12,6 +12,7 @@
 #include "export/mp4_output.h"
 #include "export/six_channel_order.h"
 #include "frame/status.h"
+#include "platform/files.h"
 #include "platform/last_error.h"
 #include "platform/url.h"
 
@@ -19,8 +20,9 @@ namespace quarn {
 namespace {
 
 // The Windows code a host sees for a failure of the output file.
-uint32_t SystemErrorOf(const mp4::Error& error) {
-  const uint32_t code = error.kind == mp4::ErrorKind::Io ? platform::ErrorFromErrno(error.sysErrno)
+// `path`, when given, is the file the failure was about: a missing folder on the way is 3.
+uint32_t SystemErrorOf(const mp4::Error& error, const char* path = nullptr) {
+  const uint32_t code = error.kind == mp4::ErrorKind::Io ? platform::ErrorFromErrnoForPath(error.sysErrno, path)
                                                           : platform::kErrorInvalidData;
   platform::SetLastError(code);
   return code;
@@ -90,7 +92,7 @@ bool AacFileEncoder::StartExport(IStatus** status) {
   const std::string filePath = platform::LocalFilePath(outputPath_.c_str()).value_or(outputPath_);
   auto opened = Mp4Output::Open(filePath, static_cast<uint32_t>(settings.sampleRate));
   if (!opened) {
-    ReportSystemError(status, SystemErrorOf(opened.error()));
+    ReportSystemError(status, SystemErrorOf(opened.error(), filePath.c_str()));
     return false;
   }
   output_ = std::move(*opened);

@@ -201,12 +201,12 @@ TEST(EncoderFailures, AnOutputThatCannotBeCreatedFailsTheFirstWrite) {
   std::ofstream(dir / "file") << "a file, not a folder";
   struct Case {
     std::string path;
-    int err;
+    uint32_t systemError;
   };
   const Case cases[] = {
-      {dir / "missing/out.mp4", ENOENT},
-      {dir / "file/out.mp4", ENOTDIR},
-      {dir.path().string(), EISDIR},
+      {dir / "missing/out.mp4", platform::kErrorPathNotFound},  // a folder that does not exist
+      {dir / "file/out.mp4", platform::kErrorPathNotFound},     // a file where a folder should be
+      {dir.path().string(), platform::ErrorFromErrno(EISDIR)},
   };
   for (const Case& c : cases) {
     Encoder e({44100, 16, 2});
@@ -216,7 +216,7 @@ TEST(EncoderFailures, AnOutputThatCannotBeCreatedFailsTheFirstWrite) {
     IStatus* status = nullptr;
     EXPECT_FALSE(e.sink->Write(pcm.data(), 8192, 0, &status)) << c.path;
     const StatusValues v = Take(status);
-    EXPECT_EQ(v.systemError, platform::ErrorFromErrno(c.err)) << c.path;
+    EXPECT_EQ(v.systemError, c.systemError) << c.path;
     EXPECT_EQ(v.errorCode, 0u);
     EXPECT_FALSE(e.session->IsOpen());
     EXPECT_TRUE(e.session->Close(nullptr));

@@ -162,7 +162,7 @@ TEST_F(Cli, FailuresHaveClearMessagesAndStatuses) {
       {"info " + Quote(text), 1, "not an MPEG-4 file"},
       {"decode " + Quote(Path("missing.mp4")) + " " + Quote(Path("x.wav")), 1, "file not found"},
       {"encode " + Quote(Path("missing.wav")) + " -o " + Quote(Path("x.mp4")), 1, "missing.wav"},
-      {"encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("no/such/folder/x.mp4")), 1, "system error "},
+      {"encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("no/such/folder/x.mp4")), 1, "system error 3: folder not found"},
       {"encode " + Quote(Path("in.wav")) + " -o http://example.com/x.mp4", 1, "not a local file"},
       {"info", 2, "usage"},
       {"decode a.mp4 b.ogg", 2, ".wav, .flac or .aiff"},
