@@ -2,11 +2,10 @@
 // host's two buttons, a screenshot is kept, and Esc ends the program cleanly.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <thread>
 
+#include "tests/common/gui_support.h"
 #include "tests/mp4/tools.h"
-#include "tests/ui/gui_support.h"
 
 namespace {
 
@@ -18,12 +17,12 @@ TEST(HostDetailsGui, ShowsTheFileDetailsDialog) {
   mp4test::RunResult run;
   std::thread program([&] { run = mp4test::Run("timeout 60 " + host + " details " + mp4test::Quote(mp4)); });
   ui_test::Script script;
-  script.Start(ui_test::FindWindow("File details") + "\n" + ui_test::Screenshot("quarn-host-details") + "\n" +
+  script.Start(ui_test::FindWindow("File details") + ui_test::Screenshot("quarn-host-details") +
                ui_test::Keys("Escape"));
   EXPECT_TRUE(script.Finish());
   program.join();
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_TRUE(std::filesystem::exists(ui_test::ScreenshotPath("quarn-host-details")));
+  EXPECT_TRUE(ui_test::ScreenshotKept("quarn-host-details"));
 }
 
 }  // namespace

@@ -1,27 +1,15 @@
 // The settings dialog and the calculator in real FLTK windows on a private Xvfb display, driven
 // by real input events from xdotool; a screenshot of each window is kept in build/screenshots/.
 #include <gtest/gtest.h>
-#include <X11/Xlib.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "settings/bitrate_calculator_dialog.h"
 #include "settings/encoder_settings_dialog.h"
+#include "tests/common/gui_support.h"
 #include "tests/settings/dialog_driver.h"
 #include "ui/ui.h"
-
-// fontconfig keeps its caches for the life of the process (nobody calls FcFini); FLTK's
-// drawing reaches it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
 
@@ -32,98 +20,7 @@ using D = CEncoderSettingsDlg;
 using C = CBitrateCalculatorDlg;
 using settings_test::FakeEncoder;
 using settings_test::Source;
-
-// One Xvfb for the whole program, on a display number it picks itself.
-class XvfbEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_ = fork();
-    ASSERT_GE(pid_, 0);
-    if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);  // the server goes when this program does
-      close(fds[0]);
-      int null = open("/dev/null", O_RDWR);
-      dup2(null, 0), dup2(null, 1), dup2(null, 2);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-             "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    const std::string display = ":" + number;
-    setenv("DISPLAY", display.c_str(), 1);
-    Display* probe = XOpenDisplay(display.c_str());
-    ASSERT_NE(probe, nullptr);
-    XCloseDisplay(probe);
-  }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-const auto* const kXvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
-
-std::string ScreenshotPath(const std::string& name) {
-  const std::string dir = std::string(QUARN_BUILD_DIR) + "/screenshots";
-  mkdir(dir.c_str(), 0755);
-  return dir + "/" + name + ".png";
-}
-
-bool ScreenshotKept(const std::string& name) {
-  struct stat st {};
-  return stat(ScreenshotPath(name).c_str(), &st) == 0 && st.st_size > 1000;
-}
-
-// xdotool steps as a shell script, run beside the modal loop so that the loop takes the events.
-class Script {
- public:
-  void Start(std::string body) {
-    thread_ = std::thread([this, body] { status_ = std::system(("set -e\n" + body).c_str()); });
-  }
-  /// Waits for the script; true when every step succeeded.
-  bool Finish() {
-    if (thread_.joinable()) thread_.join();
-    return status_ == 0;
-  }
-  ~Script() { Finish(); }
-
- private:
-  std::thread thread_;
-  int status_ = -1;
-};
-
-// Steps. Windows are found by title into a shell variable; without a window manager keys go to
-// the window with the input focus, so it is given the focus.
-std::string FindWindow(const std::string& var, const std::string& title) {
-  return var + "=$(timeout 10 xdotool search --sync --onlyvisible --name '" + title + "' | head -n 1)\n"
-         "test -n \"$" + var + "\"\nxdotool windowfocus $" + var + "\nsleep 0.3\n";
-}
-std::string ClickAt(const std::string& var, const ui::Window* control) {
-  const ui::Rect r = control->GetRect();
-  const int x = (r.left + r.right) / 2, y = r.top + std::min(r.Height(), 20) / 2;
-  return "xdotool mousemove --window $" + var + " " + std::to_string(x) + " " + std::to_string(y) +
-         " click 1\nsleep 0.3\n";
-}
-std::string Keys(const std::string& keys) { return "xdotool key --delay 80 " + keys + "\nsleep 0.3\n"; }
-std::string Typed(const std::string& text) { return "xdotool type --delay 80 '" + text + "'\nsleep 0.3\n"; }
-std::string Screenshot(const std::string& var, const std::string& name) {
-  return "import -window $" + var + " '" + ScreenshotPath(name) + "'\n";
-}
-// Replaces the whole text of the edit that has the focus.
-std::string Retype(const std::string& text) { return Keys("ctrl+a BackSpace") + Typed(text); }
+using namespace ui_test;
 
 class DialogsGui : public ::testing::Test {
  protected:
@@ -132,8 +29,6 @@ class DialogsGui : public ::testing::Test {
     alarm(90);  // a run that never ends fails the program rather than hanging it
   }
   void TearDown() override { alarm(0); }
-  // Ends a dialog that the script failed to end.
-  static void Watchdog(ui::Dialog& d) { au::Post([&d] { d.EndDialog(-2); }, 30000); }
 };
 
 const std::string kSettingsTitle = "^MPEG-4 Advanced Audio Coding$";
@@ -145,23 +40,23 @@ TEST_F(DialogsGui, PresetAndSizeByRealInput) {
   Script script;
   int boxes = 0;
   au::ScopedClient client(au::Client{[&](ui::Dialog& d) {
-                                       Watchdog(d);
+                                       EndIfStillOpen(d);
                                        if (d.TemplateId() != D::kTemplateId) {
                                          ++boxes;  // the warning, answered by the script
                                          return;
                                        }
                                        script.Start(
-                                           FindWindow("W", kSettingsTitle) + Screenshot("W", "settings-dialog") +
-                                           ClickAt("W", d.GetDlgItem(D::kPresetList)) +
+                                           FindWindow(kSettingsTitle) + Screenshot("settings-dialog") +
+                                           ClickAt(d.GetDlgItem(D::kPresetList)) +
                                            Keys("Down Down Down Down Down Down Return") +
-                                           ClickAt("W", d.GetDlgItem(D::kFitToSizeRadio)) +
-                                           ClickAt("W", d.GetDlgItem(D::kSizeEdit)) + Retype("100") +
-                                           Keys("Tab") + FindWindow("B", "^Warning!$") +
-                                           Screenshot("B", "settings-size-warning") + Keys("Return") +
-                                           FindWindow("W", kSettingsTitle) +
-                                           ClickAt("W", d.GetDlgItem(D::kSizeEdit)) + Retype("1000") +
-                                           Keys("Tab") + Screenshot("W", "settings-fit-to-size") +
-                                           ClickAt("W", d.GetDlgItem(ui::IDOK)));
+                                           ClickAt(d.GetDlgItem(D::kFitToSizeRadio)) +
+                                           ClickAt(d.GetDlgItem(D::kSizeEdit)) + Retype("100") +
+                                           Keys("Tab") + FindWindow("^Warning!$", "B") +
+                                           Screenshot("settings-size-warning", "B") + Keys("Return") +
+                                           FindWindow(kSettingsTitle) +
+                                           ClickAt(d.GetDlgItem(D::kSizeEdit)) + Retype("1000") +
+                                           Keys("Tab") + Screenshot("settings-fit-to-size") +
+                                           ClickAt(d.GetDlgItem(ui::IDOK)));
                                      },
                                      [](const au::MessageBoxInfo&) { return 0; }});  // shown for real
   CEncoderSettingsDlg dialog({e.View()});
@@ -186,21 +81,21 @@ TEST_F(DialogsGui, CalculatorByRealInput) {
   const quarn::EncoderSettings before = a.settings;
   Script settingsScript, calculatorScript;
   au::ScopedClient client(au::Client{[&](ui::Dialog& d) {
-                                       Watchdog(d);
+                                       EndIfStillOpen(d);
                                        if (d.TemplateId() == D::kTemplateId) {
-                                         settingsScript.Start(FindWindow("W", kSettingsTitle) +
-                                                              ClickAt("W", d.GetDlgItem(D::kCalculatorButton)));
+                                         settingsScript.Start(FindWindow(kSettingsTitle) +
+                                                              ClickAt(d.GetDlgItem(D::kCalculatorButton)));
                                          return;
                                        }
                                        // The settings dialog's window stays in the shell variable
                                        // of its own script; this one finds it again.
                                        calculatorScript.Start(
-                                           FindWindow("K", kCalculatorTitle) +
-                                           ClickAt("K", d.GetDlgItem(C::kSizeEdit)) + Retype("1001") +
-                                           Keys("Tab") + Screenshot("K", "settings-calculator") +
-                                           ClickAt("K", d.GetDlgItem(C::kApplyButton)) +
-                                           FindWindow("W", kSettingsTitle) +
-                                           Screenshot("W", "settings-after-calculator") + Keys("Escape"));
+                                           FindWindow(kCalculatorTitle, "K") +
+                                           ClickAt(d.GetDlgItem(C::kSizeEdit), "K") + Retype("1001") +
+                                           Keys("Tab") + Screenshot("settings-calculator", "K") +
+                                           ClickAt(d.GetDlgItem(C::kApplyButton), "K") +
+                                           FindWindow(kSettingsTitle) +
+                                           Screenshot("settings-after-calculator") + Keys("Escape"));
                                      },
                                      {}});
   CEncoderSettingsDlg dialog({a.View(), b.View()});

@@ -1,8 +1,7 @@
-// The FLTK back end in real windows on a private Xvfb display (gui_support.h): the framework
-// cases through automation, then real input events from xdotool, with screenshots of each
-// window kept in build/screenshots/.
+// The FLTK back end in real windows on a private Xvfb display (tests/common/gui_support.h):
+// the framework cases through automation, then real input events from xdotool, with
+// screenshots of each window kept in build/screenshots/.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,8 +9,8 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "tests/common/gui_support.h"
 #include "tests/ui/framework_test.h"
-#include "tests/ui/gui_support.h"
 #include "tests/ui/test_dialog.h"
 #include "ui/ui.h"
 
@@ -27,8 +26,6 @@ class Gui : public ::testing::Test {
     alarm(60);  // a run that never ends fails the program rather than hanging it
   }
   void TearDown() override { alarm(0); }
-  // Ends a dialog the script failed to end.
-  static void Watchdog(ui::Dialog& d) { au::Post([&d] { d.EndDialog(-2); }, 20000); }
 };
 
 TEST_F(Gui, RealInputReachesTheHandlers) {
@@ -36,7 +33,7 @@ TEST_F(Gui, RealInputReachesTheHandlers) {
   ui_test::TestDialog dlg(log);
   Script script;
   au::ScopedClient client(au::Client{[&](ui::Dialog& d) {
-                                       Watchdog(d);
+                                       EndIfStillOpen(d);
                                        log.clear();
                                        script.Start(FindWindow("^Test dialog$") + ClickAt(d.GetDlgItem(11)) +
                                                     ClickAt(d.GetDlgItem(13)) + ClickAt(d.GetDlgItem(30)) +
@@ -82,7 +79,7 @@ TEST_F(Gui, TemplatesInRealWindows) {
     ui::Dialog dialog("aac.dll", c.templateId);
     Script script;
     au::ScopedClient client(au::Client{[&](ui::Dialog& d) {
-                                         Watchdog(d);
+                                         EndIfStillOpen(d);
                                          d.CheckDlgButton(5011, 1);
                                          d.SetDlgItemText(5038, "00:03:20");
                                          d.SetDlgItemText(5037, "128");
@@ -94,9 +91,7 @@ TEST_F(Gui, TemplatesInRealWindows) {
                                        {}});
     EXPECT_EQ(dialog.DoModal(), ui::IDCANCEL);
     EXPECT_TRUE(script.Finish());
-    struct stat st{};
-    EXPECT_EQ(stat(ScreenshotPath(c.shot).c_str(), &st), 0);
-    EXPECT_GT(st.st_size, 1000);
+    EXPECT_TRUE(ScreenshotKept(c.shot));
   }
 }
 
@@ -115,7 +110,7 @@ TEST_F(Gui, TypedTextInACentredEditStaysShown) {
     Script script;
     std::string shown;
     au::ScopedClient client(au::Client{[&](ui::Dialog& d) {
-                                         Watchdog(d);
+                                         EndIfStillOpen(d);
                                          ui::Rect r = d.GetDlgItem(kEdit)->GetRect();
                                          inside = ui::Rect{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
                                          std::string body = FindWindow("Bit-rate / Size Calculator$");
@@ -163,7 +158,7 @@ CONTROL text 1002 "" 60 10 30 14
     Script script;
     ui::Rect first, second;
     au::ScopedClient client(au::Client{[&](ui::Dialog& d) {
-                                         Watchdog(d);
+                                         EndIfStillOpen(d);
                                          d.SetDlgItemText(1001, platform::Utf8ToAnsi(c.first, c.codePage));
                                          d.SetDlgItemText(1002, platform::Utf8ToAnsi(c.second, c.codePage));
                                          first = d.GetDlgItem(1001)->GetRect();
@@ -191,7 +186,7 @@ TEST_F(Gui, MessageBoxInARealWindow) {
     self.EndDialog(ui::IDOK);
   };
   au::ScopedClient client(au::Client{[&](ui::Dialog& d) {
-                                       Watchdog(d);
+                                       EndIfStillOpen(d);
                                        if (&d == &dlg) au::Click(d.GetDlgItem(40));
                                      },
                                      {}});

@@ -1,12 +1,13 @@
-// Helpers for tests that drive dialogs in real FLTK windows: a private Xvfb for the test
-// program, xdotool scripts run beside the modal loop, and screenshots kept in
-// build/screenshots/. Link gui_support.cpp and X11 into the test; the program then starts
-// its Xvfb before the first test.
+// Helpers for tests that drive dialogs in real FLTK windows: a private Xvfb display for the
+// test program (started before its first test, with -noreset, gone when the program ends),
+// xdotool scripts run beside the modal loop, and screenshots kept in build/screenshots/.
+// Link the quarn-test-gui library; it brings its display with it.
 #pragma once
 
 #include <string>
 #include <thread>
 
+#include "ui/dialog.h"
 #include "ui/window.h"
 
 namespace ui_test {
@@ -25,8 +26,14 @@ class Script {
   int status_ = -1;
 };
 
+/// Ends the dialog with `result` if it is still open after `ms`: a script that went wrong
+/// fails the test instead of leaving the dialog waiting for its user.
+void EndIfStillOpen(ui::Dialog& dialog, int ms = 30000, int result = -2);
+
 /// build/screenshots/<name>.png (the folder is made when missing).
 std::string ScreenshotPath(const std::string& name);
+/// Whether that screenshot exists and holds more than a blank picture would.
+bool ScreenshotKept(const std::string& name);
 
 /// Pixels that differ between two regions (window client pixels, of one size) of two
 /// screenshots, or -1 when they cannot be compared.
@@ -34,16 +41,21 @@ long DifferingPixels(const std::string& shotA, ui::Rect regionA, const std::stri
 /// Distinct colours within a region of a screenshot: 1 for a blank area, 0 when unreadable.
 int ColoursIn(const std::string& shot, ui::Rect region);
 
-// Script steps. FindWindow sets $W, which the other steps act on.
+// Script steps. FindWindow sets a shell variable ($W unless told otherwise) to the window,
+// which the other steps act on.
 /// Waits for the visible window whose title matches `titleRegex`, and gives it the input focus.
-std::string FindWindow(const std::string& titleRegex);
+std::string FindWindow(const std::string& titleRegex, const std::string& var = "W");
 /// A left click in the middle of the control (in its top line for a combo box).
-std::string ClickAt(const ui::Window* control);
+std::string ClickAt(const ui::Window* control, const std::string& var = "W");
 /// xdotool key names, such as "Tab", "Return", "Escape", "Down Return".
 std::string Keys(const std::string& keys);
 /// Types the text as key presses; it must not hold a single quote.
 std::string Typed(const std::string& text);
+/// Replaces the whole text of the edit that has the focus.
+std::string Retype(const std::string& text);
 /// Saves a PNG of the window as ScreenshotPath(name).
-std::string Screenshot(const std::string& name);
+std::string Screenshot(const std::string& name, const std::string& var = "W");
+/// Writes the window's title (UTF-8) to the file at `path`.
+std::string SaveTitle(const std::string& path, const std::string& var = "W");
 
 }  // namespace ui_test

@@ -1,4 +1,4 @@
-#include "tests/ui/gui_support.h"
+#include "tests/common/gui_support.h"
 
 #include <gtest/gtest.h>
 // After gtest: Xlib's macros (None, Bool) would clash with its names.
@@ -16,14 +16,14 @@
 #include <cstdlib>
 #include <utility>
 
-// Fontconfig keeps the font patterns FLTK loads until the process ends; the leak checker of
-// the sanitizer build is told so (the function is only read there).
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#include "ui/automation.h"
 
 namespace ui_test {
 namespace {
 
-// One Xvfb for the whole program, on a display number it picks itself.
+// One Xvfb for the whole program, on a display number it picks itself. It keeps running
+// between clients (-noreset: a reset after the probe would refuse the next connection), dies
+// with the test program however that ends, and holds none of its output pipes.
 class XvfbEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -32,7 +32,6 @@ class XvfbEnvironment : public ::testing::Environment {
     pid_ = fork();
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
-      // The server goes when this program does, however it ends.
       prctl(PR_SET_PDEATHSIG, SIGTERM);
       close(fds[0]);
       int null = open("/dev/null", O_RDWR);
@@ -67,25 +66,6 @@ class XvfbEnvironment : public ::testing::Environment {
 
 const auto* const kXvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
-}  // namespace
-
-void Script::Start(std::string body) {
-  thread_ = std::thread([this, body] { status_ = std::system(("set -e\n" + body).c_str()); });
-}
-
-bool Script::Finish() {
-  if (thread_.joinable()) thread_.join();
-  return status_ == 0;
-}
-
-std::string ScreenshotPath(const std::string& name) {
-  std::string dir = std::string(QUARN_BUILD_DIR) + "/screenshots";
-  mkdir(dir.c_str(), 0755);
-  return dir + "/" + name + ".png";
-}
-
-namespace {
-
 std::string Geometry(ui::Rect r) {
   return std::to_string(r.Width()) + "x" + std::to_string(r.Height()) + "+" + std::to_string(r.left) + "+" +
          std::to_string(r.top);
@@ -103,6 +83,30 @@ std::pair<std::string, int> FirstLine(const std::string& command) {
 
 }  // namespace
 
+void Script::Start(std::string body) {
+  thread_ = std::thread([this, body] { status_ = std::system(("set -e\n" + body).c_str()); });
+}
+
+bool Script::Finish() {
+  if (thread_.joinable()) thread_.join();
+  return status_ == 0;
+}
+
+void EndIfStillOpen(ui::Dialog& dialog, int ms, int result) {
+  ui::automation::Post([&dialog, result] { dialog.EndDialog(result); }, ms);
+}
+
+std::string ScreenshotPath(const std::string& name) {
+  std::string dir = std::string(QUARN_BUILD_DIR) + "/screenshots";
+  mkdir(dir.c_str(), 0755);
+  return dir + "/" + name + ".png";
+}
+
+bool ScreenshotKept(const std::string& name) {
+  struct stat st {};
+  return stat(ScreenshotPath(name).c_str(), &st) == 0 && st.st_size > 1000;
+}
+
 long DifferingPixels(const std::string& shotA, ui::Rect regionA, const std::string& shotB, ui::Rect regionB) {
   // compare prints the count on stderr and exits with 0 (same), 1 (different) or 2 (error).
   auto [count, status] = FirstLine("compare -metric AE '" + ScreenshotPath(shotA) + "[" + Geometry(regionA) + "]' '" +
@@ -116,17 +120,17 @@ int ColoursIn(const std::string& shot, ui::Rect region) {
   return status == 0 ? std::atoi(count.c_str()) : 0;
 }
 
-std::string FindWindow(const std::string& titleRegex) {
+std::string FindWindow(const std::string& titleRegex, const std::string& var) {
   // Without a window manager keys go to the window that has the input focus: give it.
-  return "W=$(timeout 10 xdotool search --sync --onlyvisible --name '" + titleRegex + "' | head -n 1)\n"
-         "test -n \"$W\"\n"
-         "xdotool windowfocus $W\nsleep 0.2\n";
+  return var + "=$(timeout 10 xdotool search --sync --onlyvisible --name '" + titleRegex + "' | head -n 1)\n"
+         "test -n \"$" + var + "\"\n"
+         "xdotool windowfocus $" + var + "\nsleep 0.3\n";
 }
 
-std::string ClickAt(const ui::Window* control) {
+std::string ClickAt(const ui::Window* control, const std::string& var) {
   ui::Rect r = control->GetRect();
   int x = (r.left + r.right) / 2, y = r.top + std::min(r.Height(), 20) / 2;
-  return "xdotool mousemove --window $W " + std::to_string(x) + " " + std::to_string(y) +
+  return "xdotool mousemove --window $" + var + " " + std::to_string(x) + " " + std::to_string(y) +
          " click 1\nsleep 0.3\n";
 }
 
@@ -134,6 +138,14 @@ std::string Keys(const std::string& keys) { return "xdotool key --delay 60 " + k
 
 std::string Typed(const std::string& text) { return "xdotool type --delay 60 '" + text + "'\nsleep 0.3\n"; }
 
-std::string Screenshot(const std::string& name) { return "import -window $W '" + ScreenshotPath(name) + "'\n"; }
+std::string Retype(const std::string& text) { return Keys("ctrl+a BackSpace") + Typed(text); }
+
+std::string Screenshot(const std::string& name, const std::string& var) {
+  return "import -window $" + var + " '" + ScreenshotPath(name) + "'\n";
+}
+
+std::string SaveTitle(const std::string& path, const std::string& var) {
+  return "xdotool getwindowname $" + var + " > '" + path + "'\n";
+}
 
 }  // namespace ui_test
