@@ -9,7 +9,7 @@
 
 #include "frame/interfaces.h"
 #include "tests/common/plugin_fixture.h"
-#include "tests/mp4/tools.h"
+#include "tests/common/oracle_tools.h"
 
 using namespace quarn;
 using testing_support::Plugin;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/mp4/tools.h"
+#include "tests/common/oracle_tools.h"
 
 using mp4test::MustRun;
 using mp4test::Quote;

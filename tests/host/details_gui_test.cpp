@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "tests/common/gui_support.h"
-#include "tests/mp4/tools.h"
+#include "tests/common/oracle_tools.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "mp4/mp4.h"
 #include "tests/common/plugin_fixture.h"
-#include "tests/mp4/tools.h"
+#include "tests/common/oracle_tools.h"
 
 namespace importtest {
 namespace {

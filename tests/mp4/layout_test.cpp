@@ -5,7 +5,7 @@
 #include "mp4/mp4.h"
 #include "mp4/reader_impl.h"
 #include "tests/mp4/fixture_file.h"
-#include "tests/mp4/tools.h"
+#include "tests/common/oracle_tools.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "mp4/mp4.h"
-#include "tests/mp4/tools.h"
+#include "tests/common/oracle_tools.h"
 
 namespace {
 

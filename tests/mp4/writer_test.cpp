@@ -6,7 +6,7 @@
 #include "mp4/mp4.h"
 #include "mp4/reader_impl.h"
 #include "mp4/table_writer.h"
-#include "tests/mp4/tools.h"
+#include "tests/common/oracle_tools.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-// Test helpers for mp4/: temporary folders, running the oracle tools, reading their output.
+// Test helpers shared by the tests: temporary folders, running the oracle tools (ffmpeg,
+// ffprobe, faad, mp4box) and reading their output.
 #pragma once
 
 #include <gtest/gtest.h>

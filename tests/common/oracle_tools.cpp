@@ -1,4 +1,4 @@
-#include "tests/mp4/tools.h"
+#include "tests/common/oracle_tools.h"
 
 #include <sys/wait.h>
 
