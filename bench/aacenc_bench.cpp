@@ -3,6 +3,7 @@
 // the bit rates that the constant and variable modes give on the reference signals.
 //
 // aacenc_bench [minutes]   (default 10, 0 for the tables alone; they use 30-second signals)
+#include "bench/bench_args.h"
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -178,7 +179,7 @@ void CbrTable() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double minutes = argc > 1 ? std::atof(argv[1]) : 10.0;
+  const double minutes = quarn::bench::MinutesArg(argc, argv, 1, 10, 0, "aacenc_bench [MINUTES] (0: only the bit-rate tables)");
   if (minutes > 0) {
     CompareWithFfmpeg("music-like", quarn::signals::MusicLike(44100, minutes * 60));
     CompareWithFfmpeg("speech-like", quarn::signals::SpeechLike(44100, minutes * 60));

@@ -4,6 +4,7 @@
 // directly is timed too, so that what the export adds around it shows on its own.
 //
 // export_bench [minutes]   (default 10)
+#include "bench/bench_args.h"
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,7 +92,7 @@ double RunFfmpeg(const std::string& raw, const std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double minutes = argc > 1 ? std::atof(argv[1]) : 10;
+  const double minutes = quarn::bench::MinutesArg(argc, argv, 1, 10, 0.01, "export_bench [MINUTES > 0]");
   const auto dir = std::filesystem::temp_directory_path() / ("quarn-export-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   setenv("QUARN_REGISTRY_DIR", dir.c_str(), 1);

@@ -5,6 +5,7 @@
 // the start, as the cost of one seek in decoded access units.
 //
 // reader_bench [minutes] [seek-file-minutes]   (defaults 10 and 60)
+#include "bench/bench_args.h"
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -163,8 +164,9 @@ void PrintRun(const char* name, const Run& r, const Run& reference) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int minutes = argc > 1 ? std::atoi(argv[1]) : 10;
-  const int seekMinutes = argc > 2 ? std::atoi(argv[2]) : 60;
+  constexpr const char* kUsage = "reader_bench [MINUTES [SEEK_MINUTES]] (whole minutes, at least 1)";
+  const int minutes = int(quarn::bench::MinutesArg(argc, argv, 1, 10, 1, kUsage));
+  const int seekMinutes = int(quarn::bench::MinutesArg(argc, argv, 2, 60, 1, kUsage));
   char pattern[] = "/tmp/reader-bench-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const std::string dir = pattern;
