@@ -99,6 +99,12 @@ bool Encode(Input& in) {
     ok = write();
   }
   in.encoder.session->Close(nullptr);
+  // An export that never received a sample writes no file; say so rather than report success.
+  if (ok && done == 0) {
+    std::fprintf(stderr, "quarn-host: %s: no audio to encode; %s was not written\n", in.path.c_str(),
+                 in.output.c_str());
+    return false;
+  }
   return ok;
 }
 

@@ -152,6 +152,7 @@ TEST_F(Cli, FailuresHaveClearMessagesAndStatuses) {
   std::string text = Path("notes.txt");
   MustRun("echo hello > " + Quote(text));
   MakeInput(Path("in.wav"), 1, "");
+  MustRun("ffmpeg -nostdin -v error -y -f lavfi -i anullsrc=r=44100:cl=stereo -t 0 " + Quote(Path("empty.wav")));
   struct Case {
     std::string args;
     int status;
@@ -164,6 +165,7 @@ TEST_F(Cli, FailuresHaveClearMessagesAndStatuses) {
       {"encode " + Quote(Path("missing.wav")) + " -o " + Quote(Path("x.mp4")), 1, "missing.wav"},
       {"encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("no/such/folder/x.mp4")), 1, "system error 3: folder not found"},
       {"encode " + Quote(Path("in.wav")) + " -o http://example.com/x.mp4", 1, "not a local file"},
+      {"encode " + Quote(Path("empty.wav")) + " -o " + Quote(Path("empty.mp4")), 1, "no audio to encode"},
       {"info", 2, "usage"},
       {"decode a.mp4 b.ogg", 2, ".wav, .flac or .aiff"},
       {"encode " + Quote(Path("in.wav")) + " -o x.mp4 --bogus", 2, "unknown option"},
