@@ -22,8 +22,9 @@ bool RunSettingsDialog(std::vector<EncoderView> encoders) {
 bool ExportDescriptor::ConfigureEncoders(IUnknown** encoders, int32_t count) {
   if (!encoders || count <= 0) return false;
   try {
+    // Grown entry by entry, not sized by the count: a count beyond the list is only found
+    // out at its entries.
     std::vector<EncoderView> views;
-    views.reserve(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
       // Anything that is not one of our encoders refuses the whole list before a dialog opens.
       void* access = nullptr;
@@ -31,6 +32,7 @@ bool ExportDescriptor::ConfigureEncoders(IUnknown** encoders, int32_t count) {
         return false;
       auto* encoder = static_cast<AacFileEncoder*>(static_cast<IEncoderAccess*>(access)->GetEncoder());
       static_cast<IEncoderAccess*>(access)->Release();
+      if (!encoder) return false;
       views.push_back(ViewOf(*encoder));
     }
     return RunSettingsDialog(std::move(views));

@@ -110,6 +110,23 @@ struct Counting {
                                       {}}};
 };
 
+// Claims the encoder access interface but has no encoder behind it.
+struct HollowEncoder : quarn::IEncoderAccess {
+  int32_t QUARN_STDCALL QueryInterface(const quarn::Guid* iid, void** out) override {
+    if (!(*iid == quarn::IEncoderAccess::kIid)) {
+      *out = nullptr;
+      return int32_t(0x80004002);
+    }
+    *out = this;
+    AddRef();
+    return 0;
+  }
+  uint32_t QUARN_STDCALL AddRef() override { return ++refs; }
+  uint32_t QUARN_STDCALL Release() override { return --refs; }
+  void* QUARN_THISCALL GetEncoder() override { return nullptr; }
+  uint32_t refs = 1;
+};
+
 uint32_t RefCount(IUnknown* object) {
   object->AddRef();
   return object->Release();
@@ -140,6 +157,13 @@ TEST_F(Plugin, ConfigureRefusesAnythingButEncodersWithoutADialog) {
   EXPECT_FALSE(session_->EncoderFactory()->ConfigureEncoders(nullptr, 1));
   IUnknown* one[] = {encoder.get()};
   EXPECT_FALSE(session_->EncoderFactory()->ConfigureEncoders(one, -1));
+  HollowEncoder hollow;
+  IUnknown* hollowList[] = {encoder.get(), &hollow};
+  EXPECT_FALSE(session_->EncoderFactory()->ConfigureEncoders(hollowList, 2));
+  EXPECT_EQ(hollow.refs, 1u);
+  // A count far beyond the list: refused at its first entry, before anything is sized by it.
+  IUnknown* readerFirst[] = {reader.get()};
+  EXPECT_FALSE(session_->EncoderFactory()->ConfigureEncoders(readerFirst, INT32_MAX));
   EXPECT_EQ(user.opened, 0);
   // The queries made on the way gave back their references.
   EXPECT_EQ(RefCount(encoder.get()), encoderRefs);
