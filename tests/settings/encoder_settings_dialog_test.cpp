@@ -175,6 +175,54 @@ TEST_F(SettingsDialog, RecordsThatDisagree) {
   }
 }
 
+// Stored values that no list entry shows: the list shows no selection, OK stores the values
+// of an empty selection, and with no bit rate selected the calculator starts from 16.
+TEST_F(SettingsDialog, RecordValuesWithoutEntries) {
+  struct Case {
+    const char* name;
+    int32_t bitRate, vbrMode, codecQuality;
+    bool variable;       // shown
+    const char* size;    // the size edit at the opening
+    const char* calculatorRate;
+    int32_t okBitRate, okVbrMode, okCodecQuality, okSampleRate;
+  } cases[] = {
+      {"vbrMode 11, codecQuality 2", 64, 11, 2, true, "800", "64", 64, 2, -1, 32000},
+      {"vbrMode 1, codecQuality -1", 64, 1, -1, true, "800", "64", 64, 2, -1, 32000},
+      {"constant 1000 kbit/s", 1000, 0, 1, false, "1600", "16", 128, 0, 1, 44100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeEncoder e = Source(44100, 2, 100);
+    e.settings.bitRate = c.bitRate;
+    e.settings.vbrMode = c.vbrMode;
+    e.settings.codecQuality = c.codecQuality;
+    e.settings.aacProfile = 4;
+    std::string calculatorRate;
+    Outcome out = RunSettings(
+        {&e},
+        [&](ui::Dialog&) {
+          EXPECT_EQ(Ctl(D::kVariableRadio)->IsChecked(), c.variable);
+          EXPECT_EQ(Ctl(D::kConstantRadio)->IsChecked(), !c.variable);
+          // The list of the mode shown has nothing selected.
+          EXPECT_EQ(Ctl(c.variable ? D::kQualityList : D::kBitRateList)->CurSel(), ui::kNoItem);
+          EXPECT_EQ(Ctl(D::kEncoderQualityList)->CurSel(), c.codecQuality == 1 ? 1 : ui::kNoItem);
+          EXPECT_EQ(Ctl(D::kSizeEdit)->Text(), c.size);
+          au::Click(Ctl(D::kCalculatorButton));
+          au::Click(Ctl(ui::IDOK));
+        },
+        [&](ui::Dialog& d) {
+          calculatorRate = Ctl(5037)->Text();
+          au::PressEscape(d);
+        });
+    ASSERT_EQ(out.result, ui::IDOK);
+    EXPECT_EQ(calculatorRate, c.calculatorRate);
+    EXPECT_EQ(e.settings.bitRate, c.okBitRate);
+    EXPECT_EQ(e.settings.vbrMode, c.okVbrMode);
+    EXPECT_EQ(e.settings.codecQuality, c.okCodecQuality);
+    EXPECT_EQ(e.settings.sampleRate, c.okSampleRate);
+  }
+}
+
 TEST_F(SettingsDialog, PnsBoxFollowsBitRateAndQuality) {
   FakeEncoder e = Source(44100, 2);
   e.settings.vbrMode = 0;
