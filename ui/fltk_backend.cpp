@@ -20,6 +20,7 @@
 #include <memory>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "ui/bmp.h"
 #include "ui/fltk_display.h"
@@ -597,13 +598,17 @@ class Fltk final : public Backend {
   }
 
   void DropTasks() override {
-    for (auto* task : PendingTasks()) {
-      Fl::remove_timeout(RunTask, task);
-      delete task;
+    // Taken out before deleting: a task's captures may post again as they go, and those
+    // tasks are dropped too rather than left on a timer for the next run.
+    while (!PendingTasks().empty() || !DeferredTasks().empty()) {
+      auto pending = std::exchange(PendingTasks(), {});
+      auto deferred = std::exchange(DeferredTasks(), {});
+      for (auto* task : pending) {
+        Fl::remove_timeout(RunTask, task);
+        delete task;
+      }
+      for (auto* task : deferred) delete task;
     }
-    PendingTasks().clear();
-    for (auto* task : DeferredTasks()) delete task;
-    DeferredTasks().clear();
   }
 
   // User actions go through the widgets' own callbacks.

@@ -41,7 +41,8 @@ class Headless final : public Backend {
   }
 
   void DropTasks() override {
-    tasks_.clear();
+    // Taken out before destroying: a task's captures may post again as they go.
+    while (!tasks_.empty()) std::exchange(tasks_, {}).clear();
     now_ = 0;
   }
 

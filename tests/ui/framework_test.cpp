@@ -2,6 +2,7 @@
 // instantiation is in ui_tests, the FLTK one (under Xvfb) in ui_gui_tests.
 #include "tests/ui/framework_test.h"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -303,6 +304,23 @@ TEST_P(FrameworkTest, PostedTasksRunInDelayOrder) {
     au::Post([&] { order += "b"; }, 10);
   });
   EXPECT_EQ(order, "abc");
+}
+
+TEST_P(FrameworkTest, TasksPostedWhileTheEndDropsThemAreDroppedToo) {
+  // A task left pending at the end posts another as its captures go; that one must not
+  // escape into the next run.
+  struct PostsWhenGone {
+    ~PostsWhenGone() {
+      au::Post([] { ADD_FAILURE() << "a task posted while dropping ran later"; });
+    }
+  };
+  TestDialog dlg(log);
+  RunWith(dlg, [](ui::Dialog& d) {
+    au::Post([gone = std::make_shared<PostsWhenGone>()] {}, 60000);
+    d.EndDialog(ui::IDOK);
+  });
+  TestDialog next(log);
+  EXPECT_EQ(RunWith(next, [](ui::Dialog& d) { au::Post([&d] { d.EndDialog(ui::IDOK); }, 100); }), ui::IDOK);
 }
 
 TEST_P(FrameworkTest, CannotBeCreated) {
