@@ -377,6 +377,9 @@ void Peer::Released(Window& window) {
 
 void Peer::Detach() {
   WindowPeer::Bind(window_, nullptr);
+  // The widget outlives its peer until the window goes: hiding it still sends events (an edit
+  // that loses the focus calls back), which must not reach the peer deleted here.
+  if (widget_ != run_.window.get()) widget_->callback([](Fl_Widget*, void*) {}, nullptr);
   delete this;
 }
 
