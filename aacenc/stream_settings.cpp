@@ -4,13 +4,11 @@
 #include <array>
 
 #include "aacenc/channel_order.h"
+#include "mp4/sampling_frequencies.h"
 
 namespace aacenc {
 namespace {
 
-// The standard's sampling frequencies (in the order of their index); the encoder takes each.
-constexpr std::array<int32_t, 13> kSamplingFrequencies = {
-    96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
 
 constexpr int32_t kFirstVbrMode = 3;
 constexpr int32_t kVbrLevels = 8;
@@ -19,8 +17,10 @@ int64_t BitsPerSecond(int64_t bitsPerChannelFrame, int32_t coreRate, int32_t cha
   return bitsPerChannelFrame * channels * coreRate / kCoreFrameSamples;
 }
 
+// The standard's sampling frequencies; the encoder takes each.
 bool IsSamplingFrequency(int32_t rate) {
-  return std::find(kSamplingFrequencies.begin(), kSamplingFrequencies.end(), rate) != kSamplingFrequencies.end();
+  const auto& rates = mp4::kSamplingFrequencies;
+  return rate > 0 && std::find(rates.begin(), rates.end(), uint32_t(rate)) != rates.end();
 }
 
 int32_t MinBitRate(int32_t coreRate, int32_t channels) {

@@ -2,13 +2,11 @@
 #include <array>
 
 #include "mp4/mp4.h"
+#include "mp4/sampling_frequencies.h"
 
 namespace mp4 {
 namespace {
 
-// The sampling frequency table; the index is the position.
-constexpr std::array<uint32_t, 13> kSamplingFrequencies = {
-    96000, 88200, 64000, 48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000, 7350};
 
 constexpr uint8_t kObjectTypeSbr = 5;
 constexpr uint8_t kObjectTypePs = 29;
