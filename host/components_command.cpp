@@ -3,6 +3,7 @@
 #include "host/commands.h"
 #include "host/host_object.h"
 #include "host/plugin_library.h"
+#include "host/ref.h"
 
 namespace host {
 

@@ -34,12 +34,4 @@ class PluginLibrary {
 /// The plug-in next to the running program (build/aac.so beside build/quarn-host).
 std::string DefaultPluginPath();
 
-/// Queries `object` for interface I; null when it is not offered. The result carries a reference.
-template <class I>
-I* Query(quarn::IUnknown* object) {
-  void* out = nullptr;
-  if (!object || object->QueryInterface(&I::kIid, &out) != quarn::kOk) return nullptr;
-  return static_cast<I*>(out);
-}
-
 }  // namespace host

@@ -39,12 +39,19 @@ class Ref {
   I* p_ = nullptr;
 };
 
-/// Queries `object` for I; empty when it is not offered.
+/// Queries `object` for interface I; null when it is not offered. The result carries a
+/// reference (for the factory interfaces, one that belongs to the object as a whole).
+template <class I>
+I* Query(quarn::IUnknown* object) {
+  void* out = nullptr;
+  if (!object || object->QueryInterface(&I::kIid, &out) != quarn::kOk) return nullptr;
+  return static_cast<I*>(out);
+}
+
+/// The same, owned: empty when it is not offered.
 template <class I>
 Ref<I> QueryRef(quarn::IUnknown* object) {
-  void* out = nullptr;
-  if (!object || object->QueryInterface(&I::kIid, &out) != quarn::kOk) return Ref<I>();
-  return Ref<I>(static_cast<I*>(out));
+  return Ref<I>(Query<I>(object));
 }
 
 }  // namespace host

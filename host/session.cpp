@@ -1,5 +1,7 @@
 #include "host/session.h"
 
+#include "host/ref.h"
+
 namespace host {
 namespace {
 
