@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "ui/automation.h"
+#include "ui/backend.h"
 
 namespace ui_test {
 namespace {
@@ -82,6 +83,13 @@ std::pair<std::string, int> FirstLine(const std::string& command) {
 }
 
 }  // namespace
+
+RealWindows::RealWindows(unsigned seconds) {
+  ui::ForceBackend(ui::BackendKind::Fltk);
+  alarm(seconds);
+}
+
+RealWindows::~RealWindows() { alarm(0); }
 
 void Script::Start(std::string body) {
   thread_ = std::thread([this, body] { status_ = std::system(("set -e\n" + body).c_str()); });

@@ -14,6 +14,16 @@ namespace ui_test {
 
 /// A shell script of xdotool steps, run beside the modal loop so the loop can take the
 /// events. Every step must succeed (the script runs under set -e).
+/// For the life of a test: dialogs open as real FLTK windows, and a modal run that never
+/// ends fails the program after `seconds` rather than hanging it.
+class RealWindows {
+ public:
+  explicit RealWindows(unsigned seconds);
+  ~RealWindows();
+  RealWindows(const RealWindows&) = delete;
+  RealWindows& operator=(const RealWindows&) = delete;
+};
+
 class Script {
  public:
   void Start(std::string body);

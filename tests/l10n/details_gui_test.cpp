@@ -28,12 +28,8 @@ struct LanguageCase {
 
 class DetailsGui : public ::testing::TestWithParam<LanguageCase> {
  protected:
-  void SetUp() override {
-    ui::ForceBackend(ui::BackendKind::Fltk);
-    alarm(90);  // a run that never ends fails the program rather than hanging it
-  }
+  ui_test::RealWindows realWindows_{90};
   void TearDown() override {
-    alarm(0);
     platform::SetAnsiCodePage(platform::kCodePageWestern);
     Host().SetLanguage(0x0409);
   }

@@ -24,11 +24,7 @@ using namespace ui_test;
 
 class DialogsGui : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ui::ForceBackend(ui::BackendKind::Fltk);
-    alarm(90);  // a run that never ends fails the program rather than hanging it
-  }
-  void TearDown() override { alarm(0); }
+  RealWindows realWindows_{90};
 };
 
 const std::string kSettingsTitle = "^MPEG-4 Advanced Audio Coding$";

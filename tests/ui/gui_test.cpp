@@ -21,11 +21,7 @@ using namespace ui_test;
 
 class Gui : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ui::ForceBackend(ui::BackendKind::Fltk);
-    alarm(60);  // a run that never ends fails the program rather than hanging it
-  }
-  void TearDown() override { alarm(0); }
+  RealWindows realWindows_{60};
 };
 
 TEST_F(Gui, RealInputReachesTheHandlers) {
