@@ -15,7 +15,7 @@ extern "C" {
 #include "aacenc/channel_order.h"
 #include "aacenc/fill_padding.h"
 #include "aacenc/vbr_levels.h"
-#include "export/aacenc32.h"
+#include "aacenc/aacenc32.h"
 
 namespace aacenc {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "aacenc/encoder_stream.h"
 #include "aacenc/stream_settings.h"
-#include "export/aacenc32.h"
+#include "aacenc/aacenc32.h"
 
 struct AacEncStream {
   std::unique_ptr<aacenc::EncoderStream> encoder;

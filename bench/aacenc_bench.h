@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/signals.h"
-#include "export/aacenc32.h"
+#include "aacenc/aacenc32.h"
 
 namespace quarn::aacenc_bench {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bench/signals.h"
-#include "export/aacenc32.h"
+#include "aacenc/aacenc32.h"
 #include "export/aac_file_encoder.h"
 #include "host/host_object.h"
 #include "host/ref.h"

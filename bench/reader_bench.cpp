@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/interfaces.h"
+#include "contract/interfaces.h"
 #include "host/plugin_library.h"
 #include "host/ref.h"
 #include "mp4/mp4.h"

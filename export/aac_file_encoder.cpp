@@ -11,7 +11,7 @@
 #include "export/library_stream.h"
 #include "export/mp4_output.h"
 #include "export/six_channel_order.h"
-#include "frame/status.h"
+#include "contract/status.h"
 #include "platform/files.h"
 #include "platform/last_error.h"
 #include "platform/url.h"

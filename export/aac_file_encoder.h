@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "export/aacenc32.h"
+#include "aacenc/aacenc32.h"
 #include "export/tag_texts.h"
-#include "frame/component.h"
-#include "frame/live_objects.h"
+#include "contract/component.h"
+#include "contract/live_objects.h"
 #include "mp4/result.h"
 #include "settings/encoder_settings.h"
 

@@ -1,11 +1,11 @@
-// One stream of the encoder library (export/aacenc32.h), from aacStreamOpen32 to
+// One stream of the encoder library (aacenc/aacenc32.h), from aacStreamOpen32 to
 // aacStreamClose32 and aacStreamDestroy32, which the destructor calls.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
-#include "export/aacenc32.h"
+#include "aacenc/aacenc32.h"
 #include "settings/encoder_settings.h"
 
 namespace quarn {

@@ -4,9 +4,9 @@
 
 #include <new>
 
-#include "frame/component.h"
-#include "frame/host_pointer.h"
-#include "frame/status.h"
+#include "contract/component.h"
+#include "contract/host_pointer.h"
+#include "contract/status.h"
 
 namespace quarn {
 

@@ -1,8 +1,8 @@
 #include "frame/enumerator.h"
 
-#include "frame/host_pointer.h"
+#include "contract/host_pointer.h"
 #include "frame/plugin_objects.h"
-#include "frame/status.h"
+#include "contract/status.h"
 #include "platform/interlocked.h"
 
 namespace quarn {

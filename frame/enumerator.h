@@ -2,7 +2,7 @@
 // descriptor (index 0) and the export descriptor (index 1). Never destroyed by Release.
 #pragma once
 
-#include "frame/interfaces.h"
+#include "contract/interfaces.h"
 
 namespace quarn {
 

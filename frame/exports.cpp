@@ -1,5 +1,5 @@
 // The library's only two exported functions.
-#include "frame/live_objects.h"
+#include "contract/live_objects.h"
 #include "frame/plugin_objects.h"
 
 #define QUARN_EXPORT extern "C" __attribute__((visibility("default")))

@@ -2,11 +2,9 @@
 #pragma once
 
 #include "frame/descriptor.h"
+#include "import/reader_flags.h"
 
 namespace quarn {
-
-/// Flags every reader reports; also the import descriptor's reader flags (bits 4-8, 12, 18).
-inline constexpr uint32_t kReaderFlags = 0x000411F0u;
 
 class ImportDescriptor final : public Descriptor<ImportDescriptor, IReaderFactory> {
  public:

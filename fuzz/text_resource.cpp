@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "settings/localised_texts.h"
+#include "texts/localised_texts.h"
 #include "ui/window.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

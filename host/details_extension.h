@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/interfaces.h"
+#include "contract/interfaces.h"
 
 namespace host {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "frame/interfaces.h"
+#include "contract/interfaces.h"
 
 namespace host {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "frame/interfaces.h"
+#include "contract/interfaces.h"
 
 namespace host {
 

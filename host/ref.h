@@ -1,7 +1,7 @@
 // Owns one reference on an interface pointer of the binary contract.
 #pragma once
 
-#include "frame/interfaces.h"
+#include "contract/interfaces.h"
 
 namespace host {
 

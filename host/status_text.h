@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "frame/interfaces.h"
+#include "contract/interfaces.h"
 
 namespace host {
 

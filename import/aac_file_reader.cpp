@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <new>
 
-#include "frame/import_descriptor.h"
-#include "frame/status.h"
+#include "import/reader_flags.h"
+#include "contract/status.h"
 #include "platform/files.h"
 #include "platform/last_error.h"
 

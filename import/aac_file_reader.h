@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "frame/component.h"
-#include "frame/live_objects.h"
+#include "contract/component.h"
+#include "contract/live_objects.h"
 #include "import/aac_pcm_stream.h"
 #include "import/source_probe.h"
 

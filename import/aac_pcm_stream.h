@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "frame/interfaces.h"
+#include "contract/interfaces.h"
 #include "import/source_probe.h"
 #include "mp4/reader.h"
 

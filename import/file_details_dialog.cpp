@@ -6,7 +6,7 @@
 #include <ctime>
 #include <optional>
 
-#include "frame/host_pointer.h"
+#include "contract/host_pointer.h"
 #include "import/aac_file_reader.h"
 #include "platform/files.h"
 

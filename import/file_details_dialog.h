@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/interfaces.h"
-#include "settings/localised_texts.h"
+#include "contract/interfaces.h"
+#include "texts/localised_texts.h"
 #include "ui/dialog.h"
 
 namespace quarn {

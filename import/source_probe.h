@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/interfaces.h"
+#include "contract/interfaces.h"
 #include "mp4/reader.h"
 
 namespace quarn {

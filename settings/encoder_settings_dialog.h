@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "frame/interfaces.h"
+#include "contract/interfaces.h"
 #include "settings/encoder_settings.h"
 #include "ui/dialog.h"
 

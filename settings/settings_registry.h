@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "frame/interfaces.h"
+#include "contract/interfaces.h"
 #include "settings/encoder_settings.h"
 
 namespace quarn {

@@ -11,7 +11,7 @@
 
 #include "bench/aacenc_bench.h"
 #include "bench/signals.h"
-#include "export/aacenc32.h"
+#include "aacenc/aacenc32.h"
 #include "platform/version_info.h"
 #include "tests/aacenc/faad_decoder.h"
 

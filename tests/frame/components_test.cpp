@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/interfaces.h"
+#include "contract/interfaces.h"
 #include "tests/common/plugin_fixture.h"
 #include "tests/common/oracle_tools.h"
 

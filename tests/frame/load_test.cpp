@@ -15,7 +15,7 @@
 #include <set>
 #include <string>
 
-#include "frame/interfaces.h"
+#include "contract/interfaces.h"
 #include "host/host_object.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "frame/interfaces.h"
+#include "contract/interfaces.h"
 #include "tests/import/fixtures.h"
 
 using namespace quarn;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/interfaces.h"
+#include "contract/interfaces.h"
 #include "mp4/reader.h"
 #include "tests/import/fixtures.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/interfaces.h"
+#include "contract/interfaces.h"
 #include "host/ref.h"
 
 namespace importtest {

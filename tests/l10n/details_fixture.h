@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/interfaces.h"
+#include "contract/interfaces.h"
 #include "host/host_object.h"
 #include "host/reader_handle.h"
 #include "host/session.h"

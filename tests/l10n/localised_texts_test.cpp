@@ -12,7 +12,7 @@
 
 #include "platform/codepage.h"
 #include "res/nls/sections.h"
-#include "settings/localised_texts.h"
+#include "texts/localised_texts.h"
 #include "ui/window.h"
 
 namespace quarn {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/interfaces.h"
+#include "contract/interfaces.h"
 #include "host/host_object.h"
 #include "host/ref.h"
 #include "host/session.h"

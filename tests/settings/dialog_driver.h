@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/interfaces.h"
+#include "contract/interfaces.h"
 #include "settings/encoder_settings.h"
 #include "settings/encoder_settings_dialog.h"
 #include "ui/ui.h"

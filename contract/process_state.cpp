@@ -1,5 +1,5 @@
-#include "frame/host_pointer.h"
-#include "frame/live_objects.h"
+#include "contract/host_pointer.h"
+#include "contract/live_objects.h"
 #include "platform/interlocked.h"
 
 namespace quarn {

@@ -1,4 +1,4 @@
-#include "settings/localised_texts.h"
+#include "texts/localised_texts.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "frame/interfaces.h"
+#include "contract/interfaces.h"
 
 namespace quarn {
 

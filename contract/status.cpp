@@ -1,4 +1,4 @@
-#include "frame/status.h"
+#include "contract/status.h"
 
 #include <new>
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "frame/guid.h"
+#include "contract/guid.h"
 
 namespace quarn {
 

@@ -1,4 +1,4 @@
-#include "frame/component.h"
+#include "contract/component.h"
 
 #include "platform/interlocked.h"
 

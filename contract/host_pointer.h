@@ -1,7 +1,7 @@
 // The process-wide host pointer: the host's object as passed to Init, held without a reference.
 #pragma once
 
-#include "frame/interfaces.h"
+#include "contract/interfaces.h"
 
 namespace quarn {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "frame/interface_ids.h"
+#include "contract/interface_ids.h"
 #include "platform/callconv.h"
 
 namespace quarn {
