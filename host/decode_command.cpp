@@ -1,9 +1,11 @@
 #include <sndfile.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -28,10 +30,19 @@ int FormatForName(const std::string& name) {
 
 bool ParseCount(const char* text, uint64_t* out) {
   char* end = nullptr;
+  errno = 0;
   const unsigned long long v = std::strtoull(text, &end, 10);
-  if (!*text || *end || text[0] == '-') return false;
+  if (!*text || *end || text[0] == '-' || errno == ERANGE) return false;
   *out = v;
   return true;
+}
+
+// A name beside `path` for the output while it is written; renamed over `path` at the end.
+std::string TemporaryName(const std::string& path) {
+  std::random_device random;
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, ".tmp-%08x%08x", random(), random());
+  return path + suffix;
 }
 
 }  // namespace
@@ -74,13 +85,26 @@ int RunDecode(Session& s, int argc, char** argv) {
   }
   quarn::PcmFormat f{};
   r.pcm->GetFormat(&f);
-  if (from) r.seek->Seek(from, nullptr);
+  if (f.channels == 0 || f.sampleRate == 0) {
+    std::fprintf(stderr, "quarn-host: %s: the reader reports no PCM format\n", files[0].c_str());
+    return 1;
+  }
+  if (from) {
+    quarn::IStatus* status = nullptr;
+    if (!r.seek->Seek(from, &status)) {
+      std::fprintf(stderr, "quarn-host: %s: %s\n", files[0].c_str(), DescribeStatus(status, "seek failed").c_str());
+      return 1;
+    }
+    if (status) status->Release();
+  }
 
   SF_INFO info{};
   info.samplerate = int(f.sampleRate);
   info.channels = int(f.channels);
   info.format = container;
-  SNDFILE* out = sf_open(files[1].c_str(), SFM_WRITE, &info);
+  // Written under a temporary name, so a failed decode leaves what was at the output path.
+  const std::string temporary = TemporaryName(files[1]);
+  SNDFILE* out = sf_open(temporary.c_str(), SFM_WRITE, &info);
   if (!out) {
     std::fprintf(stderr, "quarn-host: %s: %s\n", files[1].c_str(), sf_strerror(nullptr));
     return 1;
@@ -96,7 +120,8 @@ int RunDecode(Session& s, int argc, char** argv) {
   while (written < limit && emptyReads < 1000) {
     uint32_t got = 0, state = 0;
     quarn::IStatus* status = nullptr;
-    const uint64_t want = std::min<uint64_t>(buffer.size() * 2, (limit - written) * frameBytes);
+    // In frames first: a frame count near 2^64 times the frame size would wrap.
+    const uint64_t want = std::min<uint64_t>(buffer.size() * 2 / frameBytes, limit - written) * frameBytes;
     if (!r.pcm->Read(buffer.data(), int32_t(want), &got, &state, &status)) {
       if (status && status->GetErrorCode() == quarn::kErrorEndOfStream) {
         status->Release();
@@ -116,8 +141,16 @@ int RunDecode(Session& s, int argc, char** argv) {
     written += uint64_t(framesGot);
     progress.Update(written);
   }
-  if (sf_close(out) != 0) result = 1;
+  if (sf_close(out) != 0 && result == 0) {
+    std::fprintf(stderr, "quarn-host: %s: finishing the file failed\n", files[1].c_str());
+    result = 1;
+  }
   r.session->Close(nullptr);
+  if (result == 0 && std::rename(temporary.c_str(), files[1].c_str()) != 0) {
+    std::fprintf(stderr, "quarn-host: %s: %s\n", files[1].c_str(), std::strerror(errno));
+    result = 1;
+  }
+  if (result != 0) std::remove(temporary.c_str());
   return result;
 }
 

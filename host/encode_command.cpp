@@ -58,7 +58,10 @@ void SetTags(Input& in, const std::map<std::string, std::string>& given) {
 // Encodes one input through its configured encoder.
 bool Encode(Input& in) {
   quarn::IStatus* status = nullptr;
-  in.encoder.session->Open(&status);
+  if (!in.encoder.session->Open(&status)) {
+    std::fprintf(stderr, "quarn-host: %s: %s\n", in.output.c_str(), DescribeStatus(status, "open failed").c_str());
+    return false;
+  }
   if (status) status->Release();
   quarn::PcmFormat want{};
   in.encoder.sink->GetFormat(&want);
@@ -98,7 +101,18 @@ bool Encode(Input& in) {
     converter.Finish(pcm);
     ok = write();
   }
-  in.encoder.session->Close(nullptr);
+  // Close finishes the file; its failure (a full disk at the last write) is the export's.
+  quarn::IStatus* closeStatus = nullptr;
+  if (!in.encoder.session->Close(&closeStatus)) {
+    if (ok)
+      std::fprintf(stderr, "quarn-host: %s: %s\n", in.output.c_str(),
+                   DescribeStatus(closeStatus, "finishing the file failed").c_str());
+    else if (closeStatus)
+      closeStatus->Release();
+    ok = false;
+  } else if (closeStatus) {
+    closeStatus->Release();
+  }
   // An export that never received a sample writes no file; say so rather than report success.
   if (ok && done == 0) {
     std::fprintf(stderr, "quarn-host: %s: no audio to encode; %s was not written\n", in.path.c_str(),

@@ -48,7 +48,7 @@ AacPcmStream::~AacPcmStream() = default;
 bool AacPcmStream::Open() {
   if (started_) return false;
   nextSampleId_ = 1;
-  trimBytes_ = 0;
+  trimFrames_ = 0;
   bool ok = false;
   try {
     ok = StartDecoding();
@@ -126,7 +126,7 @@ uint64_t AacPcmStream::OutputFrames(uint64_t units, uint64_t outputRate) const {
 bool AacPcmStream::DecodeNextUnit() {
   if (nextSampleId_ > sampleCount_) return false;
   const uint32_t id = nextSampleId_++;
-  const int32_t trimBytes = std::exchange(trimBytes_, 0);
+  const uint64_t trimFrames = std::exchange(trimFrames_, 0);
   pendingBytes_ = 0;
   pendingOffset_ = 0;
 
@@ -142,8 +142,9 @@ bool AacPcmStream::DecodeNextUnit() {
   const uint32_t frameBytes = 2u * frame.channels;
   const uint64_t decoded = frame.samples / frame.channels;
   const uint64_t frames = std::min(OutputFrames(sample->duration, frame.samplerate), decoded);
-  const uint64_t skip = OutputFrames(uint64_t(trimBytes) / layout_.bytesPerFrame, frame.samplerate);
-  const uint64_t deliver = std::min<uint64_t>(frames > skip ? frames - skip : 0, kPcmBufferBytes / frameBytes);
+  // The trim never reaches past the unit: a target beyond its end delivers none of it.
+  const uint64_t skip = std::min(OutputFrames(trimFrames, frame.samplerate), frames);
+  const uint64_t deliver = std::min<uint64_t>(frames - skip, kPcmBufferBytes / frameBytes);
   std::memcpy(pcmBuffer_.data(), pcm + skip * frameBytes, deliver * frameBytes);
   streamFrameBytes_ = frameBytes;
   pendingBytes_ = static_cast<uint32_t>(deliver * frameBytes);
@@ -193,9 +194,9 @@ void AacPcmStream::Seek(uint64_t frame) {
   uint32_t id = container_->SampleIdFromTime(track_, frame);
   if (id == 0 || id > count) id = count;
   const auto start = container_->SampleTime(track_, id);
-  // Worked on the low 32 bits, as positions within one unit always fit.
-  const uint32_t offset = uint32_t(frame) - uint32_t(start ? *start : 0);
-  trimBytes_ = std::max(static_cast<int32_t>(offset * layout_.bytesPerFrame), 0);
+  // Past the last unit the offset exceeds the unit; decoding clamps it to the unit's length.
+  const uint64_t unitStart = start ? *start : 0;
+  trimFrames_ = frame > unitStart ? frame - unitStart : 0;
   nextSampleId_ = id;
   NeAACDecPostSeekReset(decoder_.get(), static_cast<long>(id));
 }

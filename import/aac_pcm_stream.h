@@ -88,7 +88,7 @@ class AacPcmStream {
 
   uint32_t nextSampleId_ = 1;
   uint64_t bytePosition_ = 0;
-  int32_t trimBytes_ = 0;  // in the probe's frame size; 0 or more
+  uint64_t trimFrames_ = 0;  // of the next unit, dropped after a seek (in track time units)
   // Bytes of one frame of the decoded stream: the decoder's channel count, which can differ
   // from the probe's. No read splits one.
   uint32_t streamFrameBytes_;
