@@ -8,6 +8,7 @@
 
 #include "host/commands.h"
 #include "host/encoder_handle.h"
+#include "host/interface_text.h"
 #include "host/pcm_converter.h"
 #include "host/progress.h"
 #include "host/settings_automation.h"
@@ -51,7 +52,7 @@ void SetTags(Input& in, const std::map<std::string, std::string>& given) {
     const auto it = given.find(t.option);
     const char* own = sf_get_string(in.file, t.sndfileId);
     const char* text = it != given.end() ? it->second.c_str() : own;
-    if (text && *text) (in.encoder.tags.get()->*t.setter)(text);
+    if (text && *text) (in.encoder.tags.get()->*t.setter)(ToInterfaceText(text).c_str());
   }
 }
 

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "host/commands.h"
+#include "host/interface_text.h"
 #include "host/reader_handle.h"
 
 namespace host {
@@ -28,12 +29,12 @@ int RunInfo(Session& s, int argc, char** argv) {
     std::printf("  length:      %llu frames, %llu:%02llu.%03llu\n", (unsigned long long)frames,
                 (unsigned long long)(ms / 60000), (unsigned long long)(ms / 1000 % 60), (unsigned long long)(ms % 1000));
     std::printf("  bit rate:    %u bps\n", r.bitRate->GetBitRate() / 1000);
-    std::printf("  description: %s\n", r.info->GetDescription());
-    std::printf("  title:       %s\n", r.tags->GetTitle());
-    std::printf("  artist:      %s\n", r.tags->GetArtist());
-    std::printf("  album:       %s\n", r.tags->GetAlbum());
-    std::printf("  year:        %s\n", r.tags->GetYear());
-    std::printf("  genre:       %s\n", r.tags->GetGenre());
+    std::printf("  description: %s\n", FromInterfaceText(r.info->GetDescription()).c_str());
+    std::printf("  title:       %s\n", FromInterfaceText(r.tags->GetTitle()).c_str());
+    std::printf("  artist:      %s\n", FromInterfaceText(r.tags->GetArtist()).c_str());
+    std::printf("  album:       %s\n", FromInterfaceText(r.tags->GetAlbum()).c_str());
+    std::printf("  year:        %s\n", FromInterfaceText(r.tags->GetYear()).c_str());
+    std::printf("  genre:       %s\n", FromInterfaceText(r.tags->GetGenre()).c_str());
   }
   return result;
 }

@@ -12,6 +12,7 @@
 //   version_info.h  file versions of modules (cmake/FileVersion.cmake)
 //   url.h           URL parsing and the local-file check of output paths
 //   codepage.h      the process's ANSI code page; conversion to and from UTF-8
+//   utf8_text.h     the UTF-8 check, and UTF-8 or code-page text into the code page
 #pragma once
 
 #include "platform/callconv.h"
@@ -24,4 +25,5 @@
 #include "platform/registry.h"
 #include "platform/resources.h"
 #include "platform/url.h"
+#include "platform/utf8_text.h"
 #include "platform/version_info.h"

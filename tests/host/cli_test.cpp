@@ -113,6 +113,44 @@ TEST_F(Cli, EncodeInfoDecodeRoundTrip) {
   }
 }
 
+// The command line and the terminal are UTF-8, the plug-in's texts are in the code page of the
+// locale's language: the file holds UTF-8 as other tools read it, info prints it back, and
+// what the code page cannot hold arrives as '?'. Tags of the input file take the same way.
+TEST_F(Cli, TagTextsCrossInTheCodePageOfTheLocale) {
+  struct Case {
+    const char* locale;
+    const char* given;   // --title
+    const char* inFile;  // the input's own artist
+    const char* stored;  // title and artist as ffprobe reads them and info prints them
+    const char* storedArtist;
+  };
+  const Case cases[] = {
+      {"de_DE.UTF-8", "Caf\xC3\xA9 Z\xC3\xBCrich", "M\xC3\xBCller", "Caf\xC3\xA9 Z\xC3\xBCrich", "M\xC3\xBCller"},
+      {"ja_JP.UTF-8", "\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xAE\xE6\xAD\x8C", "\xE5\xB1\xB1",
+       "\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xAE\xE6\xAD\x8C", "\xE5\xB1\xB1"},  // 日本の歌, 山
+      {"ru_RU.UTF-8", "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", "Caf\xC3\xA9",
+       "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", "Caf?"},  // Москва; 1251 has no é
+      {"en_US.UTF-8", "\xE6\x97\xA5\xE6\x9C\xAC", "Plain", "??", "Plain"},
+  };
+  const std::string in = Path("tagged.wav");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    MakeInput(in, 1, "-metadata artist=" + Quote(c.inFile));
+    const std::string mp4 = Path("tagged.mp4"), env = std::string("LC_ALL=") + c.locale + " ";
+    auto enc = mp4test::Run(env + kHost + " encode " + Quote(in) + " -o " + Quote(mp4) + " --title " +
+                            Quote(c.given) + " </dev/null");
+    ASSERT_EQ(enc.status, 0) << enc.output;
+    auto tags = mp4test::ProbeTags(mp4);
+    EXPECT_EQ(tags["title"], c.stored);
+    EXPECT_EQ(tags["artist"], c.storedArtist);
+    auto info = mp4test::Run(env + kHost + " info " + Quote(mp4) + " </dev/null");
+    ASSERT_EQ(info.status, 0) << info.output;
+    EXPECT_NE(info.output.find(std::string("title:       ") + c.stored + "\n"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find(std::string("artist:      ") + c.storedArtist + "\n"), std::string::npos)
+        << info.output;
+  }
+}
+
 TEST_F(Cli, SeveralInputsConfiguredTogether) {
   MakeInput(Path("a.wav"), 2, "");
   MakeInput(Path("b.wav"), 3, "");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/last_error.h"
+#include "platform/utf8_text.h"
 
 namespace platform {
 namespace {
@@ -49,6 +50,34 @@ TEST(CodePage, ProcessSettingDefaultsToWestern) {
   EXPECT_FALSE(SetAnsiCodePage(1));
   EXPECT_EQ(GetAnsiCodePage(), 1251u);
   EXPECT_TRUE(SetAnsiCodePage(1252));
+}
+
+TEST(Utf8Text, OnlyWellFormedUtf8IsConverted) {
+  struct Case {
+    std::string text;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"Caf\xC3\xA9 Z\xC3\xBCrich", true},
+      {"\xE6\x97\xA5\xE6\x9C\xAC", true},               // 日本
+      {"\xF0\x9F\x8E\xB5", true},                         // a four-byte character
+      {"Caf\xE9", false},                                  // 1252 bytes
+      {"\x93\xFA\x96\x7B", false},                        // 932 bytes of 日本
+      {"\xC0\xAF", false},                                  // an overlong '/'
+      {"\xED\xA0\x80", false},                             // a surrogate
+      {"\xF4\x90\x80\x80", false},                        // above U+10FFFF
+      {"\xE6\x97", false},                                  // cut off
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsValidUtf8(c.text), c.utf8) << c.text;
+
+  ASSERT_TRUE(SetAnsiCodePage(1252));
+  EXPECT_EQ(Utf8OrAnsiToAnsi("Caf\xC3\xA9 \xD0\x97"), "Caf\xE9 ?");
+  EXPECT_EQ(Utf8OrAnsiToAnsi("Caf\xE9"), "Caf\xE9");
+  ASSERT_TRUE(SetAnsiCodePage(932));
+  EXPECT_EQ(Utf8OrAnsiToAnsi("\xE6\x97\xA5\xE6\x9C\xAC"), "\x93\xFA\x96\x7B");
+  EXPECT_EQ(Utf8OrAnsiToAnsi("\x93\xFA\x96\x7B"), "\x93\xFA\x96\x7B");
+  SetAnsiCodePage(kCodePageWestern);
 }
 
 }  // namespace
