@@ -1,8 +1,11 @@
-// The five tag texts an export writes into the file's metadata (empty: no item).
+// The five tag texts an export writes into the file's metadata (empty: no item), in UTF-8 as
+// MP4 files hold them.
 #pragma once
 
 #include <new>
 #include <string>
+
+#include "platform/codepage.h"
 
 namespace quarn {
 
@@ -13,12 +16,12 @@ struct TagTexts {
   std::string year;
   std::string genre;
 
-  /// The host's setters: an empty or null text keeps the earlier value, and so does a copy
-  /// that cannot be allocated.
+  /// The host's setters, whose texts are in the process's ANSI code page: an empty or null
+  /// text keeps the earlier value, and so does a copy that cannot be allocated.
   void Set(std::string TagTexts::*field, const char* text) noexcept {
     if (!text || !*text) return;
     try {
-      this->*field = text;
+      this->*field = platform::AnsiToUtf8(text, platform::GetAnsiCodePage());
     } catch (const std::bad_alloc&) {
     }
   }

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/utf8_text.h"
+
 namespace quarn {
 namespace {
 
@@ -33,8 +35,10 @@ int32_t WalkSoundTracks(const mp4::Reader& file, Visit visit) {
   return -1;
 }
 
+// Tags are UTF-8 in the file and code-page text at the reader's interface; bytes that are no
+// UTF-8 (raw code-page text from older tools) are handed out as stored.
 void CopyTag(const mp4::Reader& file, mp4::Tag tag, std::string& field) {
-  if (auto text = file.GetTag(tag)) field = text->substr(0, text->find('\0'));
+  if (auto text = file.GetTag(tag)) field = platform::Utf8OrAnsiToAnsi(text->substr(0, text->find('\0')));
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ struct SourceInfo {
   uint32_t averageBitRate = 0;  // bits per second, from the track's decoder configuration
   uint64_t totalPcmBytes = 0;   // track duration (taken as PCM frames) times the frame size
   uint32_t sampleCount = 0;     // access units of the track
-  // Tag bytes as stored, each ending at its first zero byte; empty when the file has none.
+  // Tags in the process's ANSI code page (UTF-8 converted, other bytes as stored), each ending
+  // at its first zero byte; empty when the file has none.
   std::string title, artist, album, year, genre;
 };
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <numeric>
 
+#include "platform/codepage.h"
 #include "platform/version_info.h"
 #include "tests/export/box_walk.h"
 #include "tests/export/export_support.h"
@@ -136,6 +137,51 @@ TEST(OutputFile, OneAacTrackWithItsTimingConfigurationAndTags) {
     EXPECT_LT(moov, mdat) << "moov before mdat";
     EXPECT_EQ(AudioProfileLevel(bytes), 0x0F);
   }
+}
+
+// The host's texts are in the process's code page and the file holds UTF-8: ffprobe and
+// AtomicParsley read the letters, and the plug-in's reader hands the code-page bytes back.
+TEST(OutputFile, TagTextsAreStoredAsUtf8) {
+  platform_test::TempDir dir;
+  struct Case {
+    uint32_t codePage;
+    const char* title;  // in the code page
+    const char* titleUtf8;
+  };
+  const Case cases[] = {
+      {1252, "Caf\xE9 Z\xFCrich", "Café Zürich"},
+      {932, "\x93\xFA\x96{\x82\xCC\x89\xCC", "日本の歌"},
+      {1251, "\xCC\xEE\xF1\xEA\xE2\xE0", "Москва"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codePage);
+    ASSERT_TRUE(platform::SetAnsiCodePage(c.codePage));
+    const std::string path = dir / ("tags" + std::to_string(c.codePage) + ".mp4");
+    {
+      Encoder e({44100, 16, 1});
+      ASSERT_TRUE(e.file->SetFileName(path.c_str(), nullptr));
+      e.tags->SetTitle(c.title);
+      e.tags->SetArtist("Plain");
+      ASSERT_TRUE(e.session->Open(nullptr));
+      ASSERT_TRUE(e.WriteAll(Signal(44100, 1, 4410), 8192));
+      ASSERT_TRUE(e.session->Close(nullptr));
+    }
+    auto p = Probe(path);
+    EXPECT_EQ(p["format.tags.title"], c.titleUtf8);
+    EXPECT_EQ(p["format.tags.artist"], "Plain");
+    const CommandResult atoms = RunCommand("AtomicParsley " + Quote(path) + " -t");
+    EXPECT_NE(atoms.output.find(std::string("Atom \"\xC2\xA9nam\" contains: ") + c.titleUtf8 + "\n"),
+              std::string::npos)
+        << atoms.output;
+
+    Ref<IUnknown> reader;
+    ASSERT_TRUE(TheSession().ReaderFactory()->CreateReader(path.c_str(), reader.out(), 0, 0, nullptr));
+    auto tags = host::QueryRef<ITagReader>(reader.get());
+    ASSERT_TRUE(tags);
+    EXPECT_STREQ(tags->GetTitle(), c.title);
+    EXPECT_STREQ(tags->GetArtist(), "Plain");
+  }
+  platform::SetAnsiCodePage(platform::kCodePageWestern);
 }
 
 TEST(OutputFile, DecodersGiveBackTheSignal) {

@@ -137,6 +137,20 @@ const std::map<std::string, std::function<void(const std::string&)>>& Recipes() 
                 "-metadata title='Caf\xC3\xA9 Song' -metadata artist='The Artist' -metadata album='An Album' "
                 "-metadata date=1999 -metadata genre=Jazz");
        }},
+      {"tags_utf8.m4a",
+       [](const std::string& p) {
+         Encode(p, kStereo, 44100, 0.5,
+                "-metadata title='Caf\xC3\xA9 Z\xC3\xBCrich' "
+                "-metadata artist='\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xAE\xE6\xAD\x8C' "
+                "-metadata album='\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0'");
+       }},
+      {"tags_raw.m4a",
+       [](const std::string& p) {
+         // As tools that store the host's bytes write them: 1252 and 1251 text, no UTF-8.
+         Encode(p, kStereo, 44100, 0.5, "-metadata title='CafX Song' -metadata artist=RUSSIA -metadata album=Plain");
+         Patch(p, {'C', 'a', 'f', 'X'}, {'C', 'a', 'f', 0xE9});
+         Patch(p, {'R', 'U', 'S', 'S', 'I', 'A'}, {0xCC, 0xEE, 0xF1, 0xEA, 0xE2, 0xE0});
+       }},
       {"title_only.m4a", [](const std::string& p) { Encode(p, kStereo, 44100, 0.5, "-metadata title=Alone"); }},
       {"numeric_genre.m4a",
        [](const std::string& p) {

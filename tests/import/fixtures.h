@@ -23,6 +23,8 @@ using host::Ref;
 ///   lc8_implicit.m4a  lc8 without the sync extension: the decoder doubles the rate
 ///   video_first.mp4  MPEG-4 video track, then the AAC track     video_only.mp4
 ///   tagged.m4a     title (with UTF-8 bytes), artist, album, date, free-text genre
+///   tags_utf8.m4a  title, artist and album in Latin, Japanese and Cyrillic letters (UTF-8)
+///   tags_raw.m4a   title and artist of raw 1252 and 1251 bytes (no UTF-8), album "Plain"
 ///   title_only.m4a   numeric_genre.m4a (gnre "Rock" by AtomicParsley)   text.txt
 ///   sbr_signalled22.m4a  lc22 with its configuration turned to explicit SBR at 44100 Hz
 ///   he_sbr44.m4a     by mp4/'s writer: lc22's units as HE (explicit SBR, 44100 Hz, 2048 frames)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "contract/interfaces.h"
+#include "platform/codepage.h"
 #include "tests/import/fixtures.h"
 
 using namespace quarn;
@@ -305,7 +306,7 @@ TEST(Reader, TagsAsTheFileStoresThem) {
     const char* fixture;
     const char *title, *artist, *album, *year, *genre;
   };
-  for (const Case& c : {Case{"tagged.m4a", "Caf\xC3\xA9 Song", "The Artist", "An Album", "1999", "Jazz"},
+  for (const Case& c : {Case{"tagged.m4a", "Caf\xE9 Song", "The Artist", "An Album", "1999", "Jazz"},  // 1252
                         Case{"title_only.m4a", "Alone", "", "", "", ""},
                         Case{"numeric_genre.m4a", "", "", "", "", "Rock"},
                         Case{"lc44.m4a", "", "", "", "", ""}}) {
@@ -317,6 +318,32 @@ TEST(Reader, TagsAsTheFileStoresThem) {
     EXPECT_STREQ(r.tags->GetAlbum(), c.album);
     EXPECT_STREQ(r.tags->GetYear(), c.year);
     EXPECT_STREQ(r.tags->GetGenre(), c.genre);
+  }
+}
+
+// The file's UTF-8 in the process's code page as it stands when the reader is made; what the
+// code page cannot hold is '?'. Tags of raw code-page bytes (no UTF-8) are handed out as stored.
+TEST(Reader, TagsInTheProcessCodePage) {
+  struct Case {
+    uint32_t codePage;
+    const char* fixture;
+    const char *title, *artist, *album;
+  };
+  // Café Zürich, 日本の歌, Москва
+  for (const Case& c : {Case{1252, "tags_utf8.m4a", "Caf\xE9 Z\xFCrich", "????", "??????"},
+                        Case{932, "tags_utf8.m4a", "Caf? Z?rich", "\x93\xFA\x96{\x82\xCC\x89\xCC",
+                             "\x84M\x84\x80\x84\x83\x84{\x84r\x84p"},
+                        Case{1251, "tags_utf8.m4a", "Caf? Z?rich", "????", "\xCC\xEE\xF1\xEA\xE2\xE0"},
+                        Case{1252, "tags_raw.m4a", "Caf\xE9 Song", "\xCC\xEE\xF1\xEA\xE2\xE0", "Plain"},
+                        Case{932, "tags_raw.m4a", "Caf\xE9 Song", "\xCC\xEE\xF1\xEA\xE2\xE0", "Plain"}}) {
+    SCOPED_TRACE(std::string(c.fixture) + " in " + std::to_string(c.codePage));
+    ASSERT_TRUE(platform::SetAnsiCodePage(c.codePage));
+    Reader r(Fixture(c.fixture));
+    platform::SetAnsiCodePage(platform::kCodePageWestern);
+    ASSERT_TRUE(r.ok());
+    EXPECT_STREQ(r.tags->GetTitle(), c.title);
+    EXPECT_STREQ(r.tags->GetArtist(), c.artist);
+    EXPECT_STREQ(r.tags->GetAlbum(), c.album);
   }
 }
 
