@@ -12,6 +12,16 @@ Error CountExceeds(const char* box) {
   return Error::Invalid(std::string("'") + box + "' entry count exceeds its box");
 }
 
+// The opening of a full-box table: version, flags and an entry count whose entries of
+// `entrySize` bytes must fit the rest of the box before anything is allocated for them.
+Result<uint32_t> TableCount(ByteReader& r, const char* box, uint64_t entrySize) {
+  uint8_t version;
+  uint32_t flags, count;
+  if (!ReadFullBoxHeader(r, version, flags) || !r.U32(count)) return Short(box);
+  if (!r.Holds(count, entrySize)) return CountExceeds(box);
+  return count;
+}
+
 }  // namespace
 
 Result<FileType> ParseFtyp(ByteReader r) {
@@ -74,20 +84,14 @@ Result<HandlerBox> ParseHdlr(ByteReader r) {
 }
 
 Result<std::vector<TimeToSampleEntry>> ParseStts(ByteReader r) {
-  uint8_t version;
-  uint32_t flags, count;
-  if (!ReadFullBoxHeader(r, version, flags) || !r.U32(count)) return Short("stts");
-  if (!r.Holds(count, 8)) return CountExceeds("stts");
+  MP4_TRY_ASSIGN(const uint32_t count, TableCount(r, "stts", 8));
   std::vector<TimeToSampleEntry> v(count);
   for (auto& e : v) (void)(r.U32(e.count) && r.U32(e.delta));
   return v;
 }
 
 Result<std::vector<CompositionOffsetEntry>> ParseCtts(ByteReader r) {
-  uint8_t version;
-  uint32_t flags, count;
-  if (!ReadFullBoxHeader(r, version, flags) || !r.U32(count)) return Short("ctts");
-  if (!r.Holds(count, 8)) return CountExceeds("ctts");
+  MP4_TRY_ASSIGN(const uint32_t count, TableCount(r, "ctts", 8));
   std::vector<CompositionOffsetEntry> v(count);
   for (auto& e : v) {
     uint32_t off = 0;
@@ -100,10 +104,7 @@ Result<std::vector<CompositionOffsetEntry>> ParseCtts(ByteReader r) {
 }
 
 Result<std::vector<SampleToChunkEntry>> ParseStsc(ByteReader r) {
-  uint8_t version;
-  uint32_t flags, count;
-  if (!ReadFullBoxHeader(r, version, flags) || !r.U32(count)) return Short("stsc");
-  if (!r.Holds(count, 12)) return CountExceeds("stsc");
+  MP4_TRY_ASSIGN(const uint32_t count, TableCount(r, "stsc", 12));
   std::vector<SampleToChunkEntry> v(count);
   uint32_t previous = 0;
   for (auto& e : v) {
@@ -160,20 +161,14 @@ Result<SampleSizes> ParseStz2(ByteReader r) {
 
 Result<std::vector<uint64_t>> ParseChunkOffsets(ByteReader r, bool wide) {
   const char* name = wide ? "co64" : "stco";
-  uint8_t version;
-  uint32_t flags, count;
-  if (!ReadFullBoxHeader(r, version, flags) || !r.U32(count)) return Short(name);
-  if (!r.Holds(count, wide ? 8 : 4)) return CountExceeds(name);
+  MP4_TRY_ASSIGN(const uint32_t count, TableCount(r, name, wide ? 8 : 4));
   std::vector<uint64_t> v(count);
   for (auto& o : v) (void)r.UVar(o, wide);
   return v;
 }
 
 Result<std::vector<uint32_t>> ParseStss(ByteReader r) {
-  uint8_t version;
-  uint32_t flags, count;
-  if (!ReadFullBoxHeader(r, version, flags) || !r.U32(count)) return Short("stss");
-  if (!r.Holds(count, 4)) return CountExceeds("stss");
+  MP4_TRY_ASSIGN(const uint32_t count, TableCount(r, "stss", 4));
   std::vector<uint32_t> v(count);
   uint32_t previous = 0;
   for (auto& s : v) {

@@ -111,13 +111,7 @@ BoxNode U32Box(FourCC type, uint32_t v) {
   return BoxNode::Leaf(type, std::move(w.bytes()));
 }
 
-// The `rtp ` sample entry, `hmhd`, `tref` and `udta` (SDP and `hinf`) of a finished hint track,
-// and the movie SDP box when the movie has none.
-void FinishHintTrack(Writer::Impl& w, NewTrack& t, uint32_t mediaTrackId, uint32_t maxPacketSize,
-                     const PayloadFormat& format, const std::string& trackSdp, const HintStatistics& stats) {
-  const uint64_t duration = t.samples.totalDuration();
-  const uint64_t totalBytes = stats.payloadBytes + stats.packets * kRtpHeaderBytes;
-
+std::vector<uint8_t> RtpSampleEntry(uint32_t timeScale, uint32_t maxPacketSize) {
   ByteWriter entry;
   size_t box = entry.BeginBox(FourCC("rtp "));
   entry.Zeros(6);
@@ -126,30 +120,30 @@ void FinishHintTrack(Writer::Impl& w, NewTrack& t, uint32_t mediaTrackId, uint32
   entry.U16(1);  // highest compatible version
   entry.U32(maxPacketSize);
   size_t tims = entry.BeginBox(FourCC("tims"));
-  entry.U32(t.timeScale);
+  entry.U32(timeScale);
   entry.EndBox(tims);
   entry.EndBox(box);
-  t.sampleEntryBox = std::move(entry.bytes());
+  return std::move(entry.bytes());
+}
 
+std::vector<uint8_t> HintMediaHeader(const NewTrack& t, const HintStatistics& stats) {
+  const uint64_t duration = t.samples.totalDuration();
+  const uint64_t totalBytes = stats.payloadBytes + stats.packets * kRtpHeaderBytes;
   ByteWriter hmhd;
-  box = hmhd.BeginFullBox(FourCC("hmhd"), 0, 0);
+  size_t box = hmhd.BeginFullBox(FourCC("hmhd"), 0, 0);
   hmhd.U16(uint16_t(std::min<uint64_t>(stats.largestPacket, 0xFFFF)));
   hmhd.U16(uint16_t(stats.packets ? totalBytes / stats.packets : 0));
   hmhd.U32(uint32_t(std::min<uint64_t>(stats.MaxBytesPerSecond() * 8, UINT32_MAX)));
   hmhd.U32(uint32_t(duration ? std::min<uint64_t>(totalBytes * 8 * t.timeScale / duration, UINT32_MAX) : 0));
   hmhd.U32(0);
   hmhd.EndBox(box);
-  t.mediaHeaderBox = std::move(hmhd.bytes());
+  return std::move(hmhd.bytes());
+}
 
-  BoxNode tref = BoxNode::Container(FourCC("tref"));
-  tref.children.push_back(U32Box(FourCC("hint"), mediaTrackId));
-  t.extraTrackBoxes.push_back(std::move(tref));
-
-  BoxNode udta = BoxNode::Container(FourCC("udta"));
-  ByteWriter sdp;
-  sdp.Text(trackSdp);
-  udta.ChildOrAdd(FourCC("hnti")).children.push_back(BoxNode::Leaf(FourCC("sdp "), std::move(sdp.bytes())));
-  BoxNode& hinf = udta.ChildOrAdd(FourCC("hinf"));
+// The `hinf` statistics of a finished hint track.
+BoxNode HintInformation(const NewTrack& t, const PayloadFormat& format, const HintStatistics& stats) {
+  const uint64_t totalBytes = stats.payloadBytes + stats.packets * kRtpHeaderBytes;
+  BoxNode hinf = BoxNode::Container(FourCC("hinf"));
   hinf.children.push_back(U64Box(FourCC("trpy"), totalBytes));
   hinf.children.push_back(U64Box(FourCC("nump"), stats.packets));
   hinf.children.push_back(U64Box(FourCC("tpyl"), stats.payloadBytes));
@@ -172,6 +166,25 @@ void FinishHintTrack(Writer::Impl& w, NewTrack& t, uint32_t mediaTrackId, uint32
   payt.U8(uint8_t(format.rtpmap.size()));
   payt.Text(format.rtpmap);
   hinf.children.push_back(BoxNode::Leaf(FourCC("payt"), std::move(payt.bytes())));
+  return hinf;
+}
+
+// The `rtp ` sample entry, `hmhd`, `tref` and `udta` (SDP and `hinf`) of a finished hint track,
+// and the movie SDP box when the movie has none.
+void FinishHintTrack(Writer::Impl& w, NewTrack& t, uint32_t mediaTrackId, uint32_t maxPacketSize,
+                     const PayloadFormat& format, const std::string& trackSdp, const HintStatistics& stats) {
+  t.sampleEntryBox = RtpSampleEntry(t.timeScale, maxPacketSize);
+  t.mediaHeaderBox = HintMediaHeader(t, stats);
+
+  BoxNode tref = BoxNode::Container(FourCC("tref"));
+  tref.children.push_back(U32Box(FourCC("hint"), mediaTrackId));
+  t.extraTrackBoxes.push_back(std::move(tref));
+
+  BoxNode udta = BoxNode::Container(FourCC("udta"));
+  ByteWriter sdp;
+  sdp.Text(trackSdp);
+  udta.ChildOrAdd(FourCC("hnti")).children.push_back(BoxNode::Leaf(FourCC("sdp "), std::move(sdp.bytes())));
+  udta.children.push_back(HintInformation(t, format, stats));
   t.extraTrackBoxes.push_back(std::move(udta));
 
   // The movie SDP; ISMA compliance adds its lines to it later.

@@ -131,37 +131,46 @@ std::string WithIsmaLines(std::string sdp, const std::string& iodLine) {
   return kept + kIsmaComplianceLine + iodLine;
 }
 
-}  // namespace
-
-Result<void> MakeIsmaCompliant(const std::string& path, bool addIsmaSdp) {
-  std::vector<const TrackInfo*> media;
+// The media tracks ISMA takes: one audio track of MPEG-4 audio, one video track of MPEG-4
+// visual, each optional.
+struct IsmaTracks {
   const TrackInfo* audio = nullptr;
   const TrackInfo* video = nullptr;
-  // Nothing reaches the file before Close, so a refusal below leaves it as it was.
-  MP4_TRY_ASSIGN(Writer writer, Writer::Modify(path));
-  Writer::Impl& w = WriterAccess::Of(writer);
-  const Reader& reader = *w.original;
-  uint32_t maxId = 0;
+  uint32_t maxId = 0;  // of every track, for the ids of the two system streams after them
+
+  std::vector<const TrackInfo*> media() const {
+    std::vector<const TrackInfo*> m;
+    if (audio) m.push_back(audio);
+    if (video) m.push_back(video);
+    return m;
+  }
+};
+
+Result<IsmaTracks> FindIsmaTracks(const Reader& reader) {
+  IsmaTracks found;
   for (size_t i = 0; i < reader.TrackCount(); ++i) {
     const TrackInfo& t = reader.Track(i);
-    maxId = std::max(maxId, t.id);
+    found.maxId = std::max(found.maxId, t.id);
     if (t.type == FourCC("soun")) {
-      if (audio) return Error::Invalid("ISMA allows one audio track");
+      if (found.audio) return Error::Invalid("ISMA allows one audio track");
       if (t.objectType != kMpeg4Audio) return Error::Invalid("ISMA audio must be MPEG-4 audio");
-      audio = &t;
+      found.audio = &t;
     } else if (t.type == FourCC("vide")) {
-      if (video) return Error::Invalid("ISMA allows one video track");
+      if (found.video) return Error::Invalid("ISMA allows one video track");
       if (t.objectType != kMpeg4Visual) return Error::Invalid("ISMA video must be MPEG-4 visual");
-      video = &t;
+      found.video = &t;
     }
   }
-  if (audio) media.push_back(audio);
-  if (video) media.push_back(video);
-  if (maxId > 0xFFFF - 2) return Error::Invalid("track ids too large for ES ids");
+  if (found.maxId > 0xFFFF - 2) return Error::Invalid("track ids too large for ES ids");
+  return found;
+}
 
+// Profile levels: the audio and visual ones the file states are kept, unset ones derived from
+// its tracks, the rest are "no profile".
+InitialObjectDescriptor IsmaProfiles(BoxNode& moov, const IsmaTracks& tracks) {
   InitialObjectDescriptor iod;
   iod.tag = kTagMp4InitialObjectDescriptor;
-  if (BoxNode* existing = w.moov.Child(FourCC("iods"))) {
+  if (BoxNode* existing = moov.Child(FourCC("iods"))) {
     if (auto parsed = ParseIods(ByteReader(existing->data)); parsed.ok() && !parsed->urlFlag) {
       iod.audioProfile = parsed->audioProfile;
       iod.visualProfile = parsed->visualProfile;
@@ -171,55 +180,68 @@ Result<void> MakeIsmaCompliant(const std::string& path, bool addIsmaSdp) {
   iod.sceneProfile = kNoProfile;
   iod.graphicsProfile = kNoProfile;
   auto unset = [](uint8_t p) { return p == kNoProfile || p == kUnspecifiedProfile; };
-  if (!audio) iod.audioProfile = kNoProfile;
+  if (!tracks.audio) iod.audioProfile = kNoProfile;
   else if (unset(iod.audioProfile)) iod.audioProfile = kHighQualityAudioL2;
-  if (!video) iod.visualProfile = kNoProfile;
-  else if (unset(iod.visualProfile) && video->decoderConfig)
-    iod.visualProfile = Mpeg4VisualProfileLevel(*video->decoderConfig);
+  if (!tracks.video) iod.visualProfile = kNoProfile;
+  else if (unset(iod.visualProfile) && tracks.video->decoderConfig)
+    iod.visualProfile = Mpeg4VisualProfileLevel(*tracks.video->decoderConfig);
+  return iod;
+}
 
-  // The file's descriptor names the tracks; the SDP's carries the two system streams inline.
-  InitialObjectDescriptor fileIod = iod;
+// The file's descriptor names the media tracks by id.
+void SetFileDescriptor(BoxNode& moov, InitialObjectDescriptor iod, const IsmaTracks& tracks) {
   ByteWriter includes;
-  for (const TrackInfo* t : media) {
+  for (const TrackInfo* t : tracks.media()) {
     ByteWriter id;
     id.U32(t->id);
     WriteDescriptor(includes, kTagEsIdInc, id.bytes());
   }
-  fileIod.trailing = std::move(includes.bytes());
-  BoxNode* iods = w.moov.Child(FourCC("iods"));
-  if (!iods) {
-    auto at = std::find_if(w.moov.children.begin(), w.moov.children.end(),
-                           [](const BoxNode& c) { return c.type == FourCC("mvhd"); });
-    iods = &*w.moov.children.insert(at == w.moov.children.end() ? at : at + 1, BoxNode::Leaf(FourCC("iods"), {}));
-  }
-  iods->data = IodsBody(fileIod);
+  iod.trailing = std::move(includes.bytes());
+  ObjectDescriptorBox(moov).data = IodsBody(iod);
+}
 
+// The SDP's descriptor carries the object descriptor and scene streams inline.
+Result<std::string> SdpDescriptorLine(InitialObjectDescriptor iod, const IsmaTracks& tracks) {
+  MP4_TRY_ASSIGN(auto odStream, InlineStream(uint16_t(tracks.maxId + 1), kStreamObjectDescriptor,
+                                             "mpeg4-od-au", ObjectDescriptorUpdate(tracks.media()), std::nullopt));
+  const std::vector<uint8_t> sceneConfig(std::begin(kBifsConfig), std::end(kBifsConfig));
+  MP4_TRY_ASSIGN(auto sceneStream, InlineStream(uint16_t(tracks.maxId + 2), kStreamSceneDescription,
+                                                "mpeg4-bifs-au", kSceneReplaceEmptyGroup, sceneConfig));
+  iod.tag = kTagInitialObjectDescriptor;
+  iod.trailing = odStream;
+  iod.trailing.insert(iod.trailing.end(), sceneStream.begin(), sceneStream.end());
+  // IodsBody writes version and flags first; the SDP takes the descriptor alone.
+  std::vector<uint8_t> descriptor = IodsBody(iod);
+  descriptor.erase(descriptor.begin(), descriptor.begin() + 4);
+  return std::string(kIodLinePrefix) + "\"data:application/mpeg4-iod;base64," + Base64(descriptor) + "\"\r\n";
+}
+
+// The movie SDP in moov/udta/hnti/rtp, made when missing, with its ISMA lines replaced.
+void SetMovieSdpLines(BoxNode& moov, const std::string& iodLine) {
+  BoxNode& hnti = moov.ChildOrAdd(FourCC("udta")).ChildOrAdd(FourCC("hnti"));
+  BoxNode* rtp = hnti.Child(FourCC("rtp "));
+  std::string sdp;
+  if (rtp && rtp->data.size() >= 4) sdp.assign(rtp->data.begin() + 4, rtp->data.end());
+  sdp = WithIsmaLines(sdp, iodLine);
+  ByteWriter body;
+  body.Type(FourCC("sdp "));
+  body.Text(sdp);
+  if (rtp) rtp->data = std::move(body.bytes());
+  else hnti.children.push_back(BoxNode::Leaf(FourCC("rtp "), std::move(body.bytes())));
+}
+
+}  // namespace
+
+Result<void> MakeIsmaCompliant(const std::string& path, bool addIsmaSdp) {
+  // Nothing reaches the file before Close, so a refusal below leaves it as it was.
+  MP4_TRY_ASSIGN(Writer writer, Writer::Modify(path));
+  Writer::Impl& w = WriterAccess::Of(writer);
+  MP4_TRY_ASSIGN(const IsmaTracks tracks, FindIsmaTracks(*w.original));
+  const InitialObjectDescriptor iod = IsmaProfiles(w.moov, tracks);
+  SetFileDescriptor(w.moov, iod, tracks);
   if (addIsmaSdp) {
-    MP4_TRY_ASSIGN(auto odStream, InlineStream(uint16_t(maxId + 1), kStreamObjectDescriptor, "mpeg4-od-au",
-                                               ObjectDescriptorUpdate(media), std::nullopt));
-    MP4_TRY_ASSIGN(auto sceneStream,
-                   InlineStream(uint16_t(maxId + 2), kStreamSceneDescription, "mpeg4-bifs-au",
-                                kSceneReplaceEmptyGroup, std::vector<uint8_t>(std::begin(kBifsConfig), std::end(kBifsConfig))));
-    InitialObjectDescriptor sdpIod = iod;
-    sdpIod.tag = kTagInitialObjectDescriptor;
-    sdpIod.trailing = odStream;
-    sdpIod.trailing.insert(sdpIod.trailing.end(), sceneStream.begin(), sceneStream.end());
-    // IodsBody writes version and flags first; the SDP takes the descriptor alone.
-    std::vector<uint8_t> descriptor = IodsBody(sdpIod);
-    descriptor.erase(descriptor.begin(), descriptor.begin() + 4);
-    const std::string iodLine =
-        std::string(kIodLinePrefix) + "\"data:application/mpeg4-iod;base64," + Base64(descriptor) + "\"\r\n";
-
-    BoxNode& hnti = w.moov.ChildOrAdd(FourCC("udta")).ChildOrAdd(FourCC("hnti"));
-    BoxNode* rtp = hnti.Child(FourCC("rtp "));
-    std::string sdp;
-    if (rtp && rtp->data.size() >= 4) sdp.assign(rtp->data.begin() + 4, rtp->data.end());
-    sdp = WithIsmaLines(sdp, iodLine);
-    ByteWriter body;
-    body.Type(FourCC("sdp "));
-    body.Text(sdp);
-    if (rtp) rtp->data = std::move(body.bytes());
-    else hnti.children.push_back(BoxNode::Leaf(FourCC("rtp "), std::move(body.bytes())));
+    MP4_TRY_ASSIGN(const std::string iodLine, SdpDescriptorLine(iod, tracks));
+    SetMovieSdpLines(w.moov, iodLine);
   }
   return writer.Close();
 }

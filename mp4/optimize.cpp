@@ -150,7 +150,9 @@ Result<void> SyncFolderOf(const std::string& path) {
   return {};
 }
 
-Result<void> WriteOptimized(const Reader::Impl& r, const std::string& path, OutputFile& out) {
+// The movie as a tree, when the file can be rewritten at all: every sample table sound, no
+// fragments, and no track whose data lies in other files.
+Result<BoxNode> RewritableMovie(const Reader::Impl& r) {
   for (const auto& t : r.tracks)
     if (!t.sampleTableError.empty()) return Error::Invalid("track " + std::to_string(t.id) + ": " + t.sampleTableError);
   MP4_TRY_ASSIGN(auto moovBytes, r.MoovBytes());
@@ -165,18 +167,36 @@ Result<void> WriteOptimized(const Reader::Impl& r, const std::string& path, Outp
   for (auto& trak : original.children)
     if (trak.type == FourCC("trak") && !SelfContained(trak))
       return Error::Invalid("a track refers to data in other files");
+  return original;
+}
 
-  // Boxes that stay besides `moov` and the media data: `ftyp` first, then the rest in order.
-  std::vector<BoxHeader> kept;
+// Boxes that stay besides `moov` and the media data: `ftyp` first (the leading ones, before the
+// movie), then the rest in order.
+struct KeptBoxes {
+  std::vector<BoxHeader> boxes;
+  size_t leading = 0;
+  uint64_t leadingBytes = 0, trailingBytes = 0;
+};
+
+KeptBoxes KeptTopLevel(const Reader::Impl& r) {
+  KeptBoxes k;
   for (const auto& h : r.topLevel) {
     static constexpr FourCC kDropped[] = {"moov", "mdat", "free", "skip", "wide"};
-    if (std::find(std::begin(kDropped), std::end(kDropped), h.type) == std::end(kDropped)) kept.push_back(h);
+    if (std::find(std::begin(kDropped), std::end(kDropped), h.type) == std::end(kDropped)) k.boxes.push_back(h);
   }
-  std::stable_partition(kept.begin(), kept.end(), [](const BoxHeader& h) { return h.type == FourCC("ftyp"); });
-  const size_t leading = size_t(std::count_if(kept.begin(), kept.end(),
-                                              [](const BoxHeader& h) { return h.type == FourCC("ftyp"); }));
-  uint64_t leadingBytes = 0, trailingBytes = 0;
-  for (size_t i = 0; i < kept.size(); ++i) (i < leading ? leadingBytes : trailingBytes) += kept[i].size;
+  auto isFileType = [](const BoxHeader& h) { return h.type == FourCC("ftyp"); };
+  std::stable_partition(k.boxes.begin(), k.boxes.end(), isFileType);
+  k.leading = size_t(std::count_if(k.boxes.begin(), k.boxes.end(), isFileType));
+  for (size_t i = 0; i < k.boxes.size(); ++i)
+    (i < k.leading ? k.leadingBytes : k.trailingBytes) += k.boxes[i].size;
+  return k;
+}
+
+Result<void> WriteOptimized(const Reader::Impl& r, const std::string& path, OutputFile& out) {
+  MP4_TRY_ASSIGN(const BoxNode original, RewritableMovie(r));
+  const KeptBoxes kept = KeptTopLevel(r);
+  const size_t leading = kept.leading;
+  const uint64_t leadingBytes = kept.leadingBytes, trailingBytes = kept.trailingBytes;
 
   const std::vector<PlannedChunk> plan = PlanChunks(r);
   uint64_t dataBytes = 0;
@@ -199,11 +219,11 @@ Result<void> WriteOptimized(const Reader::Impl& r, const std::string& path, Outp
     MP4_TRY(r.source->ReadAt(h.offset, bytes));
     return out.Append(bytes);
   };
-  for (size_t i = 0; i < leading; ++i) MP4_TRY(copyBox(kept[i]));
+  for (size_t i = 0; i < leading; ++i) MP4_TRY(copyBox(kept.boxes[i]));
   ByteWriter m;
   moov.Serialize(m);
   MP4_TRY(out.Append(m.bytes()));
-  for (size_t i = leading; i < kept.size(); ++i) MP4_TRY(copyBox(kept[i]));
+  for (size_t i = leading; i < kept.boxes.size(); ++i) MP4_TRY(copyBox(kept.boxes[i]));
   ByteWriter header;
   if (mdatHeader == 8) {
     header.U32(uint32_t(dataBytes + 8));

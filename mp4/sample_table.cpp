@@ -18,9 +18,8 @@ struct StblBoxes {
   std::optional<ByteReader> stsz, stz2, stts, ctts, stss, stsc, stco, co64;
 };
 
-}  // namespace
-
-Result<SampleTable> SampleTable::Build(ByteReader stbl, uint64_t fileSize) {
+// The first of each table `stbl` holds; later copies are ignored.
+Result<StblBoxes> FindTables(ByteReader stbl) {
   StblBoxes b;
   MP4_TRY(ForEachChild(stbl, 0, [&](const BoxHeader& h, ByteReader body) -> Result<void> {
     std::optional<ByteReader>* slot = nullptr;
@@ -38,8 +37,10 @@ Result<SampleTable> SampleTable::Build(ByteReader stbl, uint64_t fileSize) {
     if (!*slot) *slot = body;
     return {};
   }));
+  return b;
+}
 
-  SampleTable t;
+Result<SampleSizes> ReadSizes(const StblBoxes& b, uint64_t fileSize) {
   SampleSizes sizes;
   if (b.stsz) {
     MP4_TRY_ASSIGN(sizes, ParseStsz(*b.stsz));
@@ -55,83 +56,110 @@ Result<SampleTable> SampleTable::Build(ByteReader stbl, uint64_t fileSize) {
                                : std::min<uint64_t>(kMaxConstantSizeSamples, fileSize / sizes.constantSize);
     if (n > limit) return Error::Invalid("constant sample size table claims more samples than the file holds");
   }
-  t.count_ = n;
+  return sizes;
+}
+
+Result<std::vector<uint64_t>> ReadChunkOffsets(const StblBoxes& b) {
+  if (b.stco) return ParseChunkOffsets(*b.stco, false);
+  if (b.co64) return ParseChunkOffsets(*b.co64, true);
+  return Error::Invalid("no chunk offset table");
+}
+
+}  // namespace
+
+Result<SampleTable> SampleTable::Build(ByteReader stbl, uint64_t fileSize) {
+  MP4_TRY_ASSIGN(const StblBoxes b, FindTables(stbl));
+  MP4_TRY_ASSIGN(SampleSizes sizes, ReadSizes(b, fileSize));
+  SampleTable t;
+  t.count_ = sizes.count;
   t.constantSize_ = sizes.constantSize;
   t.sizes_ = std::move(sizes.sizes);
-  if (n == 0) return t;
+  if (t.count_ == 0) return t;
 
-  // Decoding times.
   if (!b.stts) return Error::Invalid("no time-to-sample table");
-  MP4_TRY_ASSIGN(auto stts, ParseStts(*b.stts));
-  t.times_.resize(size_t(n) + 1);
+  MP4_TRY(t.ReadTimes(*b.stts));
+  if (b.ctts) MP4_TRY(t.ReadCompositionOffsets(*b.ctts));
+  if (b.stss) MP4_TRY(t.ReadSyncSamples(*b.stss));
+  if (!b.stsc) return Error::Invalid("no sample-to-chunk table");
+  MP4_TRY_ASSIGN(const auto runs, ParseStsc(*b.stsc));
+  MP4_TRY_ASSIGN(const auto chunkOffsets, ReadChunkOffsets(b));
+  MP4_TRY(t.ReadChunks(runs, chunkOffsets));
+  return t;
+}
+
+// Decoding times: the running sum of the `stts` durations, with the end time after the last.
+Result<void> SampleTable::ReadTimes(ByteReader stts) {
+  MP4_TRY_ASSIGN(const auto entries, ParseStts(stts));
+  const uint32_t n = count_;
+  times_.resize(size_t(n) + 1);
   uint32_t i = 0;
-  for (const auto& e : stts) {
+  for (const auto& e : entries) {
     for (uint32_t k = 0; k < e.count && i < n; ++k, ++i) {
-      if (__builtin_add_overflow(t.times_[i], uint64_t(e.delta), &t.times_[i + 1]))
+      if (__builtin_add_overflow(times_[i], uint64_t(e.delta), &times_[i + 1]))
         return Error::Invalid("sample times overflow");
     }
     if (i == n) break;
   }
   if (i < n) return Error::Invalid("time-to-sample table covers fewer samples than the track has");
+  return {};
+}
 
-  if (b.ctts) {
-    MP4_TRY_ASSIGN(auto ctts, ParseCtts(*b.ctts));
-    t.compositionOffsets_.assign(n, 0);
-    i = 0;
-    for (const auto& e : ctts) {
-      for (uint32_t k = 0; k < e.count && i < n; ++k) t.compositionOffsets_[i++] = e.offset;
-      if (i == n) break;
-    }
+// Samples `ctts` does not reach keep offset 0.
+Result<void> SampleTable::ReadCompositionOffsets(ByteReader ctts) {
+  MP4_TRY_ASSIGN(const auto entries, ParseCtts(ctts));
+  const uint32_t n = count_;
+  compositionOffsets_.assign(n, 0);
+  uint32_t i = 0;
+  for (const auto& e : entries) {
+    for (uint32_t k = 0; k < e.count && i < n; ++k) compositionOffsets_[i++] = e.offset;
+    if (i == n) break;
   }
-  if (b.stss) {
-    MP4_TRY_ASSIGN(auto stss, ParseStss(*b.stss));
-    t.sync_.assign(n, false);
-    for (uint32_t id : stss)
-      if (id <= n) t.sync_[id - 1] = true;
-  }
+  return {};
+}
 
-  // Chunks and sample offsets.
-  if (!b.stsc) return Error::Invalid("no sample-to-chunk table");
-  MP4_TRY_ASSIGN(auto stsc, ParseStsc(*b.stsc));
-  std::vector<uint64_t> chunkOffsets;
-  if (b.stco) {
-    MP4_TRY_ASSIGN(chunkOffsets, ParseChunkOffsets(*b.stco, false));
-  } else if (b.co64) {
-    MP4_TRY_ASSIGN(chunkOffsets, ParseChunkOffsets(*b.co64, true));
-  } else {
-    return Error::Invalid("no chunk offset table");
-  }
-  t.offsets_.resize(n);
+// Ids past the last sample are ignored.
+Result<void> SampleTable::ReadSyncSamples(ByteReader stss) {
+  MP4_TRY_ASSIGN(const auto ids, ParseStss(stss));
+  sync_.assign(count_, false);
+  for (uint32_t id : ids)
+    if (id <= count_) sync_[id - 1] = true;
+  return {};
+}
+
+// Chunks from the runs of `stsc` over the chunk offsets, and each sample's offset within its chunk.
+Result<void> SampleTable::ReadChunks(const std::vector<SampleToChunkEntry>& runs,
+                                     const std::vector<uint64_t>& chunkOffsets) {
+  const uint32_t n = count_;
+  offsets_.resize(n);
   const uint64_t chunkCount = chunkOffsets.size();
-  i = 0;
-  for (size_t e = 0; e < stsc.size() && i < n; ++e) {
-    const uint64_t first = stsc[e].firstChunk;
-    const uint64_t end = e + 1 < stsc.size() ? std::min<uint64_t>(stsc[e + 1].firstChunk, chunkCount + 1)
+  uint32_t i = 0;
+  for (size_t e = 0; e < runs.size() && i < n; ++e) {
+    const uint64_t first = runs[e].firstChunk;
+    const uint64_t end = e + 1 < runs.size() ? std::min<uint64_t>(runs[e + 1].firstChunk, chunkCount + 1)
                                              : chunkCount + 1;
     for (uint64_t c = first; c < end && i < n; ++c) {
       Chunk chunk;
       chunk.firstSample = i;
       chunk.offset = chunkOffsets[c - 1];
-      chunk.descriptionIndex = stsc[e].descriptionIndex;
+      chunk.descriptionIndex = runs[e].descriptionIndex;
       uint64_t offset = chunk.offset;
-      for (uint32_t k = 0; k < stsc[e].samplesPerChunk && i < n; ++k, ++i) {
-        t.offsets_[i] = offset;
-        const uint32_t size = t.sizes_.empty() ? t.constantSize_ : t.sizes_[i];
-        if (__builtin_add_overflow(offset, uint64_t(size), &offset))
+      for (uint32_t k = 0; k < runs[e].samplesPerChunk && i < n; ++k, ++i) {
+        offsets_[i] = offset;
+        if (__builtin_add_overflow(offset, uint64_t(SizeOf(i)), &offset))
           return Error::Invalid("sample offsets overflow");
       }
       chunk.sampleCount = i - chunk.firstSample;
-      t.chunks_.push_back(chunk);
+      chunks_.push_back(chunk);
     }
   }
   if (i < n) return Error::Invalid("chunks hold fewer samples than the track has");
-  return t;
+  return {};
 }
 
 SampleInfo SampleTable::At(uint32_t index) const {
   SampleInfo s;
   s.offset = offsets_[index];
-  s.size = sizes_.empty() ? constantSize_ : sizes_[index];
+  s.size = SizeOf(index);
   s.startTime = times_[index];
   s.duration = uint32_t(times_[index + 1] - times_[index]);
   s.renderingOffset = compositionOffsets_.empty() ? 0 : compositionOffsets_[index];

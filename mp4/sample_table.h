@@ -10,6 +10,8 @@
 
 namespace mp4 {
 
+struct SampleToChunkEntry;
+
 /// Built once when a file is opened (linear in the size of the tables); afterwards a sample's
 /// offset, size and times are array lookups and time → sample is a binary search.
 class SampleTable {
@@ -38,6 +40,14 @@ class SampleTable {
   bool allSync() const { return sync_.empty(); }
 
  private:
+  // The steps of Build, one a table; each fills its members for the count_ samples.
+  Result<void> ReadTimes(ByteReader stts);
+  Result<void> ReadCompositionOffsets(ByteReader ctts);
+  Result<void> ReadSyncSamples(ByteReader stss);
+  Result<void> ReadChunks(const std::vector<SampleToChunkEntry>& runs,
+                          const std::vector<uint64_t>& chunkOffsets);
+  uint32_t SizeOf(uint32_t index) const { return sizes_.empty() ? constantSize_ : sizes_[index]; }
+
   uint32_t count_ = 0;
   uint32_t constantSize_ = 0;
   std::vector<uint32_t> sizes_;              // empty when every sample is constantSize_

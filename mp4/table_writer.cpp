@@ -16,50 +16,50 @@ uint64_t SampleList::totalBytes() const {
   return t;
 }
 
-void WriteSampleTables(ByteWriter& out, const SampleList& s) {
-  // stts: runs of equal durations.
-  {
-    ByteWriter runs;
-    uint32_t entries = 0;
-    for (size_t i = 0; i < s.durations.size();) {
-      size_t j = i;
-      while (j < s.durations.size() && s.durations[j] == s.durations[i]) ++j;
-      runs.U32(uint32_t(j - i));
-      runs.U32(s.durations[i]);
-      ++entries;
-      i = j;
-    }
-    size_t box = out.BeginFullBox(FourCC("stts"), 0, 0);
-    out.U32(entries);
-    out.Bytes(runs.bytes());
-    out.EndBox(box);
+namespace {
+
+// A full box of `entries` table entries already written to `body`.
+void WriteTable(ByteWriter& out, FourCC type, uint8_t version, uint32_t entries, const ByteWriter& body) {
+  size_t box = out.BeginFullBox(type, version, 0);
+  out.U32(entries);
+  out.Bytes(body.bytes());
+  out.EndBox(box);
+}
+
+// `stts` and `ctts`: each run of equal values as (run length, value).
+template <class T>
+void WriteRuns(ByteWriter& out, FourCC type, uint8_t version, const std::vector<T>& values) {
+  ByteWriter runs;
+  uint32_t entries = 0;
+  for (size_t i = 0; i < values.size();) {
+    size_t j = i;
+    while (j < values.size() && values[j] == values[i]) ++j;
+    runs.U32(uint32_t(j - i));
+    runs.U32(uint32_t(values[i]));
+    ++entries;
+    i = j;
   }
+  WriteTable(out, type, version, entries, runs);
+}
+
+}  // namespace
+
+void WriteSampleTables(ByteWriter& out, const SampleList& s) {
+  WriteRuns(out, FourCC("stts"), 0, s.durations);
   if (!s.renderingOffsets.empty()) {
     const bool negative = std::any_of(s.renderingOffsets.begin(), s.renderingOffsets.end(),
                                       [](int64_t o) { return o < 0; });
-    ByteWriter runs;
-    uint32_t entries = 0;
-    for (size_t i = 0; i < s.renderingOffsets.size();) {
-      size_t j = i;
-      while (j < s.renderingOffsets.size() && s.renderingOffsets[j] == s.renderingOffsets[i]) ++j;
-      runs.U32(uint32_t(j - i));
-      runs.U32(uint32_t(s.renderingOffsets[i]));
-      ++entries;
-      i = j;
-    }
-    size_t box = out.BeginFullBox(FourCC("ctts"), negative ? 1 : 0, 0);
-    out.U32(entries);
-    out.Bytes(runs.bytes());
-    out.EndBox(box);
+    WriteRuns(out, FourCC("ctts"), negative ? 1 : 0, s.renderingOffsets);
   }
   if (!s.sync.empty()) {
-    std::vector<uint32_t> ids;
-    for (size_t i = 0; i < s.sync.size(); ++i)
-      if (s.sync[i]) ids.push_back(uint32_t(i + 1));
-    size_t box = out.BeginFullBox(FourCC("stss"), 0, 0);
-    out.U32(uint32_t(ids.size()));
-    for (uint32_t id : ids) out.U32(id);
-    out.EndBox(box);
+    ByteWriter ids;
+    uint32_t entries = 0;
+    for (size_t i = 0; i < s.sync.size(); ++i) {
+      if (!s.sync[i]) continue;
+      ids.U32(uint32_t(i + 1));
+      ++entries;
+    }
+    WriteTable(out, FourCC("stss"), 0, entries, ids);
   }
   WriteChunkTables(out, s.chunks);
   size_t box = out.BeginFullBox(FourCC("stsz"), 0, 0);
@@ -81,14 +81,11 @@ void WriteChunkTables(ByteWriter& out, const std::vector<SampleTable::Chunk>& ch
     runs.U32(chunks[i].descriptionIndex);
     ++entries;
   }
-  size_t box = out.BeginFullBox(FourCC("stsc"), 0, 0);
-  out.U32(entries);
-  out.Bytes(runs.bytes());
-  out.EndBox(box);
+  WriteTable(out, FourCC("stsc"), 0, entries, runs);
 
   const bool wide = std::any_of(chunks.begin(), chunks.end(),
                                 [](const SampleTable::Chunk& c) { return c.offset > UINT32_MAX; });
-  box = out.BeginFullBox(wide ? FourCC("co64") : FourCC("stco"), 0, 0);
+  size_t box = out.BeginFullBox(wide ? FourCC("co64") : FourCC("stco"), 0, 0);
   out.U32(uint32_t(chunks.size()));
   for (const auto& c : chunks) {
     if (wide) out.U64(c.offset);

@@ -19,6 +19,12 @@ const uint32_t kIdentityMatrix[9] = {0x00010000, 0, 0, 0, 0x00010000, 0, 0, 0, 0
 
 uint64_t Now() { return uint64_t(std::time(nullptr)) + kEpochOffset; }
 
+// A time or duration field: 64 bits in a version 1 box, 32 in version 0.
+void UVar(ByteWriter& w, uint64_t value, bool wide) {
+  if (wide) w.U64(value);
+  else w.U32(uint32_t(value));
+}
+
 // Rescales a duration between time scales, rounding up so a track never looks shorter.
 uint64_t Rescale(uint64_t value, uint32_t from, uint32_t to) {
   if (from == 0) return 0;
@@ -94,21 +100,13 @@ Result<std::vector<uint8_t>> UpdatedMovieHeader(const std::vector<uint8_t>& old,
   const bool wide = h.version == 1;
   (void)(ReadFullBoxHeader(r, version, flags) && r.UVar(creation, wide) && r.UVar(modification, wide) &&
          r.U32(oldScale) && r.UVar(oldDuration, wide));
-  if (wide || duration > UINT32_MAX) {
-    w.U8(1);
-    w.U24(flags);
-    w.U64(creation);
-    w.U64(Now());
-    w.U32(timeScale);
-    w.U64(duration);
-  } else {
-    w.U8(0);
-    w.U24(flags);
-    w.U32(uint32_t(creation));
-    w.U32(uint32_t(Now()));
-    w.U32(timeScale);
-    w.U32(uint32_t(duration));
-  }
+  const bool wideOut = wide || duration > UINT32_MAX;
+  w.U8(wideOut ? 1 : 0);
+  w.U24(flags);
+  UVar(w, creation, wideOut);
+  UVar(w, Now(), wideOut);
+  w.U32(timeScale);
+  UVar(w, duration, wideOut);
   // rate .. pre_defined as they were, then the next track id.
   auto rest = r.rest();
   if (rest.size() < 80) return Error::Invalid("'mvhd' box too short");
@@ -180,100 +178,103 @@ std::vector<uint8_t> AudioSampleEntry(const NewTrack& t) {
   return std::move(w.bytes());
 }
 
-BoxNode BuildTrack(const NewTrack& t, uint32_t movieTimeScale) {
-  const uint64_t now = Now();
-  const uint64_t mediaDuration = t.samples.totalDuration();
-  const uint64_t movieDuration = Rescale(mediaDuration, t.timeScale, movieTimeScale);
-  const bool audio = t.handler == FourCC("soun");
-  BoxNode trak = BoxNode::Container(FourCC("trak"));
-
+BoxNode TkhdBox(const NewTrack& t, uint64_t movieDuration, uint64_t now) {
   ByteWriter w;
-  const bool wideTrack = movieDuration > UINT32_MAX;
-  size_t box = w.BeginFullBox(FourCC("tkhd"), wideTrack ? 1 : 0, 0x000003);  // enabled, in movie
-  if (wideTrack) {
-    w.U64(now);
-    w.U64(now);
-    w.U32(t.id);
-    w.U32(0);
-    w.U64(movieDuration);
-  } else {
-    w.U32(uint32_t(now));
-    w.U32(uint32_t(now));
-    w.U32(t.id);
-    w.U32(0);
-    w.U32(uint32_t(movieDuration));
-  }
+  const bool wide = movieDuration > UINT32_MAX;
+  size_t box = w.BeginFullBox(FourCC("tkhd"), wide ? 1 : 0, 0x000003);  // enabled, in movie
+  UVar(w, now, wide);
+  UVar(w, now, wide);
+  w.U32(t.id);
+  w.U32(0);
+  UVar(w, movieDuration, wide);
   w.Zeros(8);
   w.U16(0);  // layer
   w.U16(0);  // alternate group
-  w.U16(audio ? 0x0100 : 0);
+  w.U16(t.handler == FourCC("soun") ? 0x0100 : 0);
   w.U16(0);
   for (uint32_t m : kIdentityMatrix) w.U32(m);
   w.U32(0);  // width
   w.U32(0);  // height
   w.EndBox(box);
-  trak.children.push_back(LeafFrom(w, box));
+  return LeafFrom(w, box);
+}
+
+BoxNode MdhdBox(const NewTrack& t, uint64_t mediaDuration, uint64_t now) {
+  ByteWriter w;
+  const bool wide = mediaDuration > UINT32_MAX;
+  size_t box = w.BeginFullBox(FourCC("mdhd"), wide ? 1 : 0, 0);
+  UVar(w, now, wide);
+  UVar(w, now, wide);
+  w.U32(t.timeScale);
+  UVar(w, mediaDuration, wide);
+  w.U16(0x55C4);  // language "und"
+  w.U16(0);
+  w.EndBox(box);
+  return LeafFrom(w, box);
+}
+
+BoxNode HdlrBox(const NewTrack& t) {
+  ByteWriter w;
+  size_t box = w.BeginFullBox(FourCC("hdlr"), 0, 0);
+  w.U32(0);
+  w.Type(t.handler);
+  w.Zeros(12);
+  w.Text(t.handler == FourCC("soun") ? "SoundHandler" : "HintHandler");
+  w.U8(0);
+  w.EndBox(box);
+  return LeafFrom(w, box);
+}
+
+// `smhd` for audio; a hint track brings its own.
+BoxNode MediaInformationHeaderBox(const NewTrack& t) {
+  ByteWriter w;
+  if (!t.mediaHeaderBox.empty()) {
+    w.Bytes(t.mediaHeaderBox);
+    return LeafFrom(w, 0);
+  }
+  size_t box = w.BeginFullBox(FourCC("smhd"), 0, 0);
+  w.U32(0);  // balance, reserved
+  w.EndBox(box);
+  return LeafFrom(w, box);
+}
+
+// `dinf` with one reference: the data is in this file.
+BoxNode DinfBox() {
+  ByteWriter w;
+  size_t box = w.BeginBox(FourCC("dinf"));
+  size_t dref = w.BeginFullBox(FourCC("dref"), 0, 0);
+  w.U32(1);
+  size_t url = w.BeginFullBox(FourCC("url "), 0, 1);  // data in this file
+  w.EndBox(url);
+  w.EndBox(dref);
+  w.EndBox(box);
+  return LeafFrom(w, box);
+}
+
+// `stbl`: the one sample description, then the sample tables.
+BoxNode StblBox(const NewTrack& t) {
+  ByteWriter w;
+  size_t stsd = w.BeginFullBox(FourCC("stsd"), 0, 0);
+  w.U32(1);
+  w.Bytes(t.sampleEntryBox.empty() ? AudioSampleEntry(t) : t.sampleEntryBox);
+  w.EndBox(stsd);
+  WriteSampleTables(w, t.samples);
+  return BoxNode::Leaf(FourCC("stbl"), std::move(w.bytes()));
+}
+
+BoxNode BuildTrack(const NewTrack& t, uint32_t movieTimeScale) {
+  const uint64_t now = Now();
+  const uint64_t mediaDuration = t.samples.totalDuration();
+  BoxNode trak = BoxNode::Container(FourCC("trak"));
+  trak.children.push_back(TkhdBox(t, Rescale(mediaDuration, t.timeScale, movieTimeScale), now));
   for (const auto& extra : t.extraTrackBoxes) trak.children.push_back(extra);
-
   BoxNode& mdia = trak.ChildOrAdd(FourCC("mdia"));
-  ByteWriter m;
-  const bool wideMedia = mediaDuration > UINT32_MAX;
-  box = m.BeginFullBox(FourCC("mdhd"), wideMedia ? 1 : 0, 0);
-  if (wideMedia) {
-    m.U64(now);
-    m.U64(now);
-    m.U32(t.timeScale);
-    m.U64(mediaDuration);
-  } else {
-    m.U32(uint32_t(now));
-    m.U32(uint32_t(now));
-    m.U32(t.timeScale);
-    m.U32(uint32_t(mediaDuration));
-  }
-  m.U16(0x55C4);  // language "und"
-  m.U16(0);
-  m.EndBox(box);
-  mdia.children.push_back(LeafFrom(m, box));
-
-  ByteWriter h;
-  box = h.BeginFullBox(FourCC("hdlr"), 0, 0);
-  h.U32(0);
-  h.Type(t.handler);
-  h.Zeros(12);
-  h.Text(audio ? "SoundHandler" : "HintHandler");
-  h.U8(0);
-  h.EndBox(box);
-  mdia.children.push_back(LeafFrom(h, box));
-
+  mdia.children.push_back(MdhdBox(t, mediaDuration, now));
+  mdia.children.push_back(HdlrBox(t));
   BoxNode& minf = mdia.ChildOrAdd(FourCC("minf"));
-  if (t.mediaHeaderBox.empty()) {
-    ByteWriter s;
-    box = s.BeginFullBox(FourCC("smhd"), 0, 0);
-    s.U32(0);  // balance, reserved
-    s.EndBox(box);
-    minf.children.push_back(LeafFrom(s, box));
-  } else {
-    ByteWriter s;
-    s.Bytes(t.mediaHeaderBox);
-    minf.children.push_back(LeafFrom(s, 0));
-  }
-  ByteWriter d;
-  box = d.BeginBox(FourCC("dinf"));
-  size_t dref = d.BeginFullBox(FourCC("dref"), 0, 0);
-  d.U32(1);
-  size_t url = d.BeginFullBox(FourCC("url "), 0, 1);  // data in this file
-  d.EndBox(url);
-  d.EndBox(dref);
-  d.EndBox(box);
-  minf.children.push_back(LeafFrom(d, box));
-
-  ByteWriter st;
-  size_t stsd = st.BeginFullBox(FourCC("stsd"), 0, 0);
-  st.U32(1);
-  st.Bytes(t.sampleEntryBox.empty() ? AudioSampleEntry(t) : t.sampleEntryBox);
-  st.EndBox(stsd);
-  WriteSampleTables(st, t.samples);
-  minf.children.push_back(BoxNode::Leaf(FourCC("stbl"), std::move(st.bytes())));
+  minf.children.push_back(MediaInformationHeaderBox(t));
+  minf.children.push_back(DinfBox());
+  minf.children.push_back(StblBox(t));
   return trak;
 }
 
@@ -313,7 +314,78 @@ void SetMetadataItem(BoxNode& ilst, FourCC box, const std::string& text) {
   }
 }
 
+// The movie lasts as long as its longest track, new or existing.
+Result<void> UpdateMovieHeader(BoxNode& moov, const Writer::Impl& w) {
+  uint64_t movieDuration = w.baseMovieDuration;
+  for (const auto& t : w.tracks)
+    movieDuration = std::max(movieDuration, Rescale(t.samples.totalDuration(), t.timeScale, w.movieTimeScale));
+  BoxNode* mvhd = moov.Child(FourCC("mvhd"));
+  if (!mvhd) return Error::Invalid("movie without header");
+  MP4_TRY_ASSIGN(mvhd->data, UpdatedMovieHeader(mvhd->data, w.movieTimeScale, movieDuration, w.nextTrackId));
+  return {};
+}
+
+// Sets the audio profile of the initial object descriptor, keeping the rest of one already there.
+void SetAudioProfile(BoxNode& moov, uint8_t profile) {
+  InitialObjectDescriptor iod;
+  if (const BoxNode* iods = moov.Child(FourCC("iods"))) {
+    if (auto parsed = ParseIods(ByteReader(iods->data)); parsed.ok() && !parsed->urlFlag) iod = *parsed;
+  }
+  iod.audioProfile = profile;
+  ObjectDescriptorBox(moov).data = IodsBody(iod);
+}
+
+// New tracks go after the last existing one; with no track yet, after the movie header and the
+// object descriptor.
+void InsertNewTracks(BoxNode& moov, const Writer::Impl& w) {
+  auto lastTrak = std::find_if(moov.children.rbegin(), moov.children.rend(),
+                               [](const BoxNode& c) { return c.type == FourCC("trak"); });
+  auto at = lastTrak.base();
+  if (lastTrak == moov.children.rend()) {
+    at = moov.children.begin();
+    for (auto it = moov.children.begin(); it != moov.children.end(); ++it)
+      if (it->type == FourCC("mvhd") || it->type == FourCC("iods")) at = it + 1;
+  }
+  std::vector<BoxNode> traks;
+  for (const auto& t : w.tracks) traks.push_back(BuildTrack(t, w.movieTimeScale));
+  moov.children.insert(at, std::make_move_iterator(traks.begin()), std::make_move_iterator(traks.end()));
+}
+
+void SetTags(BoxNode& moov, const decltype(Writer::Impl::tags)& tags) {
+  for (const auto& item : kMetadataItems) {
+    const auto& text = tags[size_t(item.tag)];
+    if (!text) continue;
+    BoxNode& ilst = MetadataList(moov);
+    SetMetadataItem(ilst, item.box, *text);
+    if (item.tag == Tag::Genre) ilst.RemoveChildren(kNumericGenreBox);
+  }
+}
+
+// Appends the movie and closes the file; a modified file gives up its old movie only once the
+// new one is on the disk.
+Result<void> WriteMovie(Writer::Impl& w, const BoxNode& moov) {
+  if (moov.Size() > UINT32_MAX) return Error::Invalid("movie box larger than 4 GiB");
+  ByteWriter out;
+  moov.Serialize(out);
+  MP4_TRY(w.file.Append(out.bytes()));
+  MP4_TRY(w.file.Sync());
+  if (w.modifying) {
+    const uint8_t freeType[] = {'f', 'r', 'e', 'e'};
+    MP4_TRY(w.file.WriteAt(w.oldMoovOffset + 4, freeType));
+    MP4_TRY(w.file.Sync());
+  }
+  return w.file.Close();
+}
+
 }  // namespace
+
+BoxNode& ObjectDescriptorBox(BoxNode& moov) {
+  if (BoxNode* iods = moov.Child(FourCC("iods"))) return *iods;
+  // Right after the movie header, where readers look for it.
+  auto at = std::find_if(moov.children.begin(), moov.children.end(),
+                         [](const BoxNode& c) { return c.type == FourCC("mvhd"); });
+  return *moov.children.insert(at == moov.children.end() ? at : at + 1, BoxNode::Leaf(FourCC("iods"), {}));
+}
 
 NewTrack* Writer::Impl::FindNew(uint32_t id) {
   for (auto& t : tracks)
@@ -525,63 +597,11 @@ Result<void> Writer::Close() {
   if (w.mediaStarted) MP4_TRY(w.file.WriteAt(w.mdatStart, MediaDataHeader(w.file.position(), w.mdatStart)));
 
   BoxNode moov = std::move(w.moov);
-  uint64_t movieDuration = w.baseMovieDuration;
-  for (const auto& t : w.tracks)
-    movieDuration = std::max(movieDuration, Rescale(t.samples.totalDuration(), t.timeScale, w.movieTimeScale));
-  BoxNode* mvhd = moov.Child(FourCC("mvhd"));
-  if (!mvhd) return Error::Invalid("movie without header");
-  MP4_TRY_ASSIGN(mvhd->data, UpdatedMovieHeader(mvhd->data, w.movieTimeScale, movieDuration, w.nextTrackId));
-
-  if (w.audioProfile) {
-    InitialObjectDescriptor iod;
-    BoxNode* iods = moov.Child(FourCC("iods"));
-    if (iods) {
-      if (auto parsed = ParseIods(ByteReader(iods->data)); parsed.ok() && !parsed->urlFlag) iod = *parsed;
-    }
-    iod.audioProfile = *w.audioProfile;
-    if (!iods) {
-      // Right after the movie header, where readers look for it.
-      auto at = std::find_if(moov.children.begin(), moov.children.end(),
-                             [](const BoxNode& c) { return c.type == FourCC("mvhd"); });
-      iods = &*moov.children.insert(at + 1, BoxNode::Leaf(FourCC("iods"), {}));
-    }
-    iods->data = IodsBody(iod);
-  }
-
-  // New tracks go after the last existing one.
-  auto lastTrak = std::find_if(moov.children.rbegin(), moov.children.rend(),
-                               [](const BoxNode& c) { return c.type == FourCC("trak"); });
-  auto at = lastTrak.base();
-  if (lastTrak == moov.children.rend()) {
-    // No track yet: after the movie header and the object descriptor.
-    at = moov.children.begin();
-    for (auto it = moov.children.begin(); it != moov.children.end(); ++it)
-      if (it->type == FourCC("mvhd") || it->type == FourCC("iods")) at = it + 1;
-  }
-  std::vector<BoxNode> traks;
-  for (const auto& t : w.tracks) traks.push_back(BuildTrack(t, w.movieTimeScale));
-  moov.children.insert(at, std::make_move_iterator(traks.begin()), std::make_move_iterator(traks.end()));
-
-  for (const auto& item : kMetadataItems) {
-    const auto& text = w.tags[size_t(item.tag)];
-    if (!text) continue;
-    BoxNode& ilst = MetadataList(moov);
-    SetMetadataItem(ilst, item.box, *text);
-    if (item.tag == Tag::Genre) ilst.RemoveChildren(kNumericGenreBox);
-  }
-
-  if (moov.Size() > UINT32_MAX) return Error::Invalid("movie box larger than 4 GiB");
-  ByteWriter out;
-  moov.Serialize(out);
-  MP4_TRY(w.file.Append(out.bytes()));
-  MP4_TRY(w.file.Sync());
-  if (w.modifying) {
-    // Only now, with the new movie on the disk, is the old one given up.
-    const uint8_t freeType[] = {'f', 'r', 'e', 'e'};
-    MP4_TRY(w.file.WriteAt(w.oldMoovOffset + 4, freeType));
-    MP4_TRY(w.file.Sync());
-  }
-  return w.file.Close();
+  MP4_TRY(UpdateMovieHeader(moov, w));
+  if (w.audioProfile) SetAudioProfile(moov, *w.audioProfile);
+  InsertNewTracks(moov, w);
+  SetTags(moov, w.tags);
+  return WriteMovie(w, moov);
 }
 
 }  // namespace mp4

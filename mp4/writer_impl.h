@@ -66,6 +66,9 @@ struct Writer::Impl {
   Result<void> StartMediaData();  // writes the `mdat` placeholder before the first sample
 };
 
+/// The `iods` of a movie, added empty right after its `mvhd` when missing.
+BoxNode& ObjectDescriptorBox(BoxNode& moov);
+
 class WriterAccess {
  public:
   static Writer::Impl& Of(Writer& w) { return *w.impl_; }
