@@ -10,7 +10,6 @@
 namespace quarn {
 namespace {
 constexpr uint32_t kValueLimit = 4096;
-constexpr size_t kEnvironmentLimit = 32767;
 }  // namespace
 
 std::string SearchPathFolder() {
@@ -27,23 +26,10 @@ std::string SearchPathFolder() {
   return cut == std::string::npos ? std::string() : module.substr(0, cut);
 }
 
-void AppendToSearchPath(const std::string& folder) {
-  // An empty entry would put the current directory on the host's search path.
-  if (folder.empty()) return;
-  const auto old = platform::GetEnvironmentVariable("PATH");
-  // Without a PATH (or with an empty one), the folder alone: a leading separator would make
-  // an empty entry too.
-  const std::string path = old && !old->empty() ? *old + platform::kPathListSeparator + folder : folder;
-  // Past the limit nothing is appended: cutting would drop the host's own entries or leave
-  // a piece of the folder that names some other folder.
-  if (path.size() > kEnvironmentLimit) return;
-  platform::SetEnvironmentVariable("PATH", path.c_str());
-}
-
 PluginApplication::PluginApplication() {
   // Runs while the host loads the library: an exception here would end the host's process.
   try {
-    AppendToSearchPath(SearchPathFolder());
+    platform::AppendToSearchPath(SearchPathFolder());
   } catch (const std::bad_alloc&) {
   }
 }

@@ -1,31 +1,19 @@
 #include "platform/environment.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <mutex>
 
+#include "platform/environment_system.h"
 #include "platform/last_error.h"
 
 namespace platform {
 namespace {
-// getenv hands out a pointer that a concurrent setenv may free; calls through here take turns.
-std::mutex environmentLock;
-
 bool ValidName(const char* name) { return name && *name && !std::strchr(name, '='); }
 }  // namespace
 
 std::optional<std::string> GetEnvironmentVariable(const char* name) {
-  if (!ValidName(name)) {
-    SetLastError(kErrorEnvVarNotFound);
-    return std::nullopt;
-  }
-  std::lock_guard guard(environmentLock);
-  const char* value = std::getenv(name);
-  if (!value) {
-    SetLastError(kErrorEnvVarNotFound);
-    return std::nullopt;
-  }
-  return std::string(value);
+  std::optional<std::string> value = ValidName(name) ? system::GetEnvironmentVariable(name) : std::nullopt;
+  if (!value) SetLastError(kErrorEnvVarNotFound);
+  return value;
 }
 
 bool SetEnvironmentVariable(const char* name, const char* value) {
@@ -33,13 +21,21 @@ bool SetEnvironmentVariable(const char* name, const char* value) {
     SetLastError(kErrorInvalidParameter);
     return false;
   }
-  std::lock_guard guard(environmentLock);
-  const int result = value ? ::setenv(name, value, 1) : ::unsetenv(name);
-  if (result != 0) {
-    SetLastErrorFromErrno();
-    return false;
-  }
-  return true;
+  return system::SetEnvironmentVariable(name, value);
+}
+
+std::optional<std::string> PathListWith(const std::optional<std::string>& list, std::string_view folder) {
+  if (folder.empty()) return std::nullopt;
+  std::string path = list.value_or("");
+  if (!path.empty() && path.back() != kPathListSeparator) path += kPathListSeparator;
+  path += folder;
+  if (path.size() > kEnvironmentValueLimit) return std::nullopt;
+  return path;
+}
+
+bool AppendToSearchPath(std::string_view folder) {
+  const std::optional<std::string> path = PathListWith(GetEnvironmentVariable("PATH"), folder);
+  return path && SetEnvironmentVariable("PATH", path->c_str());
 }
 
 }  // namespace platform

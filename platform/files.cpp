@@ -1,12 +1,9 @@
 #include "platform/files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <random>
+#include <utility>
 
-#include <cerrno>
-#include <string>
-
+#include "platform/files_system.h"
 #include "platform/last_error.h"
 
 namespace platform {
@@ -18,149 +15,184 @@ bool ValidPath(const char* path) {
   return false;
 }
 
-// The status of a file that is not a folder.
-std::optional<struct stat> StatFile(const char* path) {
-  if (!ValidPath(path)) return std::nullopt;
-  struct stat info {};
-  if (::stat(path, &info) != 0) {
-    SetLastError(ErrorFromErrnoForPath(errno, path));
-    return std::nullopt;
-  }
-  if (S_ISDIR(info.st_mode)) {
-    SetLastError(kErrorAccessDenied);
-    return std::nullopt;
-  }
-  return info;
+// Six letters and digits, different on each call and in each process.
+std::string UniqueSuffix() {
+  static constexpr char kCharacters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<size_t> pick(0, sizeof kCharacters - 2);
+  std::string suffix(6, ' ');
+  for (char& c : suffix) c = kCharacters[pick(random)];
+  return suffix;
 }
 
 }  // namespace
 
-uint32_t ErrorFromErrnoForPath(int err, const char* path) {
-  // errno says "no such entry" both for a missing file and for a missing folder on the way to
-  // it; Windows tells them apart (2 and 3), and so do we by looking at the folder.
-  if (err == ENOENT && path) {
-    std::string folder(path);
-    const size_t slash = folder.find_last_of('/');
-    if (slash != std::string::npos) {
-      folder.resize(slash == 0 ? 1 : slash);
-      struct stat info {};
-      if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return kErrorPathNotFound;
-    }
-  }
-  return ErrorFromErrno(err);
+bool CanOpenForReading(const char* path) { return File::OpenForReading(path).has_value(); }
+
+std::optional<File> File::OpenForReading(const char* path) {
+  if (!ValidPath(path)) return std::nullopt;
+  const intptr_t handle = system::OpenFile(path, system::OpenMode::Read);
+  if (handle == -1) return std::nullopt;
+  return File(handle);
 }
 
-bool CanOpenForReading(const char* path) {
-  if (!ValidPath(path)) return false;
-  // Non-blocking, so that a pipe without a writer cannot hold the caller.
-  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    SetLastError(ErrorFromErrnoForPath(errno, path));
-    return false;
-  }
-  struct stat info {};
-  const bool stated = ::fstat(fd, &info) == 0;
-  const int statError = errno;
-  ::close(fd);
-  if (!stated) {
-    SetLastErrorFromErrno(statError);
-    return false;
-  }
-  if (S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) {
-    SetLastError(kErrorAccessDenied);
-    return false;
-  }
-  return true;
+std::optional<File> File::OpenForUpdate(const char* path) {
+  if (!ValidPath(path)) return std::nullopt;
+  const intptr_t handle = system::OpenFile(path, system::OpenMode::Update);
+  if (handle == -1) return std::nullopt;
+  return File(handle);
 }
 
 std::optional<File> File::CreateOrTruncate(const char* path) {
   if (!ValidPath(path)) return std::nullopt;
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) {
-    SetLastError(ErrorFromErrnoForPath(errno, path));
-    return std::nullopt;
-  }
-  return File(fd);
+  const intptr_t handle = system::OpenFile(path, system::OpenMode::CreateOrTruncate);
+  if (handle == -1) return std::nullopt;
+  return File(handle);
 }
 
-File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+std::optional<File> File::CreateBeside(const char* path, std::string* name) {
+  if (!ValidPath(path)) return std::nullopt;
+  if (!name) {
+    SetLastError(kErrorInvalidParameter);
+    return std::nullopt;
+  }
+  // A name taken by someone else is tried again with other letters; 36^6 names make a
+  // hundred misses in a row mean something else is wrong.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = std::string(path) + ".tmp-" + UniqueSuffix();
+    const intptr_t handle = system::OpenFile(candidate.c_str(), system::OpenMode::CreateNew);
+    if (handle == -1) {
+      if (GetLastError() == kErrorFileExists) continue;
+      return std::nullopt;
+    }
+    File file(handle);
+    if (!system::CopyPermissions(path, handle)) {
+      const uint32_t error = GetLastError();
+      file.Close();
+      DeleteFile(candidate.c_str());
+      SetLastError(error);
+      return std::nullopt;
+    }
+    *name = std::move(candidate);
+    return file;
+  }
+  return std::nullopt;
+}
+
+File::File(File&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), appendAt_(std::exchange(other.appendAt_, 0)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
+    if (handle_ != -1) system::CloseFile(handle_);
+    handle_ = std::exchange(other.handle_, -1);
+    appendAt_ = std::exchange(other.appendAt_, 0);
   }
   return *this;
 }
 
 File::~File() {
-  if (fd_ >= 0) ::close(fd_);
+  if (handle_ != -1) {
+    const uint32_t saved = GetLastError();
+    system::CloseFile(handle_);
+    SetLastError(saved);
+  }
 }
 
-bool File::Write(const void* data, size_t size) {
-  if (fd_ < 0) {
+std::optional<uint64_t> File::Size() const {
+  uint64_t size = 0;
+  if (handle_ == -1) {
+    SetLastError(kErrorInvalidHandle);
+    return std::nullopt;
+  }
+  if (!system::FileSize(handle_, &size)) return std::nullopt;
+  return size;
+}
+
+bool File::ReadAt(uint64_t offset, void* data, size_t size, size_t* done) const {
+  if (!done || (!data && size)) {
+    SetLastError(kErrorInvalidParameter);
+    return false;
+  }
+  *done = 0;
+  if (handle_ == -1) {
     SetLastError(kErrorInvalidHandle);
     return false;
   }
-  const char* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t written = ::write(fd_, bytes, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      SetLastErrorFromErrno();
-      return false;
-    }
-    if (written == 0) {  // no progress and no reason given: the medium is full
+  auto* bytes = static_cast<uint8_t*>(data);
+  while (*done < size) {
+    size_t got = 0;
+    if (!system::ReadSome(handle_, offset + *done, bytes + *done, size - *done, &got)) return false;
+    if (got == 0) break;  // the end of the file
+    *done += got;
+  }
+  return true;
+}
+
+bool File::WriteAt(uint64_t offset, const void* data, size_t size) {
+  if (!data && size) {
+    SetLastError(kErrorInvalidParameter);
+    return false;
+  }
+  if (handle_ == -1) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  while (done < size) {
+    size_t put = 0;
+    if (!system::WriteSome(handle_, offset + done, bytes + done, size - done, &put)) return false;
+    if (put == 0) {  // no progress and no reason given: the medium is full
       SetLastError(kErrorDiskFull);
       return false;
     }
-    bytes += written;
-    size -= size_t(written);
+    done += put;
   }
   return true;
 }
 
-bool File::Close() {
-  if (fd_ < 0) {
+bool File::Write(const void* data, size_t size) {
+  if (!WriteAt(appendAt_, data, size)) return false;
+  appendAt_ += size;
+  return true;
+}
+
+bool File::Sync() {
+  if (handle_ == -1) {
     SetLastError(kErrorInvalidHandle);
     return false;
   }
-  const int result = ::close(fd_);
-  fd_ = -1;
-  if (result != 0 && errno != EINTR) {
-    SetLastErrorFromErrno();
+  return system::SyncFile(handle_);
+}
+
+bool File::Close() {
+  if (handle_ == -1) {
+    SetLastError(kErrorInvalidHandle);
     return false;
   }
-  return true;
+  return system::CloseFile(std::exchange(handle_, -1));
+}
+
+bool MoveFileReplacing(const char* from, const char* to) {
+  if (!ValidPath(from) || !ValidPath(to)) return false;
+  return system::MoveFileReplacing(from, to);
 }
 
 std::optional<uint64_t> GetFileSize(const char* path) {
-  const auto info = StatFile(path);
-  if (!info) return std::nullopt;
-  return uint64_t(info->st_size);
+  uint64_t size = 0;
+  std::time_t time = 0;
+  if (!ValidPath(path) || !system::FileStatus(path, &size, &time)) return std::nullopt;
+  return size;
 }
 
 std::optional<std::time_t> GetLastWriteTime(const char* path) {
-  const auto info = StatFile(path);
-  if (!info) return std::nullopt;
-  return info->st_mtime;
+  uint64_t size = 0;
+  std::time_t time = 0;
+  if (!ValidPath(path) || !system::FileStatus(path, &size, &time)) return std::nullopt;
+  return time;
 }
 
-bool DeleteFile(const char* path) {
-  if (!ValidPath(path)) return false;
-  // Only files and links to them go: a device node, a pipe or a socket under the name is the
-  // system's, and deleting it (as the superuser could) would take it from everybody.
-  struct stat info {};
-  if (::lstat(path, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) {
-    SetLastError(kErrorAccessDenied);
-    return false;
-  }
-  if (::unlink(path) != 0) {
-    SetLastError(ErrorFromErrnoForPath(errno, path));
-    return false;
-  }
-  return true;
-}
+bool DeleteFile(const char* path) { return ValidPath(path) && system::DeleteFile(path); }
 
 }  // namespace platform

@@ -5,24 +5,31 @@
 #include <cstdint>
 #include <ctime>
 #include <optional>
+#include <string>
 
 #include "platform/api.h"
 
 namespace platform {
 
-// The Windows code for a failure `err` (an errno value) of an operation on `path`: a missing
-// folder on the way to the file is kErrorPathNotFound (3), a missing file kErrorFileNotFound.
-QUARN_PLATFORM_API uint32_t ErrorFromErrnoForPath(int err, const char* path);
-
-// Whether the file opens for reading, as an open-existing read-only open would; the file is
-// closed again at once. A folder, a pipe or a socket is not a readable file (kErrorAccessDenied).
+// Whether the file opens for reading, as File::OpenForReading does; closed again at once.
 QUARN_PLATFORM_API bool CanOpenForReading(const char* path);
 
-// A file opened for writing; closed when it goes out of scope.
+// An open file; closed when it goes out of scope. Reads and writes at offsets do not move the
+// position that Write appends at.
 class QUARN_PLATFORM_API File {
  public:
-  // Creates the file, or empties an existing one (readable and writable, as the umask allows).
+  // An existing file, for reading. A folder, pipe, socket or device is no file to read a
+  // source from (kErrorAccessDenied); a pipe without a writer does not hold the caller.
+  static std::optional<File> OpenForReading(const char* path);
+  // An existing file, for reading and writing; a folder is refused (kErrorAccessDenied).
+  static std::optional<File> OpenForUpdate(const char* path);
+  // Creates the file, or empties an existing one (with the system's default permissions).
   static std::optional<File> CreateOrTruncate(const char* path);
+  // Creates a new file with a name of its own in the folder of `path` ("<path>.tmp-" and six
+  // letters or digits), to be moved over `path` by MoveFileReplacing. Where the system has
+  // permission bits it gets those of `path`, or the default ones when `path` does not exist.
+  // *name receives the name.
+  static std::optional<File> CreateBeside(const char* path, std::string* name);
 
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -30,15 +37,29 @@ class QUARN_PLATFORM_API File {
   File& operator=(const File&) = delete;
   ~File();
 
-  // Writes all bytes or fails (a full disk is kErrorDiskFull).
+  // The file's size in bytes now.
+  std::optional<uint64_t> Size() const;
+  // Reads up to `size` bytes at `offset`; *done falls short of `size` only at the end of the file.
+  bool ReadAt(uint64_t offset, void* data, size_t size, size_t* done) const;
+  // Writes all bytes at `offset` or fails (a full disk is kErrorDiskFull).
+  bool WriteAt(uint64_t offset, const void* data, size_t size);
+  // Writes all bytes behind what Write wrote before (from the start of the file) or fails.
   bool Write(const void* data, size_t size);
+  // Puts what was written on the disk.
+  bool Sync();
   // Closes now, reporting what a late write-back failure says; the destructor cannot.
   bool Close();
 
  private:
-  explicit File(int fd) : fd_(fd) {}
-  int fd_ = -1;
+  explicit File(intptr_t handle) : handle_(handle) {}
+  intptr_t handle_ = -1;  // the system's descriptor or handle; -1 is none on both systems
+  uint64_t appendAt_ = 0;
 };
+
+// Moves the file `from` over `to` in one step: `to` is the old file or the new one, never
+// missing or half written, also after a crash; the move itself is on the disk when this
+// returns. Both must be in the same folder (or at least on the same volume).
+QUARN_PLATFORM_API bool MoveFileReplacing(const char* from, const char* to);
 
 // Size in bytes of a file (not a folder).
 QUARN_PLATFORM_API std::optional<uint64_t> GetFileSize(const char* path);

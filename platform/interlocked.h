@@ -3,16 +3,14 @@
 
 #include <cstdint>
 
+#include "platform/api.h"
+
 namespace platform {
 
 // Adds one atomically; returns the value after the change.
-inline int32_t InterlockedIncrement(int32_t volatile* value) {
-  return __atomic_add_fetch(value, 1, __ATOMIC_SEQ_CST);
-}
+QUARN_PLATFORM_API int32_t InterlockedIncrement(int32_t volatile* value);
 
 // Subtracts one atomically; returns the value after the change.
-inline int32_t InterlockedDecrement(int32_t volatile* value) {
-  return __atomic_sub_fetch(value, 1, __ATOMIC_SEQ_CST);
-}
+QUARN_PLATFORM_API int32_t InterlockedDecrement(int32_t volatile* value);
 
 }  // namespace platform

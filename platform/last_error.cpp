@@ -2,10 +2,13 @@
 
 #include <array>
 
+// The Windows build's C library has no quota error; there the disk-full row stands alone.
+#ifndef EDQUOT
+#define EDQUOT ENOSPC
+#endif
+
 namespace platform {
 namespace {
-
-thread_local uint32_t lastError = kErrorSuccess;
 
 // One row per Windows code: its meaning, and the errno values that become it (0 ends the list;
 // codes with no errno source are raised by the platform functions themselves).
@@ -53,9 +56,6 @@ constexpr ErrorRow kErrors[] = {
 };
 
 }  // namespace
-
-uint32_t GetLastError() { return lastError; }
-void SetLastError(uint32_t code) { lastError = code; }
 
 uint32_t ErrorFromErrno(int err) {
   if (err == 0) return kErrorSuccess;

@@ -133,5 +133,31 @@ TEST(Files, DeleteRemovesFilesOnly) {
   EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 }
 
+TEST(Files, DevicesAreNoFilesToRead) {
+  SetLastError(0);
+  EXPECT_FALSE(CanOpenForReading("/dev/null"));
+  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+}
+
+TEST(Files, TemporaryBesideTakesTheTargetsPermissions) {
+  TempDir dir;
+  const std::string target = dir / "shared.mp4";
+  WriteText(target, "x");
+  ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+  std::string name;
+  ASSERT_TRUE(File::CreateBeside(target.c_str(), &name));
+  struct stat info {};
+  ASSERT_EQ(::stat(name.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  // Without a target, what a plain create gives.
+  const mode_t mask = ::umask(022);
+  const std::string fresh = dir / "fresh.mp4";
+  ASSERT_TRUE(File::CreateBeside(fresh.c_str(), &name));
+  ::umask(mask);
+  ASSERT_EQ(::stat(name.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
 }  // namespace
 }  // namespace platform

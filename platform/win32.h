@@ -1,0 +1,28 @@
+// Internal to the Windows implementations: the system's headers, with the macros that would
+// rename this layer's own functions (DeleteFile, RegOpenKey, FindResource, ...) taken back.
+// Include it after the platform headers: winnt.h defines REG_SZ, KEY_READ and the like as
+// macros, which would otherwise rewrite the declarations of platform/registry.h.
+#pragma once
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#undef DeleteFile
+#undef FindResource
+#undef GetEnvironmentVariable
+#undef GetFileVersionInfo
+#undef GetFileVersionInfoSize
+#undef GetModuleFileName
+#undef InterlockedDecrement
+#undef InterlockedIncrement
+#undef RegCreateKey
+#undef RegOpenKey
+#undef RegQueryValue
+#undef RegSetValue
+#undef SetEnvironmentVariable
+#undef VerQueryValue
