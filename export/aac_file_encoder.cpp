@@ -1,7 +1,6 @@
 #include "export/aac_file_encoder.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -20,10 +19,8 @@ namespace quarn {
 namespace {
 
 // The Windows code a host sees for a failure of the output file.
-// `path`, when given, is the file the failure was about: a missing folder on the way is 3.
-uint32_t SystemErrorOf(const mp4::Error& error, const char* path = nullptr) {
-  const uint32_t code = error.kind == mp4::ErrorKind::Io ? platform::ErrorFromErrnoForPath(error.sysErrno, path)
-                                                          : platform::kErrorInvalidData;
+uint32_t SystemErrorOf(const mp4::Error& error) {
+  const uint32_t code = error.kind == mp4::ErrorKind::Io ? error.systemError : platform::kErrorInvalidData;
   platform::SetLastError(code);
   return code;
 }
@@ -92,7 +89,7 @@ bool AacFileEncoder::StartExport(IStatus** status) {
   const std::string filePath = platform::LocalFilePath(outputPath_.c_str()).value_or(outputPath_);
   auto opened = Mp4Output::Open(filePath, static_cast<uint32_t>(settings.sampleRate));
   if (!opened) {
-    ReportSystemError(status, SystemErrorOf(opened.error(), filePath.c_str()));
+    ReportSystemError(status, SystemErrorOf(opened.error()));
     return false;
   }
   output_ = std::move(*opened);
@@ -204,7 +201,7 @@ bool AacFileEncoder::Close(IStatus** status) {
       if (written.ok()) written = std::move(finished);
     }
   } catch (const std::bad_alloc&) {
-    written = mp4::Error::Io(ENOMEM, "out of memory while finishing the export");
+    written = mp4::Error::Io(platform::kErrorNotEnoughMemory, "out of memory while finishing the export");
   }
   stream_.reset();
   output_.reset();

@@ -70,8 +70,8 @@ bool IsAacObjectType(uint8_t objectTypeIndication);
 
 /// Writes a track as a raw stream file: AAC tracks as ADTS frames (MPEG-2 ID), MPEG-4 video
 /// (object type 0x20) as its ES configuration followed by the samples, anything else as the
-/// bare samples. Creates or truncates `outPath` (mode 0666 before the umask); on a create
-/// failure errno is left as the system set it. An AAC sample that cannot be framed is skipped;
+/// bare samples. Creates or truncates `outPath`; a create failure carries the system's code
+/// (Error::systemError). An AAC sample that cannot be framed is skipped;
 /// the first sample that cannot be read, or a write that fails or is short, stops the copy and
 /// is returned as the failure. What was written stays; the file is closed in every case.
 Result<void> ExtractTrackToFile(const Reader& reader, uint32_t trackId, const std::string& outPath);

@@ -1,12 +1,6 @@
 // Optimize: rewrite a file with `moov` first and the samples interleaved by time.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 #include "mp4/box.h"
 #include "mp4/box_tree.h"
@@ -14,6 +8,8 @@
 #include "mp4/output_file.h"
 #include "mp4/reader_impl.h"
 #include "mp4/table_writer.h"
+#include "platform/files.h"
+#include "platform/last_error.h"
 
 namespace mp4 {
 namespace {
@@ -138,18 +134,6 @@ Result<void> CopySamples(const Reader::Impl& r, const std::vector<PlannedChunk>&
   return flush();
 }
 
-Result<void> SyncFolderOf(const std::string& path) {
-  std::string folder = std::filesystem::path(path).parent_path().string();
-  if (folder.empty()) folder = ".";
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Error::Io(errno, "cannot open folder " + folder);
-  const int rc = ::fsync(fd);
-  const int err = errno;
-  ::close(fd);
-  if (rc != 0 && err != EINVAL) return Error::Io(err, "cannot sync folder " + folder);
-  return {};
-}
-
 // The movie as a tree, when the file can be rewritten at all: every sample table sound, no
 // fragments, and no track whose data lies in other files.
 Result<BoxNode> RewritableMovie(const Reader::Impl& r) {
@@ -246,20 +230,18 @@ Result<void> Optimize(const std::string& path) {
   MP4_TRY_ASSIGN(Reader reader, Reader::Open(path));
   const Reader::Impl& r = ReaderAccess::Of(reader);
   if (!r.topLevelComplete) return Error::Invalid("the file ends inside a box; not rewritten");
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return Error::Io(errno, "cannot stat " + path);
   std::string temp;
-  MP4_TRY_ASSIGN(OutputFile out, OutputFile::CreateBeside(path, st.st_mode, temp));
+  MP4_TRY_ASSIGN(OutputFile out, OutputFile::CreateBeside(path, temp));
   Result<void> written = WriteOptimized(r, path, out);
   if (written.ok()) written = out.Close();
-  if (written.ok() && ::rename(temp.c_str(), path.c_str()) != 0)
-    written = Error::Io(errno, "cannot rename " + temp + " over " + path);
+  if (written.ok() && !platform::MoveFileReplacing(temp.c_str(), path.c_str()))
+    written = Error::Io(platform::GetLastError(), "cannot rename " + temp + " over " + path);
   if (!written.ok()) {
     (void)out.Close();
-    ::unlink(temp.c_str());
+    platform::DeleteFile(temp.c_str());
     return written;
   }
-  return SyncFolderOf(path);
+  return {};
 }
 
 }  // namespace mp4

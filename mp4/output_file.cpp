@@ -1,95 +1,70 @@
 #include "mp4/output_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
+#include "platform/last_error.h"
 
 namespace mp4 {
 namespace {
 
 constexpr size_t kBufferSize = 1 << 20;
 
-Error IoError(int err, const std::string& what, const std::string& path) {
-  return Error::Io(err, what + " " + path + ": " + std::strerror(err));
+// The failure the last platform call reported.
+Error IoError(const std::string& what, const std::string& path) {
+  const uint32_t code = platform::GetLastError();
+  return Error::Io(code, what + " " + path + ": " + platform::ErrorMeaning(code));
 }
 
 }  // namespace
 
 Result<OutputFile> OutputFile::Create(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return IoError(errno, "cannot create", path);
-  return OutputFile(fd, 0, path);
+  std::optional<platform::File> file = platform::File::CreateOrTruncate(path.c_str());
+  if (!file) return IoError("cannot create", path);
+  return OutputFile(std::move(*file), 0, path);
 }
 
-Result<OutputFile> OutputFile::CreateBeside(const std::string& path, unsigned mode, std::string& tempPath) {
-  std::string name = path + ".tmp-XXXXXX";
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) return IoError(errno, "cannot create a temporary file beside", path);
-  if (::fchmod(fd, mode_t(mode & 07777)) != 0) {
-    int err = errno;
-    ::close(fd);
-    ::unlink(name.c_str());
-    errno = err;
-    return IoError(err, "cannot set the permissions of", name);
-  }
+Result<OutputFile> OutputFile::CreateBeside(const std::string& path, std::string& tempPath) {
+  std::string name;
+  std::optional<platform::File> file = platform::File::CreateBeside(path.c_str(), &name);
+  if (!file) return IoError("cannot create a temporary file beside", path);
   tempPath = name;
-  return OutputFile(fd, 0, name);
+  return OutputFile(std::move(*file), 0, name);
 }
 
 Result<OutputFile> OutputFile::OpenExisting(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return IoError(errno, "cannot open", path);
-  struct stat st;
-  if (::fstat(fd, &st) != 0) {
-    int err = errno;
-    ::close(fd);
-    errno = err;
-    return IoError(err, "cannot stat", path);
-  }
-  return OutputFile(fd, uint64_t(st.st_size), path);
+  std::optional<platform::File> file = platform::File::OpenForUpdate(path.c_str());
+  if (!file) return IoError("cannot open", path);
+  const std::optional<uint64_t> size = file->Size();
+  if (!size) return IoError("cannot stat", path);
+  return OutputFile(std::move(*file), *size, path);
 }
 
 OutputFile::OutputFile(OutputFile&& o) noexcept
-    : fd_(o.fd_), written_(o.written_), buffer_(std::move(o.buffer_)), path_(std::move(o.path_)) {
-  o.fd_ = -1;
+    : file_(std::move(o.file_)), written_(o.written_), buffer_(std::move(o.buffer_)), path_(std::move(o.path_)) {
+  o.file_.reset();
 }
 
 OutputFile& OutputFile::operator=(OutputFile&& o) noexcept {
   if (this != &o) {
-    if (fd_ >= 0) (void)Close();
-    fd_ = o.fd_;
+    if (isOpen()) (void)Close();
+    file_ = std::move(o.file_);
     written_ = o.written_;
     buffer_ = std::move(o.buffer_);
     path_ = std::move(o.path_);
-    o.fd_ = -1;
+    o.file_.reset();
   }
   return *this;
 }
 
 OutputFile::~OutputFile() {
-  if (fd_ >= 0) (void)Close();
+  if (isOpen()) (void)Close();
 }
 
 Result<void> OutputFile::WriteAll(uint64_t offset, std::span<const uint8_t> bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, off_t(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return IoError(errno, "cannot write", path_);
-    }
-    if (n == 0) return IoError(ENOSPC, "cannot write", path_);
-    done += size_t(n);
-  }
+  if (!file_->WriteAt(offset, bytes.data(), bytes.size())) return IoError("cannot write", path_);
   return {};
 }
 
 Result<void> OutputFile::Append(std::span<const uint8_t> bytes) {
-  if (fd_ < 0) return Error::Invalid("file is closed");
+  if (!isOpen()) return Error::Invalid("file is closed");
   if (buffer_.size() + bytes.size() > kBufferSize) MP4_TRY(Flush());
   if (bytes.size() >= kBufferSize) {
     MP4_TRY(WriteAll(written_, bytes));
@@ -101,7 +76,7 @@ Result<void> OutputFile::Append(std::span<const uint8_t> bytes) {
 }
 
 Result<void> OutputFile::Flush() {
-  if (fd_ < 0) return Error::Invalid("file is closed");
+  if (!isOpen()) return Error::Invalid("file is closed");
   if (buffer_.empty()) return {};
   MP4_TRY(WriteAll(written_, buffer_));
   written_ += buffer_.size();
@@ -118,16 +93,16 @@ Result<void> OutputFile::WriteAt(uint64_t offset, std::span<const uint8_t> bytes
 
 Result<void> OutputFile::Sync() {
   MP4_TRY(Flush());
-  if (::fsync(fd_) != 0) return IoError(errno, "cannot sync", path_);
+  if (!file_->Sync()) return IoError("cannot sync", path_);
   return {};
 }
 
 Result<void> OutputFile::Close() {
-  if (fd_ < 0) return {};
+  if (!isOpen()) return {};
   Result<void> flushed = Flush();
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0 && flushed.ok()) return IoError(errno, "cannot close", path_);
+  platform::File file = std::move(*file_);
+  file_.reset();
+  if (!file.Close() && flushed.ok()) return IoError("cannot close", path_);
   return flushed;
 }
 

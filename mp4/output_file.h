@@ -2,23 +2,25 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "mp4/result.h"
+#include "platform/files.h"
 
 namespace mp4 {
 
-/// Every failed system call comes back as ErrorKind::Io with its errno; a short write (a full
-/// disk) is ENOSPC. Nothing is dropped silently.
+/// Every failed system call comes back as ErrorKind::Io with the system's code; a short write
+/// (a full disk) is platform::kErrorDiskFull. Nothing is dropped silently.
 class OutputFile {
  public:
-  /// Creates or truncates `path` (mode 0666 before the umask). errno is left as open() set it.
+  /// Creates or truncates `path` (with the system's default permissions).
   static Result<OutputFile> Create(const std::string& path);
-  /// Creates a new file with a unique name beside `path` (same folder, for a rename over it)
-  /// with the given permission bits; `tempPath` receives its name.
-  static Result<OutputFile> CreateBeside(const std::string& path, unsigned mode, std::string& tempPath);
+  /// Creates a new file with a unique name beside `path` (same folder, for a move over it with
+  /// platform::MoveFileReplacing) with the permissions of `path`; `tempPath` receives its name.
+  static Result<OutputFile> CreateBeside(const std::string& path, std::string& tempPath);
   /// Opens an existing file for writing; appends go after its current end.
   static Result<OutputFile> OpenExisting(const std::string& path);
 
@@ -32,16 +34,17 @@ class OutputFile {
   /// Writes at an earlier offset (the buffer is written first).
   Result<void> WriteAt(uint64_t offset, std::span<const uint8_t> bytes);
   Result<void> Flush();
-  /// Flush, then fsync: once it succeeds the bytes are on the disk.
+  /// Flush, then sync: once it succeeds the bytes are on the disk.
   Result<void> Sync();
   Result<void> Close();
-  bool isOpen() const { return fd_ >= 0; }
+  bool isOpen() const { return file_.has_value(); }
 
  private:
-  OutputFile(int fd, uint64_t end, std::string path) : fd_(fd), written_(end), path_(std::move(path)) {}
+  OutputFile(platform::File file, uint64_t end, std::string path)
+      : file_(std::move(file)), written_(end), path_(std::move(path)) {}
   Result<void> WriteAll(uint64_t offset, std::span<const uint8_t> bytes);
 
-  int fd_ = -1;
+  std::optional<platform::File> file_;
   uint64_t written_ = 0;  // bytes in the file (the buffer goes after them)
   std::vector<uint8_t> buffer_;
   std::string path_;

@@ -25,8 +25,8 @@ namespace mp4 {
 /// Not thread-safe; one Reader per thread.
 class Reader {
  public:
-  /// Opens the file at `path`. Fails with ErrorKind::Io when the file cannot be opened (errno is
-  /// left as the system set it, and is also in Error::sysErrno), Invalid when it is not an ISO
+  /// Opens the file at `path`. Fails with ErrorKind::Io when the file cannot be opened (the
+  /// system's code in Error::systemError and the thread's last error), Invalid when it is not an ISO
   /// base media file, Truncated when it ends inside a box that matters.
   static Result<Reader> Open(const std::string& path);
   /// Parses a file held in memory (for fuzzing and tests); the bytes are copied.

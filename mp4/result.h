@@ -9,21 +9,21 @@
 namespace mp4 {
 
 /// Why an operation failed. A cut-off file (Truncated) and a corrupt one (Invalid) differ so a
-/// caller can tell them apart; Io carries the errno of the failing system call.
+/// caller can tell them apart; Io carries the system's code for the failing call.
 enum class ErrorKind : uint8_t {
   Invalid,    // malformed data, or an argument that does not fit (unknown track, sample id 0, ...)
   Truncated,  // the data ends before a box, table or sample it announces
-  Io,         // a system call failed; Error::sysErrno holds its errno
+  Io,         // a system call failed; Error::systemError holds its code
 };
 
 struct Error {
   ErrorKind kind = ErrorKind::Invalid;
-  int sysErrno = 0;   // errno for ErrorKind::Io, else 0
+  uint32_t systemError = 0;  // for ErrorKind::Io the Windows code (platform/last_error.h), else 0
   std::string what;   // short text for people: what failed and where
 
   static Error Invalid(std::string what) { return {ErrorKind::Invalid, 0, std::move(what)}; }
   static Error Truncated(std::string what) { return {ErrorKind::Truncated, 0, std::move(what)}; }
-  static Error Io(int err, std::string what) { return {ErrorKind::Io, err, std::move(what)}; }
+  static Error Io(uint32_t code, std::string what) { return {ErrorKind::Io, code, std::move(what)}; }
 };
 
 /// A value of type T or an Error. Result<void> is success or an Error.

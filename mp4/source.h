@@ -18,7 +18,8 @@ class ByteSource {
   /// Fills `out` from `offset`. Truncated when the range passes the end, Io on a read error.
   virtual Result<void> ReadAt(uint64_t offset, std::span<uint8_t> out) const = 0;
 
-  /// Opens a file read-only. On failure errno is left as open() or fstat() set it.
+  /// Opens a regular file read-only. A failure carries the system's code (a folder, pipe or
+  /// device is platform::kErrorAccessDenied).
   static Result<std::unique_ptr<ByteSource>> OpenFile(const std::string& path);
   static std::unique_ptr<ByteSource> FromMemory(std::vector<uint8_t> bytes);
 };

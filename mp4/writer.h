@@ -21,19 +21,19 @@ namespace mp4 {
 /// turns the old `moov` into a `free` box, so an interrupted export leaves the old file readable.
 /// The movie time scale of a modified file is kept.
 ///
-/// Every write error (a full disk, ...) is returned as ErrorKind::Io with its errno; nothing is
+/// Every write error (a full disk, ...) is returned as ErrorKind::Io with the system's code; nothing is
 /// silently dropped. A Writer destroyed without Close() leaves the file as far as written (for
 /// Modify: still the old, readable file, plus unreferenced data at the end once samples were
 /// written; untouched when none were).
 /// Not thread-safe.
 class Writer {
  public:
-  /// Creates (or truncates) `path`. On failure errno is left as the system set it (also in
-  /// Error::sysErrno) so the caller can report it.
+  /// Creates (or truncates) `path`. On failure the system's code is in Error::systemError (and
+  /// the thread's last error) so the caller can report it.
   static Result<Writer> Create(const std::string& path);
-  /// Opens the existing MP4 file `path` for adding tracks. An open failure leaves errno as the
-  /// system set it; a file that is not readable MP4, ends inside a box or is fragmented is
-  /// ErrorKind::Invalid (errno untouched).
+  /// Opens the existing MP4 file `path` for adding tracks. An open failure carries the system's
+  /// code; a file that is not readable MP4, ends inside a box or is fragmented is
+  /// ErrorKind::Invalid.
   static Result<Writer> Modify(const std::string& path);
 
   Writer(Writer&&) noexcept;

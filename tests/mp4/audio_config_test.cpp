@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "mp4/mp4.h"
+#include "platform/last_error.h"
 #include "tests/common/oracle_tools.h"
 
 namespace {
@@ -102,11 +103,11 @@ TEST(Adts, ExtractCopiesOtherTracksRawAndRefusesWhatItCannotFrame) {
   EXPECT_EQ(mp4test::ReadFileBytes(out), expected);
   EXPECT_FALSE(mp4::MakeAdtsFrameFromSample(*r, t.id, 1, mp4::AdtsVersion::Mpeg2).ok()) << "not AAC";
 
-  errno = 0;
+  platform::SetLastError(0);
   auto failed = mp4::ExtractTrackToFile(*r, t.id, dir.Path("no/such/folder.aac"));
   ASSERT_FALSE(failed.ok());
-  EXPECT_EQ(failed.error().sysErrno, ENOENT);
-  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(failed.error().systemError, platform::kErrorPathNotFound);
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorPathNotFound);
 }
 
 }  // namespace

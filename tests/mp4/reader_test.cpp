@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "mp4/mp4.h"
+#include "platform/last_error.h"
 #include "tests/common/oracle_tools.h"
 
 namespace {
@@ -148,12 +149,12 @@ TEST(Reader, TagsAsStoredAndNumericGenre) {
 
 TEST(Reader, OpenFailures) {
   TempDir dir;
-  errno = 0;
+  platform::SetLastError(0);
   auto missing = mp4::Reader::Open(dir.Path("missing.mp4"));
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().kind, mp4::ErrorKind::Io);
-  EXPECT_EQ(missing.error().sysErrno, ENOENT);
-  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(missing.error().systemError, platform::kErrorFileNotFound);
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorFileNotFound);
 
   mp4test::WriteFileBytes(dir.Path("text.mp4"), {'h', 'e', 'l', 'l', 'o', '\n'});
   auto text = mp4::Reader::Open(dir.Path("text.mp4"));
@@ -171,7 +172,7 @@ TEST(Reader, OpenFailures) {
 
   auto folder = mp4::Reader::Open(dir.Path(""));
   ASSERT_FALSE(folder.ok());
-  EXPECT_EQ(folder.error().sysErrno, EISDIR);
+  EXPECT_EQ(folder.error().systemError, platform::kErrorAccessDenied);
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 // The writer: new files and files modified in place, read back by ffprobe, mp4box, faad and us.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-
 #include "mp4/mp4.h"
 #include "mp4/reader_impl.h"
 #include "mp4/table_writer.h"
+#include "platform/last_error.h"
 #include "tests/common/oracle_tools.h"
 
 namespace {
@@ -265,16 +264,16 @@ TEST(Writer, InterruptedModifyLeavesTheFileReadable) {
 
 TEST(Writer, FailuresAreReportedWithErrno) {
   TempDir dir;
-  errno = 0;
+  platform::SetLastError(0);
   auto noFolder = mp4::Writer::Create(dir.Path("missing/out.mp4"));
   ASSERT_FALSE(noFolder.ok());
   EXPECT_EQ(noFolder.error().kind, mp4::ErrorKind::Io);
-  EXPECT_EQ(noFolder.error().sysErrno, ENOENT);
-  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(noFolder.error().systemError, platform::kErrorPathNotFound);
+  EXPECT_EQ(platform::GetLastError(), platform::kErrorPathNotFound);
 
   auto notMp4 = mp4::Writer::Modify(dir.Path("missing.mp4"));
   ASSERT_FALSE(notMp4.ok());
-  EXPECT_EQ(notMp4.error().sysErrno, ENOENT);
+  EXPECT_EQ(notMp4.error().systemError, platform::kErrorFileNotFound);
 
   // A full disk: the failure surfaces at a sample write or at Close, never silently.
   auto full = mp4::Writer::Create("/dev/full");
@@ -287,7 +286,7 @@ TEST(Writer, FailuresAreReportedWithErrno) {
   if (result.ok()) result = full->Close();
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().kind, mp4::ErrorKind::Io);
-  EXPECT_EQ(result.error().sysErrno, ENOSPC);
+  EXPECT_EQ(result.error().systemError, platform::kErrorDiskFull);
   EXPECT_FALSE(full->Close().ok());
 }
 
