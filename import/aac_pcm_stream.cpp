@@ -113,16 +113,6 @@ bool AacPcmStream::Close() {
   return true;
 }
 
-uint64_t AacPcmStream::OutputFrames(uint64_t units, uint64_t outputRate) const {
-  // Normally the track counts in frames of the decoded stream. A decoder that upsamples (SBR
-  // implied below 24 kHz) or a track with a time scale of its own needs the conversion, or
-  // each unit would be cut short.
-  if (outputRate == 0 || outputRate == timeScale_) return units;
-  uint64_t scaled;
-  if (__builtin_mul_overflow(units, outputRate, &scaled)) return units;
-  return (scaled + timeScale_ / 2) / timeScale_;
-}
-
 bool AacPcmStream::DecodeNextUnit() {
   if (nextSampleId_ > sampleCount_) return false;
   const uint32_t id = nextSampleId_++;
@@ -141,9 +131,19 @@ bool AacPcmStream::DecodeNextUnit() {
 
   const uint32_t frameBytes = 2u * frame.channels;
   const uint64_t decoded = frame.samples / frame.channels;
-  const uint64_t frames = std::min(OutputFrames(sample->duration, frame.samplerate), decoded);
+  // The unit's span in frames of the decoded stream: its end minus its start, each converted
+  // as the probe converts the track's duration, so that the units add up to the probe's total
+  // whatever the time scale (a decoder that upsamples, a track with a scale of its own).
+  const auto rate = static_cast<uint32_t>(frame.samplerate);
+  const uint64_t span = UnitsToFrames(sample->startTime + sample->duration, timeScale_, rate) -
+                        UnitsToFrames(sample->startTime, timeScale_, rate);
+  // A span within one tick of the time scale of the decoded length is that scale's rounding,
+  // and the whole unit is delivered: honouring it would drop frames inside the audio. A
+  // shorter one (the end of the track) cuts the unit.
+  const uint64_t tick = timeScale_ == rate || timeScale_ == 0 ? 0 : (uint64_t(rate) + timeScale_ - 1) / timeScale_;
+  const uint64_t frames = span + tick >= decoded ? decoded : span;
   // The trim never reaches past the unit: a target beyond its end delivers none of it.
-  const uint64_t skip = std::min(OutputFrames(trimFrames, frame.samplerate), frames);
+  const uint64_t skip = std::min(trimFrames, frames);
   const uint64_t deliver = std::min<uint64_t>(frames - skip, kPcmBufferBytes / frameBytes);
   std::memcpy(pcmBuffer_.data(), pcm + skip * frameBytes, deliver * frameBytes);
   streamFrameBytes_ = frameBytes;
@@ -191,11 +191,11 @@ void AacPcmStream::Seek(uint64_t frame) {
 
   // The unit that holds the target time, or the last one when none does.
   const uint32_t count = container_->TrackById(track_)->sampleCount;
-  uint32_t id = container_->SampleIdFromTime(track_, frame);
+  uint32_t id = container_->SampleIdFromTime(track_, FramesToUnits(frame, timeScale_, format_.sampleRate));
   if (id == 0 || id > count) id = count;
   const auto start = container_->SampleTime(track_, id);
   // Past the last unit the offset exceeds the unit; decoding clamps it to the unit's length.
-  const uint64_t unitStart = start ? *start : 0;
+  const uint64_t unitStart = start ? UnitsToFrames(*start, timeScale_, format_.sampleRate) : 0;
   trimFrames_ = frame > unitStart ? frame - unitStart : 0;
   nextSampleId_ = id;
   NeAACDecPostSeekReset(decoder_.get(), static_cast<long>(id));

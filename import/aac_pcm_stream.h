@@ -68,8 +68,6 @@ class AacPcmStream {
   /// Decodes access unit nextSampleId_ into pcmBuffer_; false when no unit is left. A unit
   /// that cannot be read or decoded yields no bytes.
   bool DecodeNextUnit();
-  /// Track time units as frames of the decoded stream at `outputRate`.
-  uint64_t OutputFrames(uint64_t units, uint64_t outputRate) const;
 
   struct DecoderCloser {
     void operator()(void* decoder) const;
@@ -88,7 +86,7 @@ class AacPcmStream {
 
   uint32_t nextSampleId_ = 1;
   uint64_t bytePosition_ = 0;
-  uint64_t trimFrames_ = 0;  // of the next unit, dropped after a seek (in track time units)
+  uint64_t trimFrames_ = 0;  // of the next unit, dropped after a seek (frames of the stream)
   // Bytes of one frame of the decoded stream: the decoder's channel count, which can differ
   // from the probe's. No read splits one.
   uint32_t streamFrameBytes_;

@@ -35,6 +35,13 @@ int32_t WalkSoundTracks(const mp4::Reader& file, Visit visit) {
   return -1;
 }
 
+// value × to ÷ from, rounded down, without an intermediate product beyond 64 bits for any
+// result that fits.
+uint64_t Rescale(uint64_t value, uint32_t from, uint32_t to) {
+  if (from == to || from == 0 || to == 0) return value;
+  return value / from * to + value % from * to / from;
+}
+
 // Tags are UTF-8 in the file and code-page text at the reader's interface; bytes that are no
 // UTF-8 (raw code-page text from older tools) are handed out as stored.
 void CopyTag(const mp4::Reader& file, mp4::Tag tag, std::string& field) {
@@ -42,6 +49,9 @@ void CopyTag(const mp4::Reader& file, mp4::Tag tag, std::string& field) {
 }
 
 }  // namespace
+
+uint64_t UnitsToFrames(uint64_t units, uint32_t timeScale, uint32_t rate) { return Rescale(units, timeScale, rate); }
+uint64_t FramesToUnits(uint64_t frames, uint32_t timeScale, uint32_t rate) { return Rescale(frames, rate, timeScale); }
 
 int32_t FindFirstAudioTrack(const mp4::Reader& file) {
   return WalkSoundTracks(file, [](const mp4::TrackInfo& t) { return std::optional<int32_t>(int32_t(t.id)); });
@@ -79,8 +89,10 @@ bool Probe(const std::string& path, SourceInfo& info) {
   // Every size of the stream is counted from these two; a source without them is refused.
   if (info.format.sampleRate == 0 || info.format.channels == 0) return false;
 
-  // Track time units are taken to be PCM frames.
-  info.totalPcmBytes = (t.duration * info.format.bitsPerSample * info.format.channels) >> 3;
+  // The track counts in its own time scale, which need not be the rate the decoder delivers
+  // (FAAD2 doubles LC below 24 kHz unless SBR is ruled out, and files may use any scale).
+  const uint64_t frames = UnitsToFrames(t.duration, t.timeScale, info.format.sampleRate);
+  info.totalPcmBytes = (frames * info.format.bitsPerSample * info.format.channels) >> 3;
   info.averageBitRate = t.averageBitRate;
   info.sampleCount = t.sampleCount;
   CopyTag(*file, mp4::Tag::Title, info.title);

@@ -16,7 +16,7 @@ struct SourceInfo {
   /// All three fields 0 when the sound track has no decoder configuration.
   PcmFormat format{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
   uint32_t averageBitRate = 0;  // bits per second, from the track's decoder configuration
-  uint64_t totalPcmBytes = 0;   // track duration (taken as PCM frames) times the frame size
+  uint64_t totalPcmBytes = 0;   // track duration in frames at the sample rate, times the frame size
   uint32_t sampleCount = 0;     // access units of the track
   // Tags in the process's ANSI code page (UTF-8 converted, other bytes as stored), each ending
   // at its first zero byte; empty when the file has none.
@@ -28,6 +28,12 @@ struct SourceInfo {
 /// sets the three format fields to 0, and a configuration giving a sampling frequency or a
 /// channel configuration of 0 (nothing could be sized from it) leaves those values there.
 bool ProbeSource(const std::string& path, SourceInfo& info);
+
+/// Track time units as sample frames at `rate`: units × rate ÷ time scale, rounded down;
+/// unchanged when the time scale is the rate (or either is 0).
+uint64_t UnitsToFrames(uint64_t units, uint32_t timeScale, uint32_t rate);
+/// Sample frames at `rate` as track time units, rounded down; the inverse of UnitsToFrames.
+uint64_t FramesToUnits(uint64_t frames, uint32_t timeScale, uint32_t rate);
 
 /// Id of the first track (in file order) whose handler type is "soun"; -1 when none.
 int32_t FindFirstAudioTrack(const mp4::Reader& file);

@@ -76,8 +76,9 @@ void WithConfigHead(const std::string& path, std::vector<uint8_t> head) {
 }
 
 // The access units of `source`'s first track written anew by mp4/'s writer: with time scale
-// `timeScale`, each duration times `scale`, and the given configuration (the source's own
-// when empty).
+// `timeScale`, the times scaled by `scale` and rounded down as muxers do (so a coarse scale
+// gives durations that differ by one), and the given configuration (the source's own when
+// empty).
 void Rewrite(const std::string& source, const std::string& path, uint32_t timeScale, double scale,
              std::vector<uint8_t> config = {}) {
   auto in = mp4::Reader::Open(source);
@@ -88,10 +89,13 @@ void Rewrite(const std::string& source, const std::string& path, uint32_t timeSc
   auto track = out->AddAudioTrack(timeScale);
   ASSERT_TRUE(track.ok());
   ASSERT_TRUE(out->SetTrackEsConfiguration(*track, config.empty() ? *t.decoderConfig : config).ok());
+  uint64_t written = 0;
   for (uint32_t id = 1; id <= t.sampleCount; ++id) {
     auto sample = in->ReadSample(t.id, id);
     ASSERT_TRUE(sample.ok());
-    ASSERT_TRUE(out->WriteSample(*track, sample->bytes, uint64_t(sample->duration * scale)).ok());
+    const auto end = uint64_t(double(sample->startTime + sample->duration) * scale);
+    ASSERT_TRUE(out->WriteSample(*track, sample->bytes, end - written).ok());
+    written = end;
   }
   ASSERT_TRUE(out->Close().ok());
 }
@@ -129,6 +133,13 @@ const std::map<std::string, std::function<void(const std::string&)>>& Recipes() 
          Patch(p, FfmpegConfig({0x15, 0x88, 0x56, 0xE5, 0x00}), FfmpegConfig({0x15, 0x88, 0x00, 0x00, 0x00}));
        }},
       {"lc22.m4a", [](const std::string& p) { Encode(p, kStereo, 22050, 2); }},
+      {"lc22_implicit.m4a",
+       [](const std::string& p) {
+         Encode(p, kStereo, 22050, 2);
+         Patch(p, FfmpegConfig({0x13, 0x90, 0x56, 0xE5, 0x00}), FfmpegConfig({0x13, 0x90, 0x00, 0x00, 0x00}));
+       }},
+      {"mono48_scale90000.m4a", [](const std::string& p) { Rewrite(Fixture("mono48.m4a"), p, 90000, 90000 / 48000.0); }},
+      {"mono48_scale1000.m4a", [](const std::string& p) { Rewrite(Fixture("mono48.m4a"), p, 1000, 1000 / 48000.0); }},
       {"video_first.mp4", [](const std::string& p) { mp4test::MakeVideoFile(p, 2, true); }},
       {"video_only.mp4", [](const std::string& p) { mp4test::MakeVideoFile(p, 1, false); }},
       {"tagged.m4a",

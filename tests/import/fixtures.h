@@ -20,7 +20,10 @@ using host::Ref;
 ///   mono48.m4a     48000 Hz mono, 1 s          surround51.m4a  5.1 at 48000 Hz, 1 s
 ///   surround71.m4a 7.1 at 48000 Hz, 1 s (channel configuration 7)
 ///   lc8.m4a        8000 Hz mono, 1 s           lc22.m4a        22050 Hz stereo, 2 s
-///   lc8_implicit.m4a  lc8 without the sync extension: the decoder doubles the rate
+///   lc8_implicit.m4a, lc22_implicit.m4a  lc8, lc22 without the sync extension: the decoder
+///                  doubles the rate
+///   mono48_scale90000.m4a, mono48_scale1000.m4a  by the writer: mono48's units with a time
+///                  scale of 90000 or 1000
 ///   video_first.mp4  MPEG-4 video track, then the AAC track     video_only.mp4
 ///   tagged.m4a     title (with UTF-8 bytes), artist, album, date, free-text genre
 ///   tags_utf8.m4a  title, artist and album in Latin, Japanese and Cyrillic letters (UTF-8)

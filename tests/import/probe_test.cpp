@@ -70,3 +70,25 @@ TEST(Probe, TheTwoFindersWalkTheSoundTracksByIndex) {
     EXPECT_EQ(FindDecodableAudioTrack(*file), c.decodable);
   }
 }
+
+// Time units at another rate, rounded down and exact for units of any size.
+TEST(Probe, UnitsConvertToFramesRoundedDown) {
+  struct Case {
+    uint64_t units;
+    uint32_t timeScale, rate;
+    uint64_t frames;
+  };
+  const uint64_t big = (uint64_t(1) << 62) + 12345;  // units × rate would overflow 64 bits
+  for (const Case& c : {Case{441000, 44100, 44100, 441000}, Case{45124, 22050, 44100, 90248},
+                        Case{1021, 1000, 48000, 49008}, Case{1919, 90000, 48000, 1023},
+                        Case{big, 44100, 44100, big},
+                        Case{big, 90000, 48000, uint64_t((unsigned __int128)big * 48000 / 90000)},
+                        Case{big / 2, 22050, 44100, big - 1}}) {
+    SCOPED_TRACE(std::to_string(c.units) + " in " + std::to_string(c.timeScale) + " at " + std::to_string(c.rate));
+    EXPECT_EQ(UnitsToFrames(c.units, c.timeScale, c.rate), c.frames);
+    // Back again: at most one unit lost to the rounding.
+    const uint64_t back = FramesToUnits(c.frames, c.timeScale, c.rate);
+    EXPECT_LE(back, c.units);
+    EXPECT_GE(back + 1, c.units);
+  }
+}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "contract/interfaces.h"
+#include "mp4/reader.h"
 #include "platform/codepage.h"
 #include "tests/import/fixtures.h"
 
@@ -156,26 +157,63 @@ TEST(Reader, PcmEqualsFaadThenSilenceUpToTheTotalThenTheEnd) {
   }
 }
 
-// The track's units are taken as PCM frames for the length, whatever the time scale; the
-// decoded PCM is all of every unit either way, so the stream ends before or after the total,
-// never with silence made up for a second or more.
-TEST(Reader, ATimeScaleOtherThanTheRateChangesTheTotalNotThePcm) {
-  const std::vector<uint8_t> faad = FaadPcm(Fixture("lc44.m4a"));
-  const size_t decoded = (441000 - 1024) * 4;  // all units but the first, the last cut short
+// The track's time scale need not be the rate the decoder delivers: FAAD2 doubles the rate of
+// LC below 24 kHz that rules SBR out nowhere, and files may count in any scale. The length
+// figures are the track's duration in frames of the delivered rate, and they are what the
+// reads hand out: faad's decoding of the units, then the unit that priming discards as silence.
+TEST(Reader, LengthFiguresEqualThePcmDeliveredWhateverTheTimeScale) {
   struct Case {
     const char* fixture;
-    uint64_t total;
+    uint32_t timeScale, rate;  // the track's and the delivered one
+    uint64_t frames;           // the track's duration at the rate
+    uint64_t decoded;          // of them, decoded audio (the rest is the silence fill)
   };
-  for (const Case& c : {Case{"timescale_half.m4a", 1764000 / 2}, Case{"timescale_double.m4a", 1764000 * 2}}) {
+  // lc44 is 441000 units long, mono48 48000 + 1024, lc22 44100 + 1024, lc8 8000 + 1024.
+  for (const Case& c : {Case{"lc44.m4a", 44100, 44100, 441000, 441000 - 1024},
+                        Case{"timescale_half.m4a", 22050, 44100, 441000, 441000 - 1024},
+                        Case{"timescale_double.m4a", 88200, 44100, 441000, 441000 - 1024},
+                        Case{"mono48_scale90000.m4a", 90000, 48000, 49024, 48000},
+                        // 1021 ms; units of 21 or 22 ms are delivered whole, so the audio ends
+                        // within one tick (48 frames) of where the track's times put it.
+                        Case{"mono48_scale1000.m4a", 1000, 48000, 49008, 48016},
+                        Case{"lc22_implicit.m4a", 22050, 44100, 2 * 45124, 2 * 44100},
+                        Case{"lc8_implicit.m4a", 8000, 16000, 2 * 9024, 2 * 8000}}) {
     SCOPED_TRACE(c.fixture);
+    auto file = mp4::Reader::Open(Fixture(c.fixture));
+    ASSERT_TRUE(file.ok());
+    EXPECT_EQ(file->Track(0).timeScale, c.timeScale);
     Reader r(Fixture(c.fixture));
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(r.pcm->GetTotalBytes(), c.total);
+    EXPECT_EQ(FormatOf(r.pcm.get()).sampleRate, c.rate);
+    const uint64_t frameBytes = 4;  // mono counts as stereo, and decodes so
+    EXPECT_EQ(r.pcm->GetTotalBytes(), c.frames * frameBytes);
+    EXPECT_EQ(r.frames->GetLengthFrames(), c.frames);
+    EXPECT_EQ(r.info->GetDurationMs(), c.frames * 1000 / c.rate);
     ASSERT_TRUE(r.session->Open(nullptr));
-    const ReadOutcome out = ReadToEnd(r.pcm.get());
-    EXPECT_EQ(out.pcm.size(), decoded);
-    EXPECT_TRUE(out.pcm == Slice(faad, 0, decoded));
+    EXPECT_EQ(FormatOf(r.pcm.get()).sampleRate, c.rate);
+    const ReadOutcome out = ReadToEnd(r.pcm.get(), 1000);  // 1000: not a multiple of a unit
+    ASSERT_EQ(out.pcm.size(), c.frames * frameBytes);
+    const size_t decoded = size_t(c.decoded * frameBytes);
+    EXPECT_TRUE(Slice(out.pcm, 0, decoded) == Slice(FaadPcm(Fixture(c.fixture)), 0, decoded));
+    EXPECT_FALSE(AllZero(out.pcm, decoded - 64)) << "the audio reaches its end";
+    EXPECT_TRUE(AllZero(out.pcm, decoded));
     EXPECT_EQ(out.endState, 2u);
+    EXPECT_EQ(r.frames->GetPositionFrames(), c.frames);
+  }
+}
+
+// A seek counts in frames of the delivered rate, whatever the track's time scale: frame 1500
+// lies in the second unit of every one of these files.
+TEST(Reader, SeeksCountInFramesOfTheDeliveredRate) {
+  const std::vector<uint8_t> faad = FaadPcm(Fixture("lc44.m4a"));
+  for (const char* fixture : {"lc44.m4a", "timescale_half.m4a", "timescale_double.m4a"}) {
+    SCOPED_TRACE(fixture);
+    Reader r(Fixture(fixture));
+    ASSERT_TRUE(r.ok());
+    ASSERT_TRUE(r.session->Open(nullptr));
+    EXPECT_TRUE(r.seek->Seek(1500, nullptr));
+    EXPECT_TRUE(r.ReadOnce(65536) == Slice(faad, 476 * 4, 1024 * 4));
+    EXPECT_EQ(r.frames->GetPositionFrames(), 2048u);
   }
 }
 
@@ -405,28 +443,6 @@ TEST(Reader, ComponentAndDetailsExtensionAreHandedOutWithAReference) {
   EXPECT_FALSE(r.details->CanEditDetails(0));
   EXPECT_FALSE(r.details->SaveDetails(0));
   EXPECT_FALSE(r.details->HasDetailsChanged());
-}
-
-// The decoder may report more than the probe: here FAAD2 doubles the rate of 8 kHz LC for
-// SBR it expects. Every unit then decodes to 2048 frames for 1024 track units; all of them are
-// delivered, beyond GetTotalBytes (counted from the track's units), and no silence is added.
-TEST(Reader, AnUpsamplingDecoderDeliversWholeUnitsBeyondTheTotal) {
-  Reader r(Fixture("lc8_implicit.m4a"));
-  ASSERT_TRUE(r.ok());
-  PcmFormat f = FormatOf(r.pcm.get());
-  EXPECT_EQ(f.sampleRate, 16000u);
-  EXPECT_EQ(f.channels, 2u);
-  ASSERT_TRUE(r.session->Open(nullptr));
-  f = FormatOf(r.pcm.get());
-  EXPECT_EQ(f.sampleRate, 16000u);
-  const uint64_t total = r.pcm->GetTotalBytes();
-  EXPECT_EQ(total, (8000u + 1024u) * 4);
-  const ReadOutcome out = ReadToEnd(r.pcm.get(), 1000);  // 1000: not a multiple of a unit
-  EXPECT_EQ(out.pcm.size(), 2 * (total - 1024 * 4));  // all units but the first, at twice the rate
-  EXPECT_EQ(out.endState, 2u);
-  EXPECT_EQ(out.endError, kErrorEndOfStream);
-  // The last unit is cut at its duration, not padded: its end is not silence.
-  EXPECT_FALSE(AllZero(out.pcm, out.pcm.size() - 64));
 }
 
 // Channel configuration 7 counts 7 channels for the probe (the field as stored) but decodes to
