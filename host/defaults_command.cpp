@@ -5,6 +5,7 @@
 
 #include "host/commands.h"
 #include "host/settings_automation.h"
+#include "platform/last_error.h"
 #include "platform/registry.h"
 #include "settings/settings_registry.h"
 
@@ -19,7 +20,14 @@ int ShowDefaults(Session& s, HostObject& hostObject) {
   quarn::EncoderSettings builtIn{};
   builtIn.ResetToDefaults();
   platform::RegKey handle{};
-  const bool open = platform::RegOpenKey(platform::Hive::CurrentUser, key.c_str(), platform::KEY_READ, &handle) == 0;
+  const uint32_t opened = platform::RegOpenKey(platform::Hive::CurrentUser, key.c_str(), platform::KEY_READ, &handle);
+  // A missing key is a hive without stored defaults; any other failure is the hive's.
+  if (opened != 0 && opened != platform::kErrorFileNotFound) {
+    std::fprintf(stderr, "quarn-host: the user registry hive cannot be read: system error %u: %s\n", opened,
+                 platform::ErrorMeaning(opened));
+    return 1;
+  }
+  const bool open = opened == 0;
   std::printf("HKEY_CURRENT_USER\\%s\n", key.c_str());
   for (const auto& f : quarn::kPersistedFields) {
     uint8_t data[4] = {};

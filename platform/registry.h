@@ -1,8 +1,10 @@
 // The Windows registry's two hives the plug-in uses, kept as registry-editor export files:
 // HKEY_CURRENT_USER in $XDG_CONFIG_HOME/quarn-registry/user.reg (default ~/.config/...),
 // HKEY_LOCAL_MACHINE in /etc/quarn-registry/system.reg; QUARN_REGISTRY_DIR puts both in one
-// folder. Every call reads the file afresh, so values another process wrote are seen; every
-// change is made under a lock and lands by rename, so no crash leaves a half-written hive.
+// folder. A process parses a hive once and again only when the file changed (its identity,
+// size or modification time), so values another process wrote are seen at the next call;
+// every change is made under a lock and lands by rename, so no crash leaves a half-written
+// hive. A hive file over 4 MiB is refused with kErrorFileTooLarge, never read.
 // Results are Windows error codes: 0 success, kErrorFileNotFound for a missing key or value.
 // Text is stored as the bytes given (UTF-8 on this platform), without code page conversion.
 #pragma once
@@ -51,6 +53,25 @@ QUARN_PLATFORM_API uint32_t RegSetValue(RegKey key, const char* name, uint32_t t
                                         uint32_t size);
 QUARN_PLATFORM_API uint32_t RegSetValueDword(RegKey key, const char* name, uint32_t value);
 QUARN_PLATFORM_API uint32_t RegSetValueString(RegKey key, const char* name, const char* text);
+
+// One value of a batch (see RegSetValues); the pointers need only live during the call.
+struct RegValueWrite {
+  const char* name;  // null or empty: the default value
+  uint32_t type;
+  const uint8_t* data;
+  uint32_t size;
+};
+
+// Sets `count` values of one key as one change. An entry that RegSetValue would refuse
+// refuses the whole batch before anything is written.
+// Here the batch lands in one rewrite of the hive under its lock: another process sees all of
+// it or none of it, a crash leaves none of it, and of two batches saved at once the later one
+// stands whole.
+// On Windows the registry has no change spanning several values: they are set one after the
+// other (RegSetValueExA) while the library's named mutex of the user's session is held, so two
+// batches of this library never interleave; a reader, which takes no mutex, can see part of a
+// batch, and a crash can leave the values set before it.
+QUARN_PLATFORM_API uint32_t RegSetValues(RegKey key, const RegValueWrite* values, uint32_t count);
 
 QUARN_PLATFORM_API uint32_t RegCloseKey(RegKey key);
 

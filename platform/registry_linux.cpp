@@ -6,11 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -43,8 +47,8 @@ constexpr HiveFile kHiveFiles[] = {
     {Hive::LocalMachine, "HKEY_LOCAL_MACHINE", "system.reg"},
 };
 
-// A hive far beyond what settings need is not read at all rather than held in memory.
-constexpr off_t kMaxHiveBytes = 16 << 20;
+// Settings need a few kilobytes; a hive far beyond that is refused rather than parsed.
+constexpr off_t kMaxHiveBytes = 4 << 20;
 
 const HiveFile& FileOf(Hive hive) {
   for (const HiveFile& file : kHiveFiles)
@@ -88,16 +92,49 @@ struct Descriptor {
   }
 };
 
+// What a hive file was when it was read: a rename, a rewrite or a change of size shows.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+  bool operator==(const FileIdentity& o) const {
+    const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+    return device == o.device && inode == o.inode && size == o.size && same(modified, o.modified) &&
+           same(changed, o.changed);
+  }
+};
+
+FileIdentity IdentityOf(const struct stat& info) {
+  return {info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
+// A parsed hive as read from its file; `exists` is false for a missing file (an empty hive).
+struct Snapshot {
+  std::shared_ptr<const Document> document;
+  bool exists = false;
+  mode_t mode = 0;
+  FileIdentity identity;
+  bool keep = false;  // may stand for the file while its identity is unchanged
+};
+
+// The last parse of each hive in this process, by path.
+std::mutex cacheLock;
+std::map<std::string, Snapshot> cache;
+
 // The hive's text; a missing file is an empty hive. Fails only when the file cannot be read.
-uint32_t ReadHive(const std::string& path, std::string& text, mode_t* mode = nullptr) {
-  text.clear();
+uint32_t ReadHive(const std::string& path, Snapshot& snapshot) {
   Descriptor file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (file.fd < 0) return errno == ENOENT ? kErrorSuccess : ErrorFromErrno(errno);
+  if (file.fd < 0) {
+    if (errno != ENOENT) return ErrorFromErrno(errno);
+    snapshot = {std::make_shared<const Document>(), false, 0, {}, false};
+    return kErrorSuccess;
+  }
   struct stat info {};
   if (::fstat(file.fd, &info) != 0) return ErrorFromErrno(errno);
-  if (info.st_size > kMaxHiveBytes) return kErrorInvalidData;
-  if (mode) *mode = info.st_mode & 07777;
-  text.resize(size_t(info.st_size));
+  if (info.st_size > kMaxHiveBytes) return kErrorFileTooLarge;
+  std::string text(size_t(info.st_size), '\0');
   size_t done = 0;
   while (true) {
     if (done == text.size()) text.resize(text.size() + 4096);  // the file may have grown
@@ -106,16 +143,45 @@ uint32_t ReadHive(const std::string& path, std::string& text, mode_t* mode = nul
     if (got < 0) return ErrorFromErrno(errno);
     if (got == 0) break;
     done += size_t(got);
-    if (done > size_t(kMaxHiveBytes)) return kErrorInvalidData;
+    if (done > size_t(kMaxHiveBytes)) return kErrorFileTooLarge;
   }
   text.resize(done);
+  snapshot = {std::make_shared<const Document>(registry::Parse(text)), true, mode_t(info.st_mode & 07777),
+              IdentityOf(info)};
+  // What was read is the file the identity names only if nothing wrote it while it was read,
+  // and file times advance in clock ticks: a file changed within the last second could change
+  // again unseen, so only an older one is kept.
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const time_t latest = std::max(info.st_mtim.tv_sec, info.st_ctim.tv_sec);
+  snapshot.keep = done == size_t(info.st_size) && now.tv_sec > latest + 1;
   return kErrorSuccess;
 }
 
-uint32_t LoadDocument(Hive hive, Document& document) {
-  std::string text;
-  if (const uint32_t error = ReadHive(HivePath(hive), text)) return error;
-  document = registry::Parse(text);
+// The hive as it is on disk now: the kept parse while the file is unchanged, else a new one.
+uint32_t Load(const std::string& path, Snapshot& snapshot) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) {
+    if (info.st_size > kMaxHiveBytes) return kErrorFileTooLarge;
+    std::lock_guard guard(cacheLock);
+    const auto kept = cache.find(path);
+    if (kept != cache.end() && kept->second.identity == IdentityOf(info)) {
+      snapshot = kept->second;
+      return kErrorSuccess;
+    }
+  }
+  if (const uint32_t error = ReadHive(path, snapshot)) return error;
+  if (snapshot.keep) {
+    std::lock_guard guard(cacheLock);
+    cache[path] = snapshot;
+  }
+  return kErrorSuccess;
+}
+
+uint32_t LoadDocument(Hive hive, std::shared_ptr<const Document>& document) {
+  Snapshot snapshot;
+  if (const uint32_t error = Load(HivePath(hive), snapshot)) return error;
+  document = std::move(snapshot.document);
   return kErrorSuccess;
 }
 
@@ -152,14 +218,15 @@ uint32_t ChangeHive(Hive hive, const std::function<void(Document&)>& change) {
   while (::flock(lock.fd, LOCK_EX) != 0)
     if (errno != EINTR) return ErrorFromErrno(errno);
 
-  std::string old;
-  mode_t mode = 0;
-  if (const uint32_t error = ReadHive(path, old, &mode)) return error;  // never overwrite what we cannot read
-  Document document = registry::Parse(old);
+  // Read afresh under the lock: a change never builds on a kept parse, however the file's
+  // times fell.
+  Snapshot old;
+  if (const uint32_t error = ReadHive(path, old)) return error;  // never overwrite what we cannot read
+  Document document = *old.document;
   const std::string before = registry::Format(document);
   change(document);
   const std::string text = registry::Format(document);
-  if (text == before && !old.empty()) return kErrorSuccess;
+  if (text == before && old.exists) return kErrorSuccess;
 
   // Only the lock holder writes the temporary file, so a fixed name is safe; a leftover from a
   // killed save is simply overwritten.
@@ -168,7 +235,7 @@ uint32_t ChangeHive(Hive hive, const std::function<void(Document&)>& change) {
   {
     Descriptor out{::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
     if (out.fd < 0) return ErrorFromErrno(errno);
-    if (mode != 0 && ::fchmod(out.fd, mode) != 0) error = ErrorFromErrno(errno);
+    if (old.mode != 0 && ::fchmod(out.fd, old.mode) != 0) error = ErrorFromErrno(errno);
     if (!error && (!WriteAll(out.fd, text) || ::fsync(out.fd) != 0)) error = ErrorFromErrno(errno);
     if (!error && ::close(std::exchange(out.fd, -1)) != 0) error = ErrorFromErrno(errno);
   }
@@ -218,9 +285,9 @@ uint32_t RegOpenKey(Hive hive, const char* subkey, uint32_t access, RegKey* out)
   if (!Writable(subkey)) return Fail(kErrorInvalidParameter);
   std::vector<std::string> key = KeyOf(hive, subkey);
   if (key.size() > 1) {
-    Document document;
+    std::shared_ptr<const Document> document;
     if (const uint32_t error = LoadDocument(hive, document)) return Fail(error);
-    if (!registry::KeyExists(document, key)) return Fail(kErrorFileNotFound);
+    if (!registry::KeyExists(*document, key)) return Fail(kErrorFileNotFound);
   }
   *out = NewHandle(hive, std::move(key), access);
   return kErrorSuccess;
@@ -231,8 +298,8 @@ uint32_t RegCreateKey(Hive hive, const char* subkey, RegKey* out) {
   *out = nullptr;
   if (!Writable(subkey)) return Fail(kErrorInvalidParameter);
   std::vector<std::string> key = KeyOf(hive, subkey);
-  Document document;
-  const bool exists = key.size() == 1 || (LoadDocument(hive, document) == 0 && registry::KeyExists(document, key));
+  std::shared_ptr<const Document> document;
+  const bool exists = key.size() == 1 || (LoadDocument(hive, document) == 0 && registry::KeyExists(*document, key));
   if (!exists) {
     const uint32_t error = ChangeHive(hive, [&](Document& d) {
       if (!registry::KeyExists(d, key)) registry::CreateKey(d, key);
@@ -248,9 +315,9 @@ uint32_t RegQueryValue(RegKey handle, const char* name, uint32_t* type, uint8_t*
   if (!key) return Fail(kErrorInvalidHandle);
   if (!(key->access & KEY_QUERY_VALUE)) return Fail(kErrorAccessDenied);
   if (data && !size) return Fail(kErrorInvalidParameter);
-  Document document;
+  std::shared_ptr<const Document> document;
   if (const uint32_t error = LoadDocument(key->hive, document)) return Fail(error);
-  const registry::Value* value = registry::FindValue(document, key->key, name ? name : "");
+  const registry::Value* value = registry::FindValue(*document, key->key, name ? name : "");
   if (!value) return Fail(kErrorFileNotFound);
   if (type) *type = value->type;
   if (!size) return kErrorSuccess;
@@ -263,14 +330,27 @@ uint32_t RegQueryValue(RegKey handle, const char* name, uint32_t* type, uint8_t*
   return kErrorSuccess;
 }
 
-uint32_t RegSetValue(RegKey handle, const char* name, uint32_t type, const uint8_t* data, uint32_t size) {
+uint32_t RegSetValues(RegKey handle, const RegValueWrite* values, uint32_t count) {
   const auto key = Lookup(handle);
   if (!key) return Fail(kErrorInvalidHandle);
   if (!(key->access & KEY_SET_VALUE)) return Fail(kErrorAccessDenied);
-  if ((!data && size) || !Writable(name)) return Fail(kErrorInvalidParameter);
-  registry::Value value{name ? name : "", type, std::vector<uint8_t>(data, data + size)};
-  const uint32_t error = ChangeHive(key->hive, [&](Document& d) { registry::SetValue(d, key->key, value); });
+  if (!values && count) return Fail(kErrorInvalidParameter);
+  std::vector<registry::Value> batch;
+  batch.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const RegValueWrite& v = values[i];
+    if ((!v.data && v.size) || !Writable(v.name)) return Fail(kErrorInvalidParameter);
+    batch.push_back({v.name ? v.name : "", v.type, std::vector<uint8_t>(v.data, v.data + v.size)});
+  }
+  const uint32_t error = ChangeHive(key->hive, [&](Document& d) {
+    for (registry::Value& value : batch) registry::SetValue(d, key->key, std::move(value));
+  });
   return error ? Fail(error) : kErrorSuccess;
+}
+
+uint32_t RegSetValue(RegKey key, const char* name, uint32_t type, const uint8_t* data, uint32_t size) {
+  const RegValueWrite value{name, type, data, size};
+  return RegSetValues(key, &value, 1);
 }
 
 uint32_t RegCloseKey(RegKey handle) {

@@ -92,6 +92,28 @@ uint32_t RegSetValue(RegKey key, const char* name, uint32_t type, const uint8_t*
   return Result(::RegSetValueExA(System(key), name, 0, type, data, size));
 }
 
+uint32_t RegSetValues(RegKey key, const RegValueWrite* values, uint32_t count) {
+  if (!key) return Result(ERROR_INVALID_HANDLE);
+  if (!values && count) return Result(ERROR_INVALID_PARAMETER);
+  for (uint32_t i = 0; i < count; ++i)
+    if (!values[i].data && values[i].size) return Result(ERROR_INVALID_PARAMETER);
+  // One mutex for every batch of the session: batches are rare and small.
+  HANDLE mutex = ::CreateMutexA(nullptr, FALSE, "Local\\QuarnRegistryBatch");
+  if (!mutex) return Result(LSTATUS(::GetLastError()));
+  LSTATUS status = ERROR_SUCCESS;
+  // An abandoned mutex means its holder died; what it set stands, and this batch goes on.
+  const DWORD waited = ::WaitForSingleObject(mutex, INFINITE);
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+    for (uint32_t i = 0; i < count && status == ERROR_SUCCESS; ++i)
+      status = ::RegSetValueExA(System(key), values[i].name, 0, values[i].type, values[i].data, values[i].size);
+    ::ReleaseMutex(mutex);
+  } else {
+    status = LSTATUS(::GetLastError());
+  }
+  ::CloseHandle(mutex);
+  return Result(status);
+}
+
 uint32_t RegCloseKey(RegKey key) {
   if (!key) return Result(ERROR_INVALID_HANDLE);
   return Result(::RegCloseKey(System(key)));

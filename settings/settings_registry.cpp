@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string>
+#include <vector>
 
 #include "platform/last_error.h"
 #include "platform/registry.h"
@@ -60,16 +61,37 @@ bool ReadSettingDword(const char* part1, const char* part2, const char* part3, c
   return false;  // a registry failure like any other: Init and Exit report none
 }
 
-bool WriteSettingDword(const char* part1, const char* part2, const char* part3, const char* part4,
-                       const char* valueName, int32_t value) try {
-  if (!part1 || !part2 || !part3 || !valueName) return false;
-  const std::string path = KeyPath(part1, part2, part3, part4);
+namespace {
+
+// A REG_DWORD value and the four little-endian bytes it is stored as.
+struct DwordWrite {
+  const char* valueName;
+  uint8_t bytes[4];
+};
+
+// Writes the values to the key as one batch, creating the key and its parents when needed.
+bool WriteDwords(const std::string& path, const std::vector<DwordWrite>& values) {
   KeyCloser key;
   if (platform::RegOpenKey(platform::Hive::CurrentUser, path.c_str(), platform::KEY_WRITE, &key.key) !=
           platform::kErrorSuccess &&
       platform::RegCreateKey(platform::Hive::CurrentUser, path.c_str(), &key.key) != platform::kErrorSuccess)
     return false;
-  return platform::RegSetValueDword(key.key, valueName, static_cast<uint32_t>(value)) == platform::kErrorSuccess;
+  std::vector<platform::RegValueWrite> batch;
+  for (const DwordWrite& v : values) batch.push_back({v.valueName, platform::REG_DWORD, v.bytes, 4});
+  return platform::RegSetValues(key.key, batch.data(), uint32_t(batch.size())) == platform::kErrorSuccess;
+}
+
+DwordWrite Dword(const char* valueName, int32_t value) {
+  const auto v = static_cast<uint32_t>(value);
+  return {valueName, {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}};
+}
+
+}  // namespace
+
+bool WriteSettingDword(const char* part1, const char* part2, const char* part3, const char* part4,
+                       const char* valueName, int32_t value) try {
+  if (!part1 || !part2 || !part3 || !valueName) return false;
+  return WriteDwords(KeyPath(part1, part2, part3, part4), {Dword(valueName, value)});
 } catch (const std::bad_alloc&) {
   return false;
 }
@@ -81,11 +103,26 @@ void LoadDefaultSettings(IHostProductInfo& host, IPluginComponent& component, En
   }
 }
 
-void SaveDefaultSettings(IHostProductInfo& host, IPluginComponent& component, const EncoderSettings& settings) {
+void SaveDefaultSettings(IHostProductInfo& host, IPluginComponent& component, const EncoderSettings& settings) try {
+  // The values of one key go as one batch, so that saves running at once leave one whole set.
+  // The path texts are still fetched for every value; a host that answers differently on the
+  // way splits the batch where the key changes.
+  std::string path;
+  std::vector<DwordWrite> batch;
   for (const PersistedField& f : kPersistedFields) {
     const PathTexts p = FetchPathTexts(host, component);
-    WriteSettingDword(p.part1, p.part2, p.part3, "", f.valueName, settings.*f.field);
+    if (!p.part1 || !p.part2 || !p.part3) continue;
+    std::string key = KeyPath(p.part1, p.part2, p.part3, "");
+    if (key != path && !batch.empty()) {
+      WriteDwords(path, batch);
+      batch.clear();
+    }
+    path = std::move(key);
+    batch.push_back(Dword(f.valueName, settings.*f.field));
   }
+  if (!batch.empty()) WriteDwords(path, batch);
+} catch (const std::bad_alloc&) {
+  // Nothing saved; Exit reports no failure.
 }
 
 }  // namespace quarn

@@ -42,7 +42,8 @@ bool WriteSettingDword(const char* part1, const char* part2, const char* part3, 
 /// The path texts are fetched again for every value: component name, host slot 6, slot 4.
 void LoadDefaultSettings(IHostProductInfo& host, IPluginComponent& component, EncoderSettings& settings);
 
-/// Writes the ten persisted fields, each on its own; a failed write does not stop the rest.
+/// Writes the ten persisted fields as one batch (platform::RegSetValues), so that saves
+/// running at once leave one whole set behind.
 void SaveDefaultSettings(IHostProductInfo& host, IPluginComponent& component, const EncoderSettings& settings);
 
 }  // namespace quarn

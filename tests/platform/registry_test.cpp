@@ -7,10 +7,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "platform/last_error.h"
+#include "platform/registry_model.h"
 #include "tests/platform/temp_dir.h"
 
 namespace platform {
@@ -209,6 +211,70 @@ TEST_F(Registry, SaveKilledHalfWayLeavesThePreviousHive) {
   EXPECT_EQ(QueryDword(Hive::CurrentUser, "Software\\Crash", "Kept"), 1u);
   EXPECT_EQ(QueryDword(Hive::CurrentUser, "Software\\Crash", "After"), 3u);
   RegCloseKey(key);
+}
+
+TEST_F(Registry, BatchLandsWholeOrNotAtAll) {
+  RegKey key{};
+  ASSERT_EQ(RegCreateKey(Hive::CurrentUser, "Software\\Batch", &key), 0u);
+  const uint8_t one[4] = {1, 0, 0, 0}, two[4] = {2, 0, 0, 0};
+  const RegValueWrite good[] = {{"A", REG_DWORD, one, 4}, {"B", REG_DWORD, two, 4}, {nullptr, REG_SZ, nullptr, 0}};
+  ASSERT_EQ(RegSetValues(key, good, 3), 0u);
+  EXPECT_EQ(QueryDword(Hive::CurrentUser, "Software\\Batch", "A"), 1u);
+  EXPECT_EQ(QueryDword(Hive::CurrentUser, "Software\\Batch", "B"), 2u);
+  const std::string before = ReadFile(UserHive());
+
+  // One entry the hive cannot hold refuses the batch before anything is written.
+  const RegValueWrite bad[][2] = {
+      {{"A", REG_DWORD, two, 4}, {"line\nbreak", REG_DWORD, one, 4}},
+      {{"A", REG_DWORD, two, 4}, {"B", REG_DWORD, nullptr, 4}},
+  };
+  for (const auto& batch : bad) {
+    EXPECT_EQ(RegSetValues(key, batch, 2), kErrorInvalidParameter);
+    EXPECT_EQ(ReadFile(UserHive()), before);
+  }
+  EXPECT_EQ(RegSetValues(key, nullptr, 1), kErrorInvalidParameter);
+  EXPECT_EQ(RegSetValues(key, nullptr, 0), 0u);
+  RegCloseKey(key);
+
+  RegKey readOnly{};
+  ASSERT_EQ(RegOpenKey(Hive::CurrentUser, "Software\\Batch", KEY_READ, &readOnly), 0u);
+  EXPECT_EQ(RegSetValues(readOnly, good, 1), kErrorAccessDenied);
+  RegCloseKey(readOnly);
+}
+
+// The kept parse of a hive is used only while the file is what it was: a rewrite in place
+// with the same size (as an editor saves) is seen at the next call.
+TEST_F(Registry, RewriteInPlaceIsSeen) {
+  const auto hive = [](int value) {
+    return std::string(registry::kHeader) + "\n\n[HKEY_CURRENT_USER\\Software\\V]\n\"A\"=dword:0000000" +
+           std::to_string(value) + "\n";
+  };
+  std::ofstream(UserHive(), std::ios::binary) << hive(1);
+  EXPECT_EQ(QueryDword(Hive::CurrentUser, "Software\\V", "A"), 1u);
+  for (int value = 2; value < 5; ++value) {
+    std::fstream(UserHive(), std::ios::binary | std::ios::in | std::ios::out) << hive(value);
+    EXPECT_EQ(QueryDword(Hive::CurrentUser, "Software\\V", "A"), uint32_t(value));
+  }
+}
+
+// Settings take a few kilobytes; a hive of megabytes is refused as too large, not parsed, and
+// never replaced.
+TEST_F(Registry, HiveOverTheCapIsRefused) {
+  std::string big = std::string(registry::kHeader) + "\n\n[HKEY_CURRENT_USER\\Software\\V]\n";
+  big += "\"A\"=dword:00000001\n";
+  while (big.size() <= (4u << 20)) big += "; filler filler filler filler filler filler filler filler filler\n";
+  std::ofstream(UserHive(), std::ios::binary) << big;
+  RegKey key{};
+  EXPECT_EQ(RegOpenKey(Hive::CurrentUser, "Software\\V", KEY_READ, &key), kErrorFileTooLarge);
+  EXPECT_EQ(GetLastError(), kErrorFileTooLarge);
+  EXPECT_EQ(RegCreateKey(Hive::CurrentUser, "Software\\W", &key), kErrorFileTooLarge);
+  EXPECT_EQ(ReadFile(UserHive()).size(), big.size());
+
+  // Cut back under the cap, the same file is read.
+  big.resize(4u << 20);
+  big.back() = '\n';
+  std::ofstream(UserHive(), std::ios::binary | std::ios::trunc) << big;
+  EXPECT_EQ(QueryDword(Hive::CurrentUser, "Software\\V", "A"), 1u);
 }
 
 TEST(RegistryLocation, UserHiveFollowsXdgConfigHome) {
