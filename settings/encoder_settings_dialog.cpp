@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "settings/bitrate_calculator_dialog.h"
-#include "settings/bitrate_limits.h"
+#include "settings/derive_settings.h"
 #include "settings/dialog_numbers.h"
 #include "settings/presets.h"
 #include "settings/settings_choices.h"
@@ -36,24 +36,8 @@ static_assert(std::size(kFields) * sizeof(int32_t) == sizeof(EncoderSettings));
 constexpr size_t kSizeChars = 127;
 constexpr size_t kSizeCharsForCalculator = 255;
 
-// HE is offered for 8 to 48 kbit/s per channel, and up to the fourth quality entry.
-constexpr int32_t kHeMinBitRate = 8;
-constexpr int32_t kHeMaxBitRate = 48;
-constexpr int kHeMaxQualityEntry = 3;
-// HE output rates: 32000 to 48000 Hz, and 44100 Hz for more than two channels.
-constexpr int32_t kHeMinSampleRate = 32000;
-constexpr int32_t kHeMaxSampleRate = 48000;
-constexpr int32_t kHeSurroundSampleRate = 44100;
-// Low quality entries cap the LC output rate: vbrMode 1 to 4 at 32000 Hz, vbrMode 3 at 24000.
-constexpr int32_t kLowVbrSampleRate = 32000;
-constexpr int32_t kLowestVbrSampleRate = 24000;
-constexpr int32_t kLowestVbrMode = 3;
-constexpr int32_t kLowVbrMaxMode = 4;
-constexpr double kPnsBandwidthFactor = 1.15;
-
-// The opening's selections before any record is shown: quality entry 4, LC, and an
-// encoder-quality entry that does not exist, so that list starts with none.
-constexpr int kInitialQualityEntry = 4;
+// The opening's selections before any record is shown: quality entry 4 (kInitialQualityEntry),
+// LC, and an encoder-quality entry that does not exist, so that list starts with none.
 constexpr int kInitialProfileEntry = 0;
 constexpr int kInitialEncoderQualityEntry = 2;
 
@@ -63,6 +47,18 @@ constexpr const char* kSizeWarningFormat =
     "Valid file size varies from: ~ %d to  ~ %d";
 
 bool InBitRateBounds(int32_t rate) { return rate >= kMinBitRate && rate <= kMaxBitRate; }
+
+int RadioOf(SettingsMode mode) {
+  switch (mode) {
+    case SettingsMode::Constant:
+      return CEncoderSettingsDlg::kConstantRadio;
+    case SettingsMode::Variable:
+      return CEncoderSettingsDlg::kVariableRadio;
+    case SettingsMode::FitToSize:
+      break;
+  }
+  return CEncoderSettingsDlg::kFitToSizeRadio;
+}
 
 }  // namespace
 
@@ -143,23 +139,28 @@ void CEncoderSettingsDlg::ApplyQualityPnsRule(bool retick) {
     ShowPnsBox(retick);
 }
 
-void CEncoderSettingsDlg::TickMode(int radioId) {
-  for (int id : {kConstantRadio, kVariableRadio, kFitToSizeRadio}) CheckDlgButton(id, id == radioId);
+void CEncoderSettingsDlg::EnableModeControls(SettingsMode mode) {
+  EnableDlgItem(kBitRateList, mode == SettingsMode::Constant);
+  EnableDlgItem(kQualityList, mode == SettingsMode::Variable);
+  EnableDlgItem(kSizeEdit, mode == SettingsMode::FitToSize);
 }
 
-void CEncoderSettingsDlg::EnableFitToSizeControls() {
-  EnableDlgItem(kBitRateList, false);
-  EnableDlgItem(kQualityList, false);
-  EnableDlgItem(kSizeEdit, true);
+void CEncoderSettingsDlg::ShowMode(SettingsMode mode) {
+  for (int id : {kConstantRadio, kVariableRadio, kFitToSizeRadio}) CheckDlgButton(id, id == RadioOf(mode));
+  EnableModeControls(mode);
+}
+
+SettingsMode CEncoderSettingsDlg::CheckedMode() const {
+  if (IsDlgButtonChecked(kFitToSizeRadio)) return SettingsMode::FitToSize;
+  if (IsDlgButtonChecked(kConstantRadio)) return SettingsMode::Constant;
+  return SettingsMode::Variable;
 }
 
 void CEncoderSettingsDlg::ShowRecord(const EncoderSettings& r) {
   if (const int entry = BitRateEntry(r.bitRate); entry != ui::kNoItem) Select(kBitRateList, entry);
+  // The size edit stays disabled as the template has it: the opening enables it only later.
   if (r.vbrMode == 0) {
-    CheckDlgButton(kConstantRadio, 1);
-    CheckDlgButton(kVariableRadio, 0);
-    EnableDlgItem(kBitRateList, true);
-    EnableDlgItem(kQualityList, false);
+    ShowMode(SettingsMode::Constant);
     if (r.bitRate > kPnsMaxBitRate) {
       HidePnsBox();
     } else {
@@ -167,10 +168,7 @@ void CEncoderSettingsDlg::ShowRecord(const EncoderSettings& r) {
       if (r.usePns == 1) CheckDlgButton(kPnsBox, 1);
     }
   } else {
-    CheckDlgButton(kConstantRadio, 0);
-    CheckDlgButton(kVariableRadio, 1);
-    EnableDlgItem(kBitRateList, false);
-    EnableDlgItem(kQualityList, true);
+    ShowMode(SettingsMode::Variable);
     const int64_t entry = int64_t{r.vbrMode} - kVbrModeOfFirstQuality;
     Select(kQualityList, entry >= 0 && entry <= std::numeric_limits<int>::max() ? static_cast<int>(entry)
                                                                                   : ui::kNoItem);
@@ -194,14 +192,9 @@ void CEncoderSettingsDlg::ShowRecord(const EncoderSettings& r) {
   }
 }
 
-bool CEncoderSettingsDlg::OnInitDialog() {
-  if (encoders_.empty()) {
-    EndDialog(ui::IDCANCEL);
-    return false;
-  }
-  ui::Window* bitRates = GetDlgItem(kBitRateList);
+void CEncoderSettingsDlg::FillLists() {
   try {
-    if (bitRates)
+    if (ui::Window* bitRates = GetDlgItem(kBitRateList))
       for (int32_t rate : kBitRateChoices) bitRates->AddItem(IntToText(rate));
     Select(kQualityList, kInitialQualityEntry);
     Select(kProfileList, kInitialProfileEntry);
@@ -210,13 +203,14 @@ bool CEncoderSettingsDlg::OnInitDialog() {
   } catch (const std::bad_alloc&) {
     // Out of memory: go on with what was filled.
   }
-
   if (ui::Window* presets = GetDlgItem(kPresetList)) {
     presets->ResetContent();
     for (const Preset& p : kPresets) presets->AddItem(p.text);
     presets->SetCurSel(0);
   }
+}
 
+void CEncoderSettingsDlg::ShowRecords() {
   uint32_t maxChannels = 0;
   bool anyDownmix = false;
   for (const EncoderView& e : encoders_) {
@@ -237,8 +231,9 @@ bool CEncoderSettingsDlg::OnInitDialog() {
       ShowRecord(*e.settings);
     }
   }
+}
 
-  const double total = TotalSeconds();
+void CEncoderSettingsDlg::ShowSize(double total) {
   if (total > 0) {
     int32_t rate = encoders_.front().settings->bitRate;
     if (!InBitRateBounds(rate)) rate = kFallbackBitRate;
@@ -250,7 +245,19 @@ bool CEncoderSettingsDlg::OnInitDialog() {
     EnableDlgItem(kCalculatorButton, false);
     SetDlgItemText(kSizeEdit, "0");
   }
+}
 
+bool CEncoderSettingsDlg::OnInitDialog() {
+  if (encoders_.empty()) {
+    EndDialog(ui::IDCANCEL);
+    return false;
+  }
+  FillLists();
+  ShowRecords();
+  const double total = TotalSeconds();
+  ShowSize(total);
+
+  ui::Window* bitRates = GetDlgItem(kBitRateList);
   if (bitRates && bitRates->ItemCount() > 0) {
     // When the records disagree, or their rate is not in the list, the last sync's selection
     // stays.
@@ -266,8 +273,7 @@ bool CEncoderSettingsDlg::OnInitDialog() {
   const bool allFitToSize = std::all_of(encoders_.begin(), encoders_.end(),
                                         [](const EncoderView& e) { return e.settings->fitToSize != 0; });
   if (allFitToSize) {
-    TickMode(kFitToSizeRadio);
-    EnableFitToSizeControls();
+    ShowMode(SettingsMode::FitToSize);
     SetDlgItemText(kSizeEdit, IntToText(SizeForBitRate(encoders_.back().settings->bitRate, total)));
   }
 
@@ -276,22 +282,18 @@ bool CEncoderSettingsDlg::OnInitDialog() {
 }
 
 void CEncoderSettingsDlg::OnConstant() {
-  EnableDlgItem(kBitRateList, true);
-  EnableDlgItem(kQualityList, false);
-  EnableDlgItem(kSizeEdit, false);
+  EnableModeControls(SettingsMode::Constant);
   Sync();
   ApplyBitRatePnsRule(false);
 }
 
 void CEncoderSettingsDlg::OnVariable() {
-  EnableDlgItem(kBitRateList, false);
-  EnableDlgItem(kSizeEdit, false);
-  EnableDlgItem(kQualityList, true);
+  EnableModeControls(SettingsMode::Variable);
   Sync();
   ApplyQualityPnsRule(false);
 }
 
-void CEncoderSettingsDlg::OnFitToSize() { EnableFitToSizeControls(); }
+void CEncoderSettingsDlg::OnFitToSize() { EnableModeControls(SettingsMode::FitToSize); }
 
 void CEncoderSettingsDlg::OnBitRateChange() {
   Sync();
@@ -309,43 +311,29 @@ void CEncoderSettingsDlg::OnPresetChange() {
   const int row = Selection(kPresetList);
   if (row < 0 || row >= static_cast<int>(std::size(kPresets))) return;
   const Preset& preset = kPresets[row];
-  switch (preset.mode) {
-    case Preset::Mode::None:
-      return;
-    case Preset::Mode::Variable:
-      TickMode(kVariableRadio);
-      EnableDlgItem(kBitRateList, false);
-      EnableDlgItem(kQualityList, true);
-      EnableDlgItem(kSizeEdit, false);
-      Select(kQualityList, preset.qualityEntry);
-      break;
-    case Preset::Mode::Constant:
-      TickMode(kConstantRadio);
-      EnableDlgItem(kBitRateList, true);
-      EnableDlgItem(kQualityList, false);
-      EnableDlgItem(kSizeEdit, false);
-      Select(kBitRateList, preset.bitRateEntry);
-      break;
-  }
-  Select(kProfileList, preset.profileEntry);
-  Select(kEncoderQualityList, kPresetEncoderQualityEntry);
-  pns_ = 0;
-  CheckDlgButton(kPnsBox, 0);
+  if (preset.mode == Preset::Mode::None) return;
+  SettingsChoices choices;
+  ApplyPreset(preset, choices);
+  ShowMode(choices.mode);
+  if (choices.mode == SettingsMode::Variable)
+    Select(kQualityList, choices.qualityEntry);
+  else
+    Select(kBitRateList, BitRateEntry(choices.bitRate));
+  Select(kProfileList, choices.highEfficiency ? kHeProfileEntry : 0);
+  Select(kEncoderQualityList, choices.encoderQualityEntry);
+  pns_ = choices.pns ? 1 : 0;
+  CheckDlgButton(kPnsBox, choices.pns);
   // The PNS box then follows the bit-rate rule, after a variable row too.
   OnBitRateChange();
 }
 
 void CEncoderSettingsDlg::OnSizeKillFocus() {
-  const double total = TotalSeconds();
-  const int32_t kilobytes = TextToInt(GetDlgItemText(kSizeEdit, kSizeChars));
-  const int32_t rate = TruncToInt(std::ceil(kilobytes / total));
-  if (rate >= kMinKilobytesPerSecond && rate <= kMaxKilobytesPerSecond) return;
-  const int32_t low = TruncToInt(total * kMinKilobytesPerSecond);
-  const int32_t high = TruncToInt(total * kMaxKilobytesPerSecond);
+  const SizeCheck check = CheckSize(TextToInt(GetDlgItemText(kSizeEdit, kSizeChars)), TotalSeconds());
+  if (check.inBounds) return;
   char text[256];
-  std::snprintf(text, sizeof text, kSizeWarningFormat, low, high);
+  std::snprintf(text, sizeof text, kSizeWarningFormat, check.low, check.high);
   MessageBox(text, kSizeWarningCaption, ui::MB_OK | ui::MB_ICONEXCLAMATION);
-  SetDlgItemText(kSizeEdit, IntToText(rate < kMinKilobytesPerSecond ? low : high));
+  SetDlgItemText(kSizeEdit, IntToText(check.kilobytes));
 }
 
 void CEncoderSettingsDlg::OnCalculator() {
@@ -366,8 +354,23 @@ void CEncoderSettingsDlg::OnCalculator() {
     e.settings->bitRate = calculator.bitRate;
     e.settings->fitToSize = 1;
   }
-  TickMode(kFitToSizeRadio);
-  EnableFitToSizeControls();
+  ShowMode(SettingsMode::FitToSize);
+}
+
+SettingsChoices CEncoderSettingsDlg::CurrentChoices() const {
+  SettingsChoices c;
+  c.mode = CheckedMode();
+  c.bitRate = SelectedBitRate();
+  c.qualityEntry = Selection(kQualityList);
+  c.encoderQualityEntry = Selection(kEncoderQualityList);
+  c.highEfficiency = Selection(kProfileList) == kHeProfileEntry;
+  c.sizeKilobytes = TextToInt(GetDlgItemText(kSizeEdit, kSizeChars));
+  c.pns = pns_ == 1;
+  c.hint = hint_ == 1;
+  c.mux = mix_ == 1;
+  c.exportAac = IsDlgButtonChecked(kExportAacBox) != 0;
+  c.downmix = IsDlgButtonChecked(kDownmixBox) != 0;
+  return c;
 }
 
 void CEncoderSettingsDlg::OnOK() {
@@ -375,79 +378,21 @@ void CEncoderSettingsDlg::OnOK() {
   // is checked all the same, so that no size outside the bounds becomes a bit rate.
   if (ui::Window* size = GetDlgItem(kSizeEdit); size && Focus() == size) OnSizeKillFocus();
   Sync();
-  int32_t rate = SelectedBitRate();
-  if (!InBitRateBounds(rate)) rate = kFallbackBitRate;
-  EncoderSettings fresh{};
-  fresh.bitRate = rate;
-  fresh.reserved1 = 1;
-  for (EncoderView& e : encoders_) WriteBack(e, fresh);
+  SettingsChoices choices = CurrentChoices();
+  const double total = TotalSeconds();
+  for (EncoderView& e : encoders_) {
+    *e.settings = DeriveSettings(choices, {e.format->channels, e.format->sampleRate, total});
+    e.format->bitsPerSample = std::max<uint32_t>(e.format->bitsPerSample, 16);
+    if (e.settings->aacProfile == kProfileHe) {
+      // HE takes the PNS box away, for the records after this one too.
+      HidePnsBox();
+      choices.pns = false;
+    } else {
+      ShowDlgItem(kPnsBox, false);
+    }
+  }
   Sync();
   EndDialog(ui::IDOK);
-}
-
-void CEncoderSettingsDlg::WriteBack(EncoderView& encoder, const EncoderSettings& fresh) {
-  EncoderSettings s = fresh;
-  const uint32_t channels = encoder.format->channels;
-  const bool constant = IsDlgButtonChecked(kConstantRadio);
-  const bool variable = IsDlgButtonChecked(kVariableRadio);
-  const bool fitToSize = IsDlgButtonChecked(kFitToSizeRadio);
-  const int quality = Selection(kQualityList);
-
-  s.downmix = IsDlgButtonChecked(kDownmixBox) && channels > 1 ? 1 : 0;
-  s.vbrMode = quality + kVbrModeOfFirstQuality;  // 2 with no selection
-  s.codecQuality = Selection(kEncoderQualityList);
-  s.hintForStreaming = hint_;
-  if (constant) s.vbrMode = 0;
-  if (fitToSize) {
-    s.vbrMode = 0;
-    const double total = TotalSeconds();
-    const int32_t kilobytes = TextToInt(GetDlgItemText(kSizeEdit, kSizeChars));
-    // Without a duration no size gives a rate: the bit rate stays as the list gave it.
-    if (total > 0) s.bitRate = BitRateForSize(kilobytes, total);
-    s.fitToSize = 1;
-  }
-
-  auto heRate = [](int64_t rate) { return rate >= kHeMinBitRate && rate <= kHeMaxBitRate; };
-  const bool eligible = ((s.downmix == 1 || channels == 1) && heRate(s.bitRate)) ||
-                        (channels > 0 && heRate(int64_t{s.bitRate} / channels) && constant) ||
-                        (quality <= kHeMaxQualityEntry && variable);
-  if (Selection(kProfileList) == kHeProfileEntry && eligible) {
-    s.aacProfile = kProfileHe;
-    HidePnsBox();
-  } else {
-    s.aacProfile = kProfileLc;
-    ShowDlgItem(kPnsBox, false);
-  }
-  const bool he = s.aacProfile == kProfileHe;
-  s.exportAac = IsDlgButtonChecked(kExportAacBox) ? 1 : 0;
-
-  s.sampleRate = static_cast<int32_t>(std::min<uint32_t>(encoder.format->sampleRate, std::numeric_limits<int32_t>::max()));
-  if (s.vbrMode >= 1 && s.vbrMode <= kLowVbrMaxMode && s.sampleRate > kLowVbrSampleRate && !he)
-    s.sampleRate = kLowVbrSampleRate;
-  if (s.vbrMode == kLowestVbrMode && s.sampleRate > kLowestVbrSampleRate && !he)
-    s.sampleRate = kLowestVbrSampleRate;
-  if (s.vbrMode == 0 && !he) {
-    const uint32_t outputChannels = s.downmix == 1 ? 1 : channels;
-    if (std::optional<BitRateLimit> limit = LookUpBitRateLimit(outputChannels, s.bitRate)) {
-      s.maxSampleRate = limit->maxSampleRate;
-      s.bandwidth = limit->bandwidth;
-    }
-    // 0 when no row applies: the encoder then keeps the source's rate.
-    if (s.sampleRate > s.maxSampleRate) s.sampleRate = s.maxSampleRate;
-  }
-  if (he) {
-    s.sampleRate = std::clamp(s.sampleRate, kHeMinSampleRate, kHeMaxSampleRate);
-    if (channels > 2) s.sampleRate = kHeSurroundSampleRate;
-  }
-  if (pns_ == 1) {
-    s.usePns = 1;
-    s.bandwidth = TruncToInt(s.bandwidth * kPnsBandwidthFactor + 0.5);
-  }
-  if (mix_ == 1) s.muxIntoVideo = 1;
-  if (hint_ == 1) s.hintForStreaming = 1;
-
-  *encoder.settings = s;
-  encoder.format->bitsPerSample = std::max<uint32_t>(encoder.format->bitsPerSample, 16);
 }
 
 }  // namespace quarn

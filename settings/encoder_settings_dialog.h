@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "contract/interfaces.h"
+#include "settings/derive_settings.h"
 #include "settings/encoder_settings.h"
 #include "ui/dialog.h"
 
@@ -65,10 +66,18 @@ class CEncoderSettingsDlg : public ui::Dialog {
   void ApplyQualityPnsRule(bool retick);
   void ShowPnsBox(bool retick);
   void HidePnsBox();
-  /// Ticks one of the three mode radio buttons and unticks the other two.
-  void TickMode(int radioId);
-  /// Fit-to-size: the bit-rate and quality lists off, the size edit on.
-  void EnableFitToSizeControls();
+  /// The list or edit of the mode on, those of the other two modes off.
+  void EnableModeControls(SettingsMode mode);
+  /// Ticks the mode's radio button, unticks the other two, and enables its controls.
+  void ShowMode(SettingsMode mode);
+  SettingsMode CheckedMode() const;
+  /// The controls as DeriveSettings takes them.
+  SettingsChoices CurrentChoices() const;
+
+  // The steps of the opening.
+  void FillLists();
+  void ShowRecords();
+  void ShowSize(double total);
 
   void OnConstant();
   void OnVariable();
@@ -78,7 +87,6 @@ class CEncoderSettingsDlg : public ui::Dialog {
   void OnPresetChange();
   void OnSizeKillFocus();
   void OnCalculator();
-  void WriteBack(EncoderView& encoder, const EncoderSettings& fresh);
 
   std::vector<EncoderView> encoders_;
   // Mirrors of controls, exchanged by DoDataExchange.

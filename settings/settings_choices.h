@@ -41,6 +41,11 @@ inline constexpr int kPnsMaxQualityEntry = 3;
 
 /// Quality-list entry i stands for vbrMode i + 3.
 inline constexpr int32_t kVbrModeOfFirstQuality = 3;
+/// Entries of the quality and encoder-quality lists, as the template fills them.
+inline constexpr int kQualityEntries = 8;
+inline constexpr int kEncoderQualityEntries = 2;
+/// The quality entry the dialog opens with, kept when the records shown are constant-rate.
+inline constexpr int kInitialQualityEntry = 4;
 /// Profile-list entry 1 is HE, entry 0 LC.
 inline constexpr int kHeProfileEntry = 1;
 

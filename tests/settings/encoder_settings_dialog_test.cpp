@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "settings/derive_settings.h"
 #include "settings/encoder_settings_dialog.h"
+#include "settings/settings_choices.h"
 #include "tests/settings/dialog_driver.h"
 
 namespace {
@@ -119,6 +121,52 @@ TEST_F(SettingsDialog, WritingBackAtOk) {
     EXPECT_EQ(s.hintForStreaming + s.muxIntoVideo + s.exportAac, 0);
     EXPECT_EQ(e.format.bitsPerSample, 16u);
     EXPECT_EQ(e.format.sampleRate, c.rate);  // the source format itself is not changed
+  }
+}
+
+// Opening on one record and pressing OK writes what the rules derive from the choices that
+// record shows: the dialog and a command line feeding the same choices agree.
+TEST_F(SettingsDialog, OkAgreesWithTheRulesAlone) {
+  auto with = [](void (*change)(EncoderSettings&)) {
+    EncoderSettings r;
+    r.ResetToDefaults();
+    change(r);
+    return r;
+  };
+  const EncoderSettings records[] = {
+      with([](EncoderSettings&) {}),
+      with([](EncoderSettings& r) { r.vbrMode = 0, r.bitRate = 32; }),
+      with([](EncoderSettings& r) { r.vbrMode = 0, r.bitRate = 64, r.aacProfile = 4, r.usePns = 1; }),
+      with([](EncoderSettings& r) { r.vbrMode = 0, r.bitRate = 100, r.codecQuality = 0; }),
+      with([](EncoderSettings& r) { r.vbrMode = 3, r.aacProfile = 4, r.downmix = 1, r.exportAac = 1; }),
+      with([](EncoderSettings& r) { r.vbrMode = 8, r.hintForStreaming = 1, r.muxIntoVideo = 1, r.usePns = 1; }),
+      with([](EncoderSettings& r) { r.vbrMode = 11, r.codecQuality = 2; }),
+      with([](EncoderSettings& r) { r.vbrMode = 0, r.fitToSize = 1, r.bitRate = 96; }),
+      with([](EncoderSettings& r) { r.vbrMode = 0, r.fitToSize = 1, r.bitRate = 40, r.aacProfile = 5; }),
+  };
+  struct Facts {
+    uint32_t rate, channels;
+    float seconds;
+  } sources[] = {{44100, 2, 100}, {22050, 1, 30}, {48000, 6, 0}};
+  for (const Facts& src : sources) {
+    for (const EncoderSettings& r : records) {
+      SCOPED_TRACE(testing::Message() << src.channels << " channels at " << src.rate << ", vbrMode " << r.vbrMode
+                                      << ", " << r.bitRate << " kbit/s, fit " << r.fitToSize);
+      FakeEncoder e = Source(src.rate, src.channels, src.seconds);
+      e.settings = r;
+      Outcome out = RunSettings({&e}, [](ui::Dialog&) {
+        EXPECT_EQ(Ctl(D::kQualityList)->ItemCount(), quarn::kQualityEntries);
+        EXPECT_EQ(Ctl(D::kEncoderQualityList)->ItemCount(), quarn::kEncoderQualityEntries);
+        au::Click(Ctl(ui::IDOK));
+      });
+      ASSERT_EQ(out.result, ui::IDOK);
+      const EncoderSettings derived = quarn::DeriveSettings(quarn::ChoicesFromSettings(r, src.seconds),
+                                                            {src.channels, src.rate, src.seconds});
+      EXPECT_TRUE(Same(e.settings, derived));
+      EXPECT_EQ(e.settings.bitRate, derived.bitRate);
+      EXPECT_EQ(e.settings.sampleRate, derived.sampleRate);
+      EXPECT_EQ(e.settings.aacProfile, derived.aacProfile);
+    }
   }
 }
 
