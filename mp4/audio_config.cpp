@@ -7,10 +7,12 @@
 namespace mp4 {
 namespace {
 
-
 constexpr uint8_t kObjectTypeSbr = 5;
 constexpr uint8_t kObjectTypePs = 29;
 constexpr uint16_t kSyncExtensionType = 0x2B7;
+// Decoders assume implicit SBR for LC at or below this rate and double it unless the
+// configuration says there is none.
+constexpr uint32_t kImplicitSbrMaxRate = 24000;
 
 class BitWriter {
  public:
@@ -105,6 +107,11 @@ std::vector<uint8_t> AacConfigLc(uint32_t sampleRate, uint8_t channels) {
   PutFrequency(w, sampleRate);
   w.Put(channels, 4);
   w.Put(0, 3);  // 1024-sample frames, no core coder, no extension
+  if (sampleRate <= kImplicitSbrMaxRate) {
+    w.Put(kSyncExtensionType, 11);
+    w.Put(kObjectTypeSbr, 5);
+    w.Put(0, 1);  // sbrPresentFlag: the rate is the output rate
+  }
   return w.Take();
 }
 

@@ -29,7 +29,9 @@ uint8_t SamplingFrequencyIndex(uint32_t sampleRate);
 /// Rate of a sampling frequency index; 0 for 13..15.
 uint32_t SamplingFrequencyFromIndex(uint8_t index);
 
-/// The 2-byte AudioSpecificConfig of AAC LC (object type 2): e.g. 44100 Hz stereo → 12 10.
+/// The AudioSpecificConfig of AAC LC (object type 2): 2 bytes above 24 kHz, e.g. 44100 Hz
+/// stereo → 12 10; at 24 kHz and below the sync extension 0x2B7 follows with sbrPresentFlag 0,
+/// so that decoders do not assume implicit SBR: 22050 Hz mono → 13 88 56 E5 00.
 std::vector<uint8_t> AacConfigLc(uint32_t sampleRate, uint8_t channels);
 /// The 5-byte AudioSpecificConfig of AAC LC at `coreSampleRate` with the backward-compatible
 /// SBR signalling (sync extension 0x2B7, SBR at twice the core rate): 22050 Hz core stereo →

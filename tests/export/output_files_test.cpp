@@ -89,6 +89,7 @@ TEST(OutputFile, OneAacTrackWithItsTimingConfigurationAndTags) {
       {"HE 44100 stereo", {44100, 2, 5, 1.5}, {0x13, 0x90, 0x56, 0xE5, 0xA0}},
       {"LC 48000 mono", {48000, 1, 4, 1.5}, {0x11, 0x88}},
       {"LC 48000 7.1 (layout 7)", {48000, 8, 4, 1.5}, {0x11, 0xB8}},
+      {"LC 22050 mono (no SBR, said so)", {22050, 1, 4, 1.5}, {0x13, 0x88, 0x56, 0xE5, 0x00}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -404,6 +405,48 @@ TEST(OutputFile, AnyOtherFileAtThePathIsReplaced) {
     ASSERT_TRUE(reader.ok()) << path;
     EXPECT_EQ(reader->TrackCount(), 1u) << path;
     EXPECT_EQ(reader->Track(0).timeScale, 44100u) << path;
+  }
+}
+
+// At 24 kHz and below the configuration rules SBR out, or decoders would assume it and double
+// the rate: the plug-in's reader (FAAD2) and ffprobe take the exported rate, and the reader
+// delivers the whole length (mono decodes as stereo).
+TEST(OutputFile, LowRateLcImportsAtItsOwnRateWithItsFullLength) {
+  platform_test::TempDir dir;
+  for (const Export& x : {Export{22050, 1, 4, 5.0}, Export{24000, 2, 4, 2.0}, Export{8000, 1, 4, 2.0}}) {
+    SCOPED_TRACE(x.rate);
+    const Exported file = DoExport(x, dir / "low.mp4", false);
+    const uint64_t frames = file.pcm.size() / x.channels;
+    auto p = Probe(file.path);
+    EXPECT_EQ(p["streams.stream.0.sample_rate"], std::to_string(x.rate));
+    EXPECT_EQ(p["streams.stream.0.channels"], std::to_string(x.channels));
+    EXPECT_EQ(p["streams.stream.0.profile"], "LC");
+
+    Ref<IUnknown> reader;
+    ASSERT_TRUE(TheSession().ReaderFactory()->CreateReader(file.path.c_str(), reader.out(), 0, 0, nullptr));
+    auto source = host::QueryRef<IPcmSource>(reader.get());
+    auto counter = host::QueryRef<IFrameCounter>(reader.get());
+    auto stream = host::QueryRef<IStreamSession>(reader.get());
+    ASSERT_TRUE(source && counter && stream);
+    PcmFormat format{};
+    source->GetFormat(&format);
+    EXPECT_EQ(format.sampleRate, x.rate);
+    EXPECT_EQ(counter->GetLengthFrames(), frames);
+    ASSERT_TRUE(stream->Open(nullptr));
+    source->GetFormat(&format);
+    EXPECT_EQ(format.sampleRate, x.rate);
+    EXPECT_EQ(format.channels, 2u);
+    uint64_t bytes = 0;
+    std::vector<uint8_t> block(65536);
+    for (int guard = 0; guard < 100000; ++guard) {
+      uint32_t got = 0, state = 0;
+      const bool ok = source->Read(block.data(), int32_t(block.size()), &got, &state, nullptr);
+      bytes += got;
+      if (!ok) break;
+    }
+    stream->Close(nullptr);
+    EXPECT_EQ(bytes, source->GetTotalBytes());
+    EXPECT_EQ(bytes, frames * 4);
   }
 }
 

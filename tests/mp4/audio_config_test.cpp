@@ -22,8 +22,12 @@ TEST(AudioConfig, BuildersGiveTheStandardBytes) {
       {false, 48000, 1, {0x11, 0x88}},
       {true, 44100, 2, {0x13, 0x90, 0x56, 0xE5, 0xA0}},
       {true, 48000, 2, {0x13, 0x10, 0x56, 0xE5, 0x98}},
-      // Not in the table: index 15, then the rate in 24 bits.
-      {false, 12345, 2, {0x17, 0x80, 0x18, 0x1C, 0x90}},
+      // At 24 kHz and below: the sync extension saying "no SBR", as ffmpeg writes it.
+      {false, 24000, 2, {0x13, 0x10, 0x56, 0xE5, 0x00}},
+      {false, 22050, 1, {0x13, 0x88, 0x56, 0xE5, 0x00}},
+      {false, 8000, 2, {0x15, 0x90, 0x56, 0xE5, 0x00}},
+      // Not in the table: index 15, then the rate in 24 bits (and the extension).
+      {false, 12345, 2, {0x17, 0x80, 0x18, 0x1C, 0x90, 0x56, 0xE5, 0x00}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.rate) + (c.he ? " HE" : " LC"));
