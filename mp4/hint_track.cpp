@@ -5,6 +5,7 @@
 
 #include "mp4/byte_writer.h"
 #include "mp4/reader_impl.h"
+#include "mp4/wide_math.h"
 #include "mp4/writer_impl.h"
 
 namespace mp4 {
@@ -96,7 +97,7 @@ struct HintStatistics {
 };
 
 uint64_t ToClock(uint64_t t, uint32_t from, uint32_t to) {
-  return uint64_t((unsigned __int128)t * to / from);
+  return Wide::Product(t, to).DividedSaturated(from);
 }
 
 BoxNode U64Box(FourCC type, uint64_t v) {

@@ -8,6 +8,7 @@
 #include "mp4/output_file.h"
 #include "mp4/reader_impl.h"
 #include "mp4/table_writer.h"
+#include "mp4/wide_math.h"
 #include "platform/files.h"
 #include "platform/last_error.h"
 
@@ -24,8 +25,8 @@ struct PlannedChunk {
 };
 
 bool StartsEarlier(const PlannedChunk& a, uint32_t scaleA, const PlannedChunk& b, uint32_t scaleB) {
-  const unsigned __int128 x = (unsigned __int128)a.startTime * scaleB;
-  const unsigned __int128 y = (unsigned __int128)b.startTime * scaleA;
+  const Wide x = Wide::Product(a.startTime, scaleB);
+  const Wide y = Wide::Product(b.startTime, scaleA);
   return x != y ? x < y : a.track < b.track;
 }
 

@@ -7,6 +7,7 @@
 #include "mp4/metadata.h"
 #include "mp4/mp4.h"
 #include "mp4/reader_impl.h"
+#include "mp4/wide_math.h"
 #include "mp4/writer_impl.h"
 
 namespace mp4 {
@@ -28,9 +29,7 @@ void UVar(ByteWriter& w, uint64_t value, bool wide) {
 // Rescales a duration between time scales, rounding up so a track never looks shorter.
 uint64_t Rescale(uint64_t value, uint32_t from, uint32_t to) {
   if (from == 0) return 0;
-  const unsigned __int128 v = (unsigned __int128)value * to + (from - 1);
-  const unsigned __int128 r = v / from;
-  return r > UINT64_MAX ? UINT64_MAX : uint64_t(r);
+  return Wide::Product(value, to).Plus(from - 1).DividedSaturated(from);
 }
 
 std::vector<uint8_t> FileTypeBox() {
@@ -136,7 +135,7 @@ EsdsFields AudioEsds(const NewTrack& t) {
   for (uint32_t size : s.sizes) largest = std::max(largest, size);
   f.bufferSize = std::min<uint32_t>(largest, 0xFFFFFF);
   if (duration > 0) {
-    const unsigned __int128 avg = (unsigned __int128)s.totalBytes() * 8 * t.timeScale / duration;
+    const uint64_t avg = Wide::Product(s.totalBytes() * 8, t.timeScale).DividedSaturated(duration);
     f.averageBitRate = avg > UINT32_MAX ? UINT32_MAX : uint32_t(avg);
   }
   uint64_t windowBytes = 0, time = 0, startTime = 0, maxBytes = 0;
