@@ -17,4 +17,8 @@ function(quarn_add_test)
   if(T_LABELS)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   endif()
+  if(WIN32)
+    # Under Wine, inside the session of cmake/WindowsTests.cmake.
+    set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED wine)
+  endif()
 endfunction()

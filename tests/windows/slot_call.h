@@ -1,0 +1,66 @@
+// Calling a slot of a binary interface through the thunk of slot_thunk.S, as a 32-bit host
+// does, and what the call did to the stack. Includes no header of the plug-in.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+namespace slotcheck {
+
+/// Who gets the object: the stack (QueryInterface, AddRef, Release and the non-delegating
+/// slots) or ECX (every other slot).
+enum class Convention { Stdcall, MemberCall };
+
+struct SlotCall {
+  void* slot;
+  void* object;
+  uint32_t memberCall;
+  uint32_t argCount;
+  const uint32_t* args;
+  uint32_t eax, edx;
+  int32_t removed;
+  uint32_t calleeSaved;
+  uint32_t before;
+};
+
+extern "C" void CallSlot(SlotCall* call);
+
+/// The outcome of one call: its result registers and whether the slot kept the contract.
+struct SlotOutcome {
+  uint32_t eax = 0, edx = 0;
+  int32_t removed = 0;    // bytes the slot removed from the stack
+  int32_t expected = 0;   // bytes it should have removed
+  bool calleeSaved = false;
+  bool Kept() const { return removed == expected && calleeSaved; }
+  bool Bool() const { return (eax & 0xFF) != 0; }
+  uint64_t U64() const { return uint64_t(edx) << 32 | eax; }
+  void* Pointer() const { return reinterpret_cast<void*>(uintptr_t(eax)); }
+  std::string Describe() const {
+    return "removed " + std::to_string(removed) + " bytes, expected " + std::to_string(expected) +
+           (calleeSaved ? "" : ", callee-saved registers changed");
+  }
+};
+
+/// Slot `slot` of the table of interface pointer `object`, with 32-bit argument words `args`.
+inline SlotOutcome Call(void* object, int slot, Convention convention, std::initializer_list<uint32_t> args) {
+  SlotCall c{};
+  c.slot = (*static_cast<void***>(object))[slot];
+  c.object = object;
+  c.memberCall = convention == Convention::MemberCall;
+  c.argCount = uint32_t(args.size());
+  c.args = args.begin();
+  CallSlot(&c);
+  SlotOutcome out;
+  out.eax = c.eax;
+  out.edx = c.edx;
+  out.removed = c.removed;
+  out.expected = int32_t(4 * args.size() + (convention == Convention::Stdcall ? 4 : 0));
+  out.calleeSaved = c.calleeSaved != 0;
+  return out;
+}
+
+/// A pointer as one argument word.
+inline uint32_t Word(const void* p) { return uint32_t(uintptr_t(p)); }
+
+}  // namespace slotcheck
