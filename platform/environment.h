@@ -1,6 +1,7 @@
 // The process environment, and the separators of this platform's paths and path lists.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,8 +15,9 @@ QUARN_PLATFORM_API extern const char kPathListSeparator;
 // Between the folders and the file name of a path ('\\' on Windows, '/' on Linux).
 QUARN_PLATFORM_API extern const char kPathSeparator;
 
-// The most characters a variable's value holds.
-inline constexpr size_t kEnvironmentValueLimit = 32767;
+// The most characters a variable's value holds: 32767 on Linux; on Windows 32766, since the
+// system's limit of 32767 counts the terminating zero.
+QUARN_PLATFORM_API extern const size_t kEnvironmentValueLimit;
 
 // The value of a variable; absent (last error kErrorEnvVarNotFound) when it is not set.
 QUARN_PLATFORM_API std::optional<std::string> GetEnvironmentVariable(const char* name);

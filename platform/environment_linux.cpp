@@ -8,6 +8,7 @@
 namespace platform {
 
 const char kPathListSeparator = ':';
+const size_t kEnvironmentValueLimit = 32767;
 const char kPathSeparator = '/';
 
 namespace {

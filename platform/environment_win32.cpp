@@ -7,6 +7,7 @@
 namespace platform {
 
 const char kPathListSeparator = ';';
+const size_t kEnvironmentValueLimit = 32766;
 const char kPathSeparator = '\\';
 
 std::optional<std::string> system::GetEnvironmentVariable(const char* name) {

@@ -1,6 +1,9 @@
 // A module's resources (dialog templates, bitmaps, text tables), found by type and numeric id.
 // A module registers its table while it loads and unregisters it while it unloads; the build
-// generates both calls (cmake/EmbedResources.cmake).
+// generates both calls (cmake/EmbedResources.cmake). The tables serve both systems alike: the
+// types are this project's own formats (dialog templates as text, bitmap files), which the
+// Windows resource compiler would take for its own DIALOG and BITMAP kinds. On Windows a
+// loaded module without a table is asked for the system's resources (FindResourceA).
 #pragma once
 
 #include <cstddef>

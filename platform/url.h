@@ -1,4 +1,7 @@
-// A small URL parser, and the check that an output path names a local file.
+// URL parsing, and the check that an output path names a local file. On Windows the system's
+// URL functions canonicalise and split the text: a drive letter ("C:\x") or a UNC name is an
+// ordinary path, a file URL's path is the system's path ("C:\x"). On Linux a small parser of
+// our own stands in for them, as follows.
 //
 // Text that starts with a scheme ("x:", RFC 3986: a letter, then letters, digits, "+", "-",
 // ".") is a URL, so "C:\x" and "a:b/c.mp4" are URLs of schemes "c" and "a" (write "./a:b/c.mp4"

@@ -1,9 +1,8 @@
-#include "platform/url.h"
-
-#include <algorithm>
 #include <filesystem>
 
 #include "platform/ascii_text.h"
+#include "platform/url.h"
+#include "platform/url_system.h"
 
 namespace platform {
 namespace {
@@ -35,12 +34,7 @@ std::string WithoutDotSegments(const std::string& path) {
 
 }  // namespace
 
-std::optional<Url> ParseUrl(std::string_view text) {
-  if (text.find_first_not_of(" \t") == std::string_view::npos) return std::nullopt;
-  if (std::any_of(text.begin(), text.end(), [](char c) { return (unsigned char)c < 0x20 || c == 0x7F; }))
-    return std::nullopt;
-  if (text[0] == ':') return std::nullopt;
-
+std::optional<Url> system::ParseUrl(std::string_view text) {
   size_t schemeEnd = 0;
   if (IsAlpha(text[0]))
     while (schemeEnd < text.size() && IsSchemeChar(text[schemeEnd])) ++schemeEnd;
@@ -72,15 +66,5 @@ std::optional<Url> ParseUrl(std::string_view text) {
   url.path = WithoutDotSegments(*path);
   return url;
 }
-
-std::optional<std::string> LocalFilePath(const char* text) {
-  if (!text) return std::nullopt;
-  const auto url = ParseUrl(text);
-  if (!url || url->scheme != "file" || !url->host.empty()) return std::nullopt;
-  const bool fileUrl = Lowered(std::string_view(text).substr(0, 5)) == "file:";
-  return fileUrl ? url->path : std::string(text);
-}
-
-bool IsLocalFilePath(const char* text) { return LocalFilePath(text).has_value(); }
 
 }  // namespace platform

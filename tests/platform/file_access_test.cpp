@@ -145,6 +145,7 @@ TEST(FileAccess, TemporaryNamesAreUniqueAndNeedNoTarget) {
     files.push_back(std::move(*file));
   }
   EXPECT_EQ(names.size(), 20u);
+  files.clear();  // Windows moves no file that is open
   ASSERT_TRUE(MoveFileReplacing(names.begin()->c_str(), target.c_str()));
   EXPECT_TRUE(std::filesystem::exists(target));
 
