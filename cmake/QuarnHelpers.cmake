@@ -22,3 +22,10 @@ function(quarn_add_test)
     set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED wine)
   endif()
 endfunction()
+
+# quarn_hide_symbols(target ...): code that goes into aac.so keeps its symbols to itself, so
+# that the plug-in exports its entry points and nothing else.
+function(quarn_hide_symbols)
+  set_target_properties(${ARGN} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "export/codec_tool_text.h"
 #include "export/encoder_quality.h"
@@ -23,6 +24,11 @@ uint32_t SystemErrorOf(const mp4::Error& error) {
   const uint32_t code = error.kind == mp4::ErrorKind::Io ? error.systemError : platform::kErrorInvalidData;
   platform::SetLastError(code);
   return code;
+}
+
+// A run of steps that all go on after a failure reports the first one.
+void KeepFirstError(mp4::Result<void>& kept, mp4::Result<void> next) {
+  if (kept.ok()) kept = std::move(next);
 }
 
 }  // namespace
@@ -125,8 +131,7 @@ mp4::Result<void> AacFileEncoder::FrameStep(int16_t* frame, uint32_t defaultDura
   const uint32_t bytes = stream_->EncodeFrame(frame, static_cast<int32_t>(values), scratch_.data());
   ++framesEncoded_;
   if (const std::optional<uint32_t> duration = FrameDuration(framesEncoded_, he_, defaultDuration)) {
-    mp4::Result<void> written = output_->WriteFrame({scratch_.data(), bytes}, *duration);
-    if (result.ok()) result = std::move(written);
+    KeepFirstError(result, output_->WriteFrame({scratch_.data(), bytes}, *duration));
   }
   return result;
 }
@@ -149,8 +154,7 @@ bool AacFileEncoder::Write(const void* pcm, uint32_t bytes, uint32_t, IStatus** 
     mp4::Result<void> written;
     size_t consumed = 0;  // in samples
     while (bufferedBytes_ > frameBytes) {
-      mp4::Result<void> step = FrameStep(input_.data() + consumed, static_cast<uint32_t>(frameSamples_));
-      if (written.ok()) written = std::move(step);
+      KeepFirstError(written, FrameStep(input_.data() + consumed, static_cast<uint32_t>(frameSamples_)));
       consumed += frameBytes / 2;
       bufferedBytes_ -= frameBytes;
     }
@@ -181,8 +185,7 @@ mp4::Result<void> AacFileEncoder::FlushFrames() {
     } else {
       silence_.fill(0);
     }
-    mp4::Result<void> stepResult = FrameStep(frame, step.duration);
-    if (written.ok()) written = std::move(stepResult);
+    KeepFirstError(written, FrameStep(frame, step.duration));
   }
   return written;
 }
@@ -196,9 +199,8 @@ bool AacFileEncoder::Close(IStatus** status) {
     if (started) written = FlushFrames();
     stream_.reset();
     if (started && output_) {
-      mp4::Result<void> finished = output_->Finish(
-          {&tags_, CodecToolText(), settings.hintForStreaming == 1, settings.exportAac == 1});
-      if (written.ok()) written = std::move(finished);
+      KeepFirstError(written, output_->Finish({&tags_, CodecToolText(), settings.hintForStreaming == 1,
+                                               settings.exportAac == 1}));
     }
   } catch (const std::bad_alloc&) {
     written = mp4::Error::Io(platform::kErrorNotEnoughMemory, "out of memory while finishing the export");
