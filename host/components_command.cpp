@@ -3,23 +3,20 @@
 #include "host/commands.h"
 #include "host/host_object.h"
 #include "host/plugin_library.h"
-#include "host/ref.h"
+#include "host/session.h"
 
 namespace host {
 
-int RunComponents(int argc, char** argv) {
-  if (argc > 1) {
-    std::fputs("usage: quarn-host components [PLUGIN]\n", stderr);
-    return 2;
-  }
-  const std::string path = argc == 1 ? argv[0] : DefaultPluginPath();
+int RunComponents(HostContext&, const Args& args) {
+  if (args.size() > 1) return UsageError("components", "at most one plug-in path");
+  const std::string path = args.size() == 1 ? args[0] : DefaultPluginPath();
   std::string error;
   auto lib = PluginLibrary::Load(path, &error);
   if (!lib) {
     std::fprintf(stderr, "quarn-host: %s\n", error.c_str());
     return 1;
   }
-  quarn::IPluginComponent* root = lib->GetPrimaryAudioObject();
+  Ref<quarn::IPluginComponent> root(lib->GetPrimaryAudioObject());
   if (!root) {
     std::fprintf(stderr, "quarn-host: %s handed out no primary object\n", path.c_str());
     return 1;
@@ -27,17 +24,13 @@ int RunComponents(int argc, char** argv) {
   HostObject hostObject;
   root->Init(hostObject.Unknown(), nullptr);
   std::printf("enumerator: kind %d, %s\n", root->GetKind(), root->GetName());
-  if (auto* list = Query<quarn::IComponentEnumerator>(root)) {
+  if (auto list = QueryRef<quarn::IComponentEnumerator>(root.get())) {
     for (int32_t i = 0; i < list->GetCount(); ++i) {
-      quarn::IPluginComponent* component = nullptr;
-      if (!list->GetComponent(i, &component)) continue;
-      std::printf("%d: kind %d, %s\n", i, component->GetKind(), component->GetName());
-      component->Release();
+      Ref<quarn::IPluginComponent> component = ComponentAt(root.get(), i);
+      if (component) std::printf("%d: kind %d, %s\n", i, component->GetKind(), component->GetName());
     }
-    list->Release();
   }
   root->Exit();
-  root->Release();
   return 0;
 }
 

@@ -1,15 +1,11 @@
-#include <sndfile.h>
-
-#include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "host/command_line.h"
 #include "host/commands.h"
+#include "host/output_plan.h"
+#include "host/pcm_file.h"
 #include "host/progress.h"
 #include "host/reader_handle.h"
 #include "host/status_text.h"
@@ -17,141 +13,153 @@
 namespace host {
 namespace {
 
-/// The container for an output name: WAV, FLAC or AIFF by extension; 0 for others.
-int FormatForName(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-  if (ext == "wav") return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-  if (ext == "flac") return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-  if (ext == "aif" || ext == "aiff") return SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
+struct DecodeOptions {
+  std::string input, output;
+  uint64_t from = 0;
+  uint64_t limit = UINT64_MAX;
+  OutputPolicy policy;
+};
+
+// Reads the arguments; 0, or the exit status of a usage error (printed).
+int ParseDecode(const Args& args, DecodeOptions& o) {
+  ArgReader reader("decode", args);
+  std::vector<std::string> files;
+  while (!reader.Done() && !reader.Failed()) {
+    const std::string a = reader.Take();
+    if (a == "--from")
+      o.from = reader.Count(a).value_or(0);
+    else if (a == "--frames")
+      o.limit = reader.Count(a).value_or(0);
+    else if (a == "-y")
+      o.policy.replace = true;
+    else if (a == "-n")
+      o.policy.skipExisting = true;
+    else if (IsOption(a))
+      reader.Fail("unknown option '" + a + "'");
+    else
+      files.push_back(a);
+  }
+  if (reader.Failed()) return reader.Report();
+  if (files.size() != 2) return UsageError("decode", "give one MP4 file and one output");
+  o.input = files[0];
+  o.output = files[1];
+  if (!PcmOutput::CanWrite(o.output))
+    return UsageError("decode", o.output + ": the output must end in .wav, .flac or .aiff");
+  if (o.policy.replace && o.policy.skipExisting) return UsageError("decode", "-y and -n contradict each other");
   return 0;
 }
 
-bool ParseCount(const char* text, uint64_t* out) {
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long long v = std::strtoull(text, &end, 10);
-  if (!*text || *end || text[0] == '-' || errno == ERANGE) return false;
-  *out = v;
-  return true;
+std::string Minutes(uint64_t frames, uint32_t rate) {
+  const uint64_t s = rate ? frames / rate : 0;
+  char text[32];
+  std::snprintf(text, sizeof text, "%llu:%02llu", (unsigned long long)(s / 60), (unsigned long long)(s % 60));
+  return text;
 }
 
-// A name beside `path` for the output while it is written; renamed over `path` at the end.
-std::string TemporaryName(const std::string& path) {
-  std::random_device random;
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, ".tmp-%08x%08x", random(), random());
-  return path + suffix;
+// Copies what the reader delivers into `out`; the frames written, or nothing after a
+// failure (printed).
+std::optional<uint64_t> Copy(ReaderHandle& r, const DecodeOptions& o, const quarn::PcmFormat& f, uint64_t total,
+                             PcmOutput& out) {
+  Progress progress("decode " + BaseName(o.input), total, f.sampleRate);
+  const size_t frameBytes = size_t(f.channels) * 2;
+  std::vector<int16_t> buffer(32768);
+  uint64_t written = 0;
+  int emptyReads = 0;  // a reader that keeps handing out nothing must not hold us forever
+  std::string error;
+  while (written < o.limit && emptyReads < 1000) {
+    uint32_t got = 0, state = 0;
+    Ref<quarn::IStatus> status;
+    // In frames first: a frame count near 2^64 times the frame size would wrap.
+    const uint64_t want = std::min<uint64_t>(buffer.size() * 2 / frameBytes, o.limit - written) * frameBytes;
+    if (!r.pcm->Read(buffer.data(), int32_t(want), &got, &state, status.out())) {
+      if (status && status->GetErrorCode() == quarn::kErrorEndOfStream) break;
+      progress.Message(stderr, "quarn-host: " + o.input + ": " + DescribeStatus(status, "read failed"));
+      return std::nullopt;
+    }
+    const size_t frames = got / frameBytes;
+    if (!out.Write(buffer.data(), frames, &error)) {
+      progress.Message(stderr, "quarn-host: " + o.output + ": " + error);
+      return std::nullopt;
+    }
+    emptyReads = got ? 0 : emptyReads + 1;
+    written += frames;
+    progress.Update(written);
+  }
+  return written;
 }
 
 }  // namespace
 
-int RunDecode(Session& s, int argc, char** argv) {
-  std::vector<std::string> files;
-  uint64_t from = 0, limit = UINT64_MAX;
-  for (int i = 0; i < argc; ++i) {
-    const std::string a = argv[i];
-    if ((a == "--from" || a == "--frames") && i + 1 < argc) {
-      if (!ParseCount(argv[++i], a == "--from" ? &from : &limit)) {
-        std::fprintf(stderr, "quarn-host: %s needs a number of sample frames\n", a.c_str());
-        return 2;
-      }
-    } else if (a.rfind("--", 0) == 0) {
-      std::fprintf(stderr, "quarn-host: unknown option '%s'\n", a.c_str());
-      return 2;
-    } else {
-      files.push_back(a);
-    }
-  }
-  if (files.size() != 2) {
-    std::fputs("usage: quarn-host decode FILE OUT.(wav|flac|aiff) [--from FRAME] [--frames N]\n", stderr);
-    return 2;
-  }
-  const int container = FormatForName(files[1]);
-  if (!container) {
-    std::fprintf(stderr, "quarn-host: %s: the output must end in .wav, .flac or .aiff\n", files[1].c_str());
-    return 2;
-  }
+int RunDecode(HostContext& context, const Args& args) {
+  DecodeOptions o;
+  if (const int status = ParseDecode(args, o)) return status;
+  std::vector<PlannedOutput> plan;
+  if (const int status = PlanOutputs({o.input}, o.output, "", o.policy, &plan)) return status;
+  if (plan[0].skip) return 0;
+  Session* s = context.OpenSession();
+  if (!s) return 1;
+
   ReaderHandle r;
   std::string error;
-  if (!r.Create(s, files[0], &error)) {
-    std::fprintf(stderr, "quarn-host: %s: %s\n", files[0].c_str(), error.c_str());
+  if (!r.Create(*s, o.input, &error)) {
+    std::fprintf(stderr, "quarn-host: %s: %s\n", o.input.c_str(), error.c_str());
     return 1;
   }
   if (!r.session->Open(nullptr)) {
-    std::fprintf(stderr, "quarn-host: %s: the AAC track cannot be decoded\n", files[0].c_str());
+    std::fprintf(stderr, "quarn-host: %s: the AAC track cannot be decoded\n", o.input.c_str());
     return 1;
   }
   quarn::PcmFormat f{};
   r.pcm->GetFormat(&f);
   if (f.channels == 0 || f.sampleRate == 0) {
-    std::fprintf(stderr, "quarn-host: %s: the reader reports no PCM format\n", files[0].c_str());
+    std::fprintf(stderr, "quarn-host: %s: the reader reports no PCM format\n", o.input.c_str());
+    r.session->Close(nullptr);
     return 1;
   }
-  if (from) {
-    quarn::IStatus* status = nullptr;
-    if (!r.seek->Seek(from, &status)) {
-      std::fprintf(stderr, "quarn-host: %s: %s\n", files[0].c_str(), DescribeStatus(status, "seek failed").c_str());
+  const uint64_t frameBytes = uint64_t(f.channels) * 2;
+  const uint64_t length = frameBytes ? r.pcm->GetTotalBytes() / frameBytes : 0;
+  if (o.from >= length && length > 0) {
+    std::fprintf(stderr, "quarn-host: %s: --from %llu is past the end (%llu sample frames)\n", o.input.c_str(),
+                 (unsigned long long)o.from, (unsigned long long)length);
+    r.session->Close(nullptr);
+    return 1;
+  }
+  if (o.from) {
+    Ref<quarn::IStatus> status;
+    if (!r.seek->Seek(o.from, status.out())) {
+      std::fprintf(stderr, "quarn-host: %s: %s\n", o.input.c_str(), DescribeStatus(status, "seek failed").c_str());
+      r.session->Close(nullptr);
       return 1;
     }
-    if (status) status->Release();
   }
 
-  SF_INFO info{};
-  info.samplerate = int(f.sampleRate);
-  info.channels = int(f.channels);
-  info.format = container;
   // Written under a temporary name, so a failed decode leaves what was at the output path.
-  const std::string temporary = TemporaryName(files[1]);
-  SNDFILE* out = sf_open(temporary.c_str(), SFM_WRITE, &info);
-  if (!out) {
-    std::fprintf(stderr, "quarn-host: %s: %s\n", files[1].c_str(), sf_strerror(nullptr));
+  StagedOutput staged;
+  std::unique_ptr<PcmOutput> out;
+  if (!staged.Begin(o.output, false, &error) ||
+      !(out = PcmOutput::Create(staged.Path(), o.output, f.sampleRate, f.channels, &error))) {
+    std::fprintf(stderr, "quarn-host: %s: %s\n", o.output.c_str(), error.c_str());
+    r.session->Close(nullptr);
     return 1;
   }
-  const uint64_t length = r.frames->GetLengthFrames();
-  const uint64_t total = std::min(limit, length > from ? length - from : 0);
-  Progress progress("decode", total, f.sampleRate);
-  const size_t frameBytes = size_t(f.channels) * 2;
-  std::vector<int16_t> buffer(32768);
-  uint64_t written = 0;
-  int result = 0;
-  int emptyReads = 0;  // a reader that keeps handing out nothing must not hold us forever
-  while (written < limit && emptyReads < 1000) {
-    uint32_t got = 0, state = 0;
-    quarn::IStatus* status = nullptr;
-    // In frames first: a frame count near 2^64 times the frame size would wrap.
-    const uint64_t want = std::min<uint64_t>(buffer.size() * 2 / frameBytes, limit - written) * frameBytes;
-    if (!r.pcm->Read(buffer.data(), int32_t(want), &got, &state, &status)) {
-      if (status && status->GetErrorCode() == quarn::kErrorEndOfStream) {
-        status->Release();
-      } else {
-        std::fprintf(stderr, "quarn-host: %s: %s\n", files[0].c_str(), DescribeStatus(status, "read failed").c_str());
-        result = 1;
-      }
-      break;
-    }
-    const sf_count_t framesGot = sf_count_t(got / frameBytes);
-    if (sf_writef_short(out, buffer.data(), framesGot) != framesGot) {
-      std::fprintf(stderr, "quarn-host: %s: %s\n", files[1].c_str(), sf_strerror(out));
-      result = 1;
-      break;
-    }
-    emptyReads = got ? 0 : emptyReads + 1;
-    written += uint64_t(framesGot);
-    progress.Update(written);
-  }
-  if (sf_close(out) != 0 && result == 0) {
-    std::fprintf(stderr, "quarn-host: %s: finishing the file failed\n", files[1].c_str());
-    result = 1;
-  }
+  const uint64_t expected = std::min(o.limit, length - std::min(o.from, length));
+  const std::optional<uint64_t> written = Copy(r, o, f, expected, *out);
   r.session->Close(nullptr);
-  if (result == 0 && std::rename(temporary.c_str(), files[1].c_str()) != 0) {
-    std::fprintf(stderr, "quarn-host: %s: %s\n", files[1].c_str(), std::strerror(errno));
-    result = 1;
+  if (!written) return 1;
+  if (!out->Close(&error) || !staged.Commit(o.policy.replace, &error)) {
+    std::fprintf(stderr, "quarn-host: %s: %s\n", o.output.c_str(), error.c_str());
+    return 1;
   }
-  if (result != 0) std::remove(temporary.c_str());
-  return result;
+  if (*written < expected) {
+    // The reader delivered less than the stream's length says: a damaged or cut file.
+    std::fprintf(stderr,
+                 "quarn-host: %s: the reader delivered %llu of %llu sample frames (%s of %s); %s holds what "
+                 "could be decoded\n",
+                 o.input.c_str(), (unsigned long long)*written, (unsigned long long)expected,
+                 Minutes(*written, f.sampleRate).c_str(), Minutes(expected, f.sampleRate).c_str(), o.output.c_str());
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace host

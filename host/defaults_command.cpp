@@ -1,66 +1,99 @@
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "host/commands.h"
-#include "host/settings_automation.h"
+#include "host/encoder_choices.h"
+#include "host/status_text.h"
 #include "platform/last_error.h"
 #include "platform/registry.h"
+#include "settings/encoder_settings_dialog.h"
+#include "settings/settings_choices.h"
 #include "settings/settings_registry.h"
 
 namespace host {
 namespace {
 
-// The stored defaults as the plug-in keeps them: one line per persisted value, with the
-// built-in default where nothing is stored.
+using Dlg = quarn::CEncoderSettingsDlg;
+
+std::string Quoted(const std::vector<std::string>& items, int32_t index) {
+  return index >= 0 && size_t(index) < items.size() ? " \"" + items[size_t(index)] + "\"" : "";
+}
+
+std::string OnOff(int32_t v) { return v == 1 ? "on" : "off"; }
+
+// What a stored value means to the plug-in, in the words of its settings dialog.
+std::string Meaning(int32_t quarn::EncoderSettings::*field, int32_t v) {
+  using S = quarn::EncoderSettings;
+  if (field == &S::bitRate) return "kbit/s (constant bit rate and fit to size)";
+  if (field == &S::vbrMode) {
+    if (v == 0) return "constant bit rate";
+    const int32_t level = v - quarn::kVbrModeOfFirstQuality;
+    return "variable, quality " + std::to_string(level) + Quoted(SettingsListItems(Dlg::kQualityList), level);
+  }
+  if (field == &S::codecQuality) return "encoder quality" + Quoted(SettingsListItems(Dlg::kEncoderQualityList), v);
+  if (field == &S::aacProfile) return v == quarn::kProfileHe ? "HE (High Efficiency)" : "LC (Low Complexity)";
+  if (field == &S::usePns) return "perceptual noise substitution " + OnOff(v);
+  if (field == &S::hintForStreaming) return "hint track " + OnOff(v);
+  if (field == &S::optimize) return "optimised layout " + OnOff(v);
+  if (field == &S::downmix) return "downmix to mono " + OnOff(v);
+  if (field == &S::muxIntoVideo) return "mix into existing video files " + OnOff(v);
+  if (field == &S::exportAac) return "ADTS .aac file beside the MP4 " + OnOff(v);
+  return "";
+}
+
+// The stored defaults as the plug-in reads them: one line per persisted value with its
+// meaning, and the built-in default where nothing is stored.
 int ShowDefaults(Session& s, HostObject& hostObject) {
-  const std::string key = std::string("Software\\") + hostObject.GetRegistryVendor() + "\\" +
-                          hostObject.GetRegistryProduct() + "\\" + s.Exporter()->GetName() + "\\";
-  quarn::EncoderSettings builtIn{};
-  builtIn.ResetToDefaults();
+  const char* vendor = hostObject.GetRegistryVendor();
+  const char* product = hostObject.GetRegistryProduct();
+  const char* component = s.Exporter()->GetName();
+  // A missing key is a hive without stored defaults; any other failure is the hive's.
+  const std::string key = std::string("Software\\") + vendor + "\\" + product + "\\" + component + "\\";
   platform::RegKey handle{};
   const uint32_t opened = platform::RegOpenKey(platform::Hive::CurrentUser, key.c_str(), platform::KEY_READ, &handle);
-  // A missing key is a hive without stored defaults; any other failure is the hive's.
+  if (opened == 0) platform::RegCloseKey(handle);
   if (opened != 0 && opened != platform::kErrorFileNotFound) {
-    std::fprintf(stderr, "quarn-host: the user registry hive cannot be read: system error %u: %s\n", opened,
-                 platform::ErrorMeaning(opened));
+    std::fprintf(stderr, "quarn-host: the user registry hive cannot be read: %s\n", SystemErrorText(opened).c_str());
     return 1;
   }
-  const bool open = opened == 0;
+  quarn::EncoderSettings builtIn{};
+  builtIn.ResetToDefaults();
   std::printf("HKEY_CURRENT_USER\\%s\n", key.c_str());
   for (const auto& f : quarn::kPersistedFields) {
-    uint8_t data[4] = {};
-    uint32_t type = 0, size = sizeof data;
-    if (open && platform::RegQueryValue(handle, f.valueName, &type, data, &size) == 0) {
-      uint32_t value = 0;
-      std::memcpy(&value, data, size);
-      std::printf("  %-20s %d\n", f.valueName, int32_t(value));
-    } else {
-      std::printf("  %-20s %d (not stored: built-in default)\n", f.valueName, builtIn.*f.field);
-    }
+    int32_t value = builtIn.*f.field;
+    const bool stored = quarn::ReadSettingDword(vendor, product, component, "", f.valueName, &value);
+    std::printf("  %-20s %-6d %s%s\n", f.valueName, value, Meaning(f.field, value).c_str(),
+                stored ? "" : " (not stored: built-in default)");
   }
-  if (open) platform::RegCloseKey(handle);
   return 0;
 }
 
 }  // namespace
 
-int RunDefaults(Session& s, HostObject& hostObject, int argc, char** argv) {
-  int preset = -1;
+int RunDefaults(HostContext& context, const Args& args) {
+  ArgReader reader("defaults", args);
+  std::vector<Choice> choices;
   bool show = false;
-  for (int i = 0; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--show")) {
+  while (!reader.Done() && !reader.Failed()) {
+    const std::string a = reader.Take();
+    if (a == "--show")
       show = true;
-    } else if (!std::strcmp(argv[i], "--preset") && i + 1 < argc) {
-      preset = std::atoi(argv[++i]);
-    } else {
-      std::fputs("usage: quarn-host defaults [--show | --preset N]\n", stderr);
-      return 2;
-    }
+    else if (!ReadChoice(a, reader, choices))
+      reader.Fail("unknown option '" + a + "'");
   }
-  if (show) return ShowDefaults(s, hostObject);
-  if (!EditDefaultsWithDialog(s, preset, preset <= 0)) {
+  if (reader.Failed()) return reader.Report();
+  if (show && !choices.empty()) return UsageError("defaults", "--show prints the defaults; it takes no choices");
+  if (choices.empty() && !show && !CheckDisplay("the settings dialog")) return 1;
+  Session* s = context.OpenSession();
+  if (!s) return 1;
+  if (show) return ShowDefaults(*s, context.Host());
+  const DialogOutcome outcome = EditDefaultsWithDialog(*s, choices, choices.empty());
+  for (const std::string& note : outcome.notes) std::fprintf(stderr, "quarn-host: the dialog said: %s\n", note.c_str());
+  if (!outcome.failure.empty()) {
+    std::fprintf(stderr, "quarn-host: %s; the defaults are unchanged\n", outcome.failure.c_str());
+    return 1;
+  }
+  if (!outcome.confirmed) {
     std::fputs("quarn-host: the settings dialog was cancelled; the defaults are unchanged\n", stderr);
     return 1;
   }

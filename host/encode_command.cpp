@@ -1,215 +1,155 @@
-#include <sndfile.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "host/batch.h"
 #include "host/commands.h"
-#include "host/encoder_handle.h"
-#include "host/interface_text.h"
-#include "host/pcm_converter.h"
-#include "host/progress.h"
-#include "host/settings_automation.h"
-#include "host/status_text.h"
+#include "host/encode_job.h"
+#include "host/encoder_choices.h"
+#include "host/tag_options.h"
 
 namespace host {
 namespace {
 
-struct Input {
-  std::string path;
-  SNDFILE* file = nullptr;
-  SF_INFO info{};
-  std::string output;
-  EncoderHandle encoder;
-  ~Input() {
-    if (file) sf_close(file);
-  }
+struct EncodeOptions {
+  std::vector<std::string> inputs;
+  std::string output, outDir;
+  std::map<std::string, std::string> tags;
+  std::vector<Choice> choices;
+  OutputPolicy policy;
+  unsigned jobs = 0;
+  uint32_t rate = 0;
+  bool interactive = false;
+  bool listPresets = false;
 };
 
-std::string BaseName(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const size_t dot = name.rfind('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
-void SetTags(Input& in, const std::map<std::string, std::string>& given) {
-  struct TagSource {
-    const char* option;
-    int sndfileId;
-    void (QUARN_THISCALL quarn::ITagWriter::*setter)(const char*);
-  };
-  static const TagSource kTags[] = {
-      {"--title", SF_STR_TITLE, &quarn::ITagWriter::SetTitle},
-      {"--artist", SF_STR_ARTIST, &quarn::ITagWriter::SetArtist},
-      {"--album", SF_STR_ALBUM, &quarn::ITagWriter::SetAlbum},
-      {"--year", SF_STR_DATE, &quarn::ITagWriter::SetYear},
-      {"--genre", SF_STR_GENRE, &quarn::ITagWriter::SetGenre},
-  };
-  for (const auto& t : kTags) {
-    const auto it = given.find(t.option);
-    const char* own = sf_get_string(in.file, t.sndfileId);
-    const char* text = it != given.end() ? it->second.c_str() : own;
-    if (text && *text) (in.encoder.tags.get()->*t.setter)(ToInterfaceText(text).c_str());
-  }
-}
-
-// Encodes one input through its configured encoder.
-bool Encode(Input& in) {
-  quarn::IStatus* status = nullptr;
-  if (!in.encoder.session->Open(&status)) {
-    std::fprintf(stderr, "quarn-host: %s: %s\n", in.output.c_str(), DescribeStatus(status, "open failed").c_str());
-    return false;
-  }
-  if (status) status->Release();
-  quarn::PcmFormat want{};
-  in.encoder.sink->GetFormat(&want);
-  PcmConverter converter(uint32_t(in.info.samplerate), uint32_t(in.info.channels), want.sampleRate, want.channels);
-  std::string error;
-  if (!converter.Ok(&error)) {
-    std::fprintf(stderr, "quarn-host: %s: %s\n", in.path.c_str(), error.c_str());
-    in.encoder.session->Close(nullptr);
-    return false;
-  }
-  Progress progress("encode " + BaseName(in.path), uint64_t(in.info.frames), uint32_t(in.info.samplerate));
-  constexpr sf_count_t kBlock = 8192;
-  std::vector<float> block(size_t(kBlock) * size_t(in.info.channels));
-  std::vector<int16_t> pcm;
-  uint64_t done = 0;
-  bool ok = true;
-  auto write = [&]() {
-    if (pcm.empty()) return true;
-    quarn::IStatus* st = nullptr;
-    if (!in.encoder.sink->Write(pcm.data(), uint32_t(pcm.size() * 2), 0, &st)) {
-      std::fprintf(stderr, "quarn-host: %s: %s\n", in.output.c_str(), DescribeStatus(st, "write failed").c_str());
-      return false;
-    }
-    if (st) st->Release();
-    pcm.clear();
+bool ReadTag(const std::string& arg, ArgReader& reader, EncodeOptions& o) {
+  for (const TagOption& t : kTagOptions) {
+    if (arg != t.option) continue;
+    if (auto value = reader.Value(arg)) o.tags[arg] = *value;
     return true;
-  };
-  for (;;) {
-    const sf_count_t got = sf_readf_float(in.file, block.data(), kBlock);
-    if (got <= 0) break;
-    converter.Convert(block.data(), size_t(got), pcm);
-    if (!(ok = write())) break;
-    done += uint64_t(got);
-    progress.Update(done);
   }
-  if (ok) {
-    converter.Finish(pcm);
-    ok = write();
+  return false;
+}
+
+// Reads the arguments; 0, or the exit status of a usage error (printed).
+int ParseEncode(const Args& args, EncodeOptions& o) {
+  ArgReader reader("encode", args);
+  while (!reader.Done() && !reader.Failed()) {
+    const std::string a = reader.Take();
+    if (a == "-o") {
+      o.output = reader.Value(a).value_or("");
+    } else if (a == "-d") {
+      o.outDir = reader.Value(a).value_or("");
+    } else if (a == "-y") {
+      o.policy.replace = true;
+    } else if (a == "-n") {
+      o.policy.skipExisting = true;
+    } else if (a == "--jobs") {
+      o.jobs = unsigned(reader.Number(a, 1, 1024).value_or(1));
+    } else if (a == "--rate") {
+      o.rate = uint32_t(reader.Number(a, 8000, 96000).value_or(0));
+    } else if (a == "--settings") {
+      o.interactive = true;
+    } else if (a == "--list-presets") {
+      o.listPresets = true;
+    } else if (ReadTag(a, reader, o) || ReadChoice(a, reader, o.choices)) {
+    } else if (IsOption(a)) {
+      reader.Fail("unknown option '" + a + "'");
+    } else {
+      o.inputs.push_back(a);
+    }
   }
-  // Close finishes the file; its failure (a full disk at the last write) is the export's.
-  quarn::IStatus* closeStatus = nullptr;
-  if (!in.encoder.session->Close(&closeStatus)) {
-    if (ok)
-      std::fprintf(stderr, "quarn-host: %s: %s\n", in.output.c_str(),
-                   DescribeStatus(closeStatus, "finishing the file failed").c_str());
-    else if (closeStatus)
-      closeStatus->Release();
-    ok = false;
-  } else if (closeStatus) {
-    closeStatus->Release();
+  if (reader.Failed()) return reader.Report();
+  if (o.listPresets) return 0;
+  if (o.inputs.empty()) return UsageError("encode", "no input given");
+  if (o.output.empty() == o.outDir.empty()) return UsageError("encode", "give either -o OUT.mp4 or -d OUTDIR");
+  if (!o.output.empty() && o.inputs.size() > 1) return UsageError("encode", "-o takes one input; use -d for several");
+  if (o.output == "-" || o.outDir == "-")
+    return UsageError("encode", "the MP4 output must be a file (it is rewritten at the end); '-' is none");
+  if (o.policy.replace && o.policy.skipExisting) return UsageError("encode", "-y and -n contradict each other");
+  if (o.interactive && !o.choices.empty())
+    return UsageError("encode", "--settings shows the dialog; it takes no encoder options");
+  o.policy.addToVideo = AsksForMuxVideo(o.choices);
+  if (!o.jobs) o.jobs = DefaultJobs();
+  return 0;
+}
+
+// The batch's end: a summary line when any input of several failed.
+int Summarise(const std::vector<std::string>& failed, size_t inputs) {
+  if (failed.empty()) return 0;
+  if (inputs > 1) {
+    std::string names;
+    for (const std::string& f : failed) names += " " + f;
+    std::fprintf(stderr, "quarn-host: %zu of %zu inputs failed:%s\n", failed.size(), inputs, names.c_str());
   }
-  // An export that never received a sample writes no file; say so rather than report success.
-  if (ok && done == 0) {
-    std::fprintf(stderr, "quarn-host: %s: no audio to encode; %s was not written\n", in.path.c_str(),
-                 in.output.c_str());
-    return false;
-  }
-  return ok;
+  return 1;
 }
 
 }  // namespace
 
-int RunEncode(Session& s, int argc, char** argv) {
-  std::vector<std::string> paths;
-  std::map<std::string, std::string> tags;
-  std::string output, outDir;
-  int preset = -1;
-  bool interactive = false;
-  for (int i = 0; i < argc; ++i) {
-    const std::string a = argv[i];
-    const bool hasValue = i + 1 < argc;
-    if (a == "-o" && hasValue) {
-      output = argv[++i];
-    } else if (a == "-d" && hasValue) {
-      outDir = argv[++i];
-    } else if ((a == "--title" || a == "--artist" || a == "--album" || a == "--year" || a == "--genre") && hasValue) {
-      tags[a] = argv[++i];
-    } else if (a == "--preset" && hasValue) {
-      char* end = nullptr;
-      preset = int(std::strtol(argv[++i], &end, 10));
-      if (*end || preset < 1 || preset > 16) {
-        std::fputs("quarn-host: --preset takes a row from 1 to 16\n", stderr);
-        return 2;
-      }
-    } else if (a == "--settings") {
-      interactive = true;
-    } else if (a.rfind("-", 0) == 0) {
-      std::fprintf(stderr, "quarn-host: unknown option '%s'\n", a.c_str());
-      return 2;
-    } else {
-      paths.push_back(a);
-    }
+int RunEncode(HostContext& context, const Args& args) {
+  EncodeOptions o;
+  if (const int status = ParseEncode(args, o)) return status;
+  if (o.listPresets) {
+    if (!context.OpenSession()) return 1;
+    PrintPresets();
+    return 0;
   }
-  if (paths.empty() || output.empty() == outDir.empty() || (!output.empty() && paths.size() > 1)) {
-    std::fputs(
-        "usage: quarn-host encode IN... (-o OUT.mp4 | -d OUTDIR) [--title T] [--artist A] [--album B]\n"
-        "                         [--year Y] [--genre G] [--preset N] [--settings]\n"
-        "       (-o takes one input; -d writes OUTDIR/NAME.mp4 for each)\n",
-        stderr);
-    return 2;
+  if (o.interactive && !CheckDisplay("the settings dialog")) return 1;
+
+  std::vector<PlannedOutput> plan;
+  if (const int status = PlanOutputs(o.inputs, o.output, o.outDir, o.policy, &plan)) return status;
+  Session* s = context.OpenSession();
+  if (!s) return 1;
+  if (!o.outDir.empty() && !MakeFolders(o.outDir)) return 1;
+
+  // Every input gets its encoder first: the dialog configures them together.
+  std::vector<std::unique_ptr<EncodeJob>> jobs;
+  std::vector<std::string> failed;
+  for (const PlannedOutput& p : plan) {
+    if (p.skip) continue;
+    auto job = std::make_unique<EncodeJob>();
+    job->plan = p;
+    if (!job->Prepare(*s, o.rate, o.tags)) {
+      failed.push_back(p.input);  // reported; the others go on
+      continue;
+    }
+    jobs.push_back(std::move(job));
   }
 
-  std::vector<std::unique_ptr<Input>> inputs;
-  for (const auto& p : paths) {
-    auto in = std::make_unique<Input>();
-    in->path = p;
-    in->file = sf_open(p.c_str(), SFM_READ, &in->info);
-    if (!in->file) {
-      std::fprintf(stderr, "quarn-host: %s: %s\n", p.c_str(), sf_strerror(nullptr));
-      return 1;
-    }
-    in->output = output.empty() ? outDir + "/" + BaseName(p) + ".mp4" : output;
-    const quarn::PcmFormat source{uint32_t(in->info.samplerate), 16, uint32_t(in->info.channels)};
-    std::string error;
-    if (!in->encoder.Create(s, source, &error)) {
-      std::fprintf(stderr, "quarn-host: %s\n", error.c_str());
-      return 1;
-    }
-    quarn::IStatus* status = nullptr;
-    if (!in->encoder.file->SetFileName(in->output.c_str(), &status)) {
-      std::fprintf(stderr, "quarn-host: %s: %s\n", in->output.c_str(), DescribeStatus(status, "refused").c_str());
-      return 1;
-    }
-    SetTags(*in, tags);
-    in->encoder.length->SetSourceLength(uint32_t(std::min<sf_count_t>(in->info.frames, UINT32_MAX)));
-    inputs.push_back(std::move(in));
-  }
-
-  if (preset > 0 || interactive || inputs.size() > 1) {
+  if (!jobs.empty() && (!o.choices.empty() || o.interactive || jobs.size() > 1)) {
     std::vector<quarn::IUnknown*> list;
-    for (auto& in : inputs) list.push_back(in->encoder.file.get());
-    const bool confirmed = ConfigureWithDialog(s, list, preset, interactive);
-    if (!confirmed) {
+    for (auto& job : jobs) list.push_back(job->encoder.file.get());
+    const DialogOutcome outcome = ConfigureWithDialog(*s, list, o.choices, o.interactive);
+    for (const std::string& note : outcome.notes)
+      std::fprintf(stderr, "quarn-host: the dialog said: %s\n", note.c_str());
+    if (!outcome.failure.empty()) {
+      std::fprintf(stderr, "quarn-host: %s; nothing encoded\n", outcome.failure.c_str());
+      return 1;
+    }
+    if (!outcome.confirmed) {
       std::fputs("quarn-host: the settings dialog was cancelled; nothing encoded\n", stderr);
       return 1;
     }
   }
 
-  int result = 0;
-  for (auto& in : inputs) {
-    if (!Encode(*in)) {
-      result = 1;
-      continue;
-    }
-    std::printf("%s -> %s\n", in->path.c_str(), in->output.c_str());
+  uint64_t totalMs = 0;
+  for (auto& job : jobs) totalMs += job->Milliseconds();
+  const std::string label = jobs.size() == 1 ? "encode " + BaseName(jobs[0]->plan.input)
+                                             : "encode " + std::to_string(jobs.size()) + " files";
+  CatchInterrupts();
+  std::vector<bool> ok;
+  {
+    Progress progress(label, totalMs, 1000);
+    ok = RunParallel(jobs.size(), o.jobs, [&](size_t i) { return jobs[i]->Run(progress, o.policy.replace); });
   }
-  return result;
+  if (gInterrupted) return 130;
+  for (size_t i = 0; i < jobs.size(); ++i)
+    if (!ok[i]) failed.push_back(jobs[i]->plan.input);
+  return Summarise(failed, plan.size());
 }
 
 }  // namespace host

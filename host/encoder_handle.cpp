@@ -3,19 +3,16 @@
 namespace host {
 
 bool EncoderHandle::Create(Session& s, const quarn::PcmFormat& source, std::string* error) {
-  quarn::IAudioFile* encoder = nullptr;
-  quarn::IStatus* status = nullptr;
-  s.EncoderFactory()->CreateEncoder(&encoder, &source, &status);
-  if (status) status->Release();
-  if (!encoder) {
+  Ref<quarn::IStatus> status;
+  s.EncoderFactory()->CreateEncoder(file.out(), &source, status.out());
+  if (!file) {
     if (error) *error = "the plug-in made no encoder";
     return false;
   }
-  file.reset(encoder);
-  session = QueryRef<quarn::IStreamSession>(encoder);
-  sink = QueryRef<quarn::IPcmSink>(encoder);
-  tags = QueryRef<quarn::ITagWriter>(encoder);
-  length = QueryRef<quarn::ISourceLength>(encoder);
+  session = QueryRef<quarn::IStreamSession>(file.get());
+  sink = QueryRef<quarn::IPcmSink>(file.get());
+  tags = QueryRef<quarn::ITagWriter>(file.get());
+  length = QueryRef<quarn::ISourceLength>(file.get());
   if (!session || !sink || !tags || !length) {
     if (error) *error = "the encoder lacks an interface a host needs";
     return false;

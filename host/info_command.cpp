@@ -6,17 +6,16 @@
 
 namespace host {
 
-int RunInfo(Session& s, int argc, char** argv) {
-  if (argc < 1) {
-    std::fputs("usage: quarn-host info FILE...\n", stderr);
-    return 2;
-  }
+int RunInfo(HostContext& context, const Args& args) {
+  if (args.empty()) return UsageError("info", "give at least one file");
+  Session* s = context.OpenSession();
+  if (!s) return 1;
   int result = 0;
-  for (int i = 0; i < argc; ++i) {
+  for (const std::string& path : args) {
     ReaderHandle r;
     std::string error;
-    if (!r.Create(s, argv[i], &error)) {
-      std::fprintf(stderr, "quarn-host: %s: %s\n", argv[i], error.c_str());
+    if (!r.Create(*s, path, &error)) {
+      std::fprintf(stderr, "quarn-host: %s: %s\n", path.c_str(), error.c_str());
       result = 1;
       continue;
     }
@@ -24,7 +23,7 @@ int RunInfo(Session& s, int argc, char** argv) {
     r.pcm->GetFormat(&f);
     const uint64_t frames = r.frames->GetLengthFrames();
     const uint64_t ms = r.info->GetDurationMs();
-    std::printf("%s\n", argv[i]);
+    std::printf("%s\n", path.c_str());
     std::printf("  format:      %u Hz, %u bits, %u channels\n", f.sampleRate, f.bitsPerSample, f.channels);
     std::printf("  length:      %llu frames, %llu:%02llu.%03llu\n", (unsigned long long)frames,
                 (unsigned long long)(ms / 60000), (unsigned long long)(ms / 1000 % 60), (unsigned long long)(ms % 1000));

@@ -43,9 +43,13 @@ std::string DefaultPluginPath() {
   char exe[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
   if (n <= 0) return "aac.so";
-  std::string path(exe, size_t(n));
+  const std::string path(exe, size_t(n));
   const size_t cut = path.rfind('/');
-  return (cut == std::string::npos ? std::string(".") : path.substr(0, cut)) + "/aac.so";
+  const std::string folder = cut == std::string::npos ? std::string(".") : path.substr(0, cut);
+  // In the build tree the plug-in is beside the program; installed, in PREFIX/lib/quarn.
+  const std::string beside = folder + "/aac.so";
+  if (access(beside.c_str(), F_OK) == 0) return beside;
+  return folder + "/../lib/quarn/aac.so";
 }
 
 }  // namespace host

@@ -31,7 +31,8 @@ class PluginLibrary {
   std::string path_;
 };
 
-/// The plug-in next to the running program (build/aac.so beside build/quarn-host).
+/// The plug-in beside the running program (build/aac.so beside build/quarn-host), else where
+/// the install puts it (PREFIX/lib/quarn/aac.so for PREFIX/bin/quarn-host).
 std::string DefaultPluginPath();
 
 }  // namespace host

@@ -1,14 +1,27 @@
 #include "host/progress.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 
+#include "host/terminal.h"
+
 namespace host {
+namespace {
+
+std::string Clock(double seconds) {
+  const long s = long(std::max(0.0, seconds));
+  char text[32];
+  if (s >= 3600)
+    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+  else
+    std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+  return text;
+}
+
+}  // namespace
 
 Progress::Progress(std::string label, uint64_t total, uint32_t unitsPerSecond)
-    : Progress(std::move(label), total, unitsPerSecond, isatty(STDERR_FILENO) == 1) {}
+    : Progress(std::move(label), total, unitsPerSecond, ErrorIsTerminal()) {}
 
 Progress::Progress(std::string label, uint64_t total, uint32_t unitsPerSecond, bool show)
     : label_(std::move(label)), total_(total), unitsPerSecond_(std::max<uint32_t>(unitsPerSecond, 1)), show_(show),
@@ -18,28 +31,73 @@ Progress::~Progress() {
   if (drawn_) std::fputc('\n', stderr);
 }
 
-void Progress::Update(uint64_t done) {
-  if (!show_) return;
+std::string Progress::Line(const std::string& label, uint64_t done, uint64_t total, uint32_t unitsPerSecond,
+                           double elapsed, int columns) {
+  const double media = double(done) / unitsPerSecond;
+  const double speed = elapsed > 0 ? media / elapsed : 0;
+  char stats[96];
+  if (total) {
+    const double fraction = std::min(1.0, double(done) / double(total));
+    const double left = speed > 0 ? double(total - std::min(done, total)) / unitsPerSecond / speed : 0;
+    std::snprintf(stats, sizeof stats, " %3d%% %s %.1fx %s left", int(fraction * 100), Clock(elapsed).c_str(),
+                  speed, Clock(left).c_str());
+  } else {
+    std::snprintf(stats, sizeof stats, " %s done %s %.1fx", Clock(media).c_str(), Clock(elapsed).c_str(), speed);
+  }
+  // The last column stays free: a line that fills it makes some terminals wrap.
+  const size_t width = size_t(std::max(columns - 1, 1));
+  const std::string statText = stats;
+  std::string name = label;
+  if (!total) {
+    if (name.size() + statText.size() > width) name.resize(width > statText.size() ? width - statText.size() : 0);
+    return (name + statText).substr(0, width);
+  }
+  // The name gives way first, then the bar shrinks, then the numbers are cut.
+  constexpr size_t kMinBar = 5, kMaxBar = 50;
+  const size_t room = width > statText.size() + 3 ? width - statText.size() - 3 : 0;  // " [" and "]"
+  if (name.size() + kMinBar > room) {
+    const size_t keep = room > kMinBar ? room - kMinBar : 0;
+    name = keep > 3 ? name.substr(0, keep - 3) + "..." : "";
+  }
+  const size_t barWidth = std::min(kMaxBar, room - std::min(room, name.size()));
+  const size_t filled = size_t(std::min(1.0, double(done) / double(total)) * double(barWidth));
+  const std::string line =
+      name + " [" + std::string(filled, '#') + std::string(barWidth - filled, ' ') + "]" + statText;
+  return line.substr(0, width);
+}
+
+void Progress::Draw(bool force) {
   const auto now = std::chrono::steady_clock::now();
-  const bool finished = total_ && done >= total_;
-  if (drawn_ && !finished && now - lastDraw_ < std::chrono::milliseconds(100)) return;
+  if (!force && drawn_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
   lastDraw_ = now;
   drawn_ = true;
   const double elapsed = std::chrono::duration<double>(now - start_).count();
-  const double mediaSeconds = double(done) / unitsPerSecond_;
-  const double speed = elapsed > 0 ? mediaSeconds / elapsed : 0;
-  constexpr int kWidth = 30;
-  if (total_) {
-    const double fraction = std::min(1.0, double(done) / double(total_));
-    const int filled = int(fraction * kWidth);
-    const double left = speed > 0 ? (double(total_ - std::min(done, total_)) / unitsPerSecond_) / speed : 0;
-    std::fprintf(stderr, "\r%s [%.*s%*s] %3d%%  %.1fx  %d:%02d left ", label_.c_str(), filled,
-                 "##############################", kWidth - filled, "", int(fraction * 100), speed, int(left) / 60,
-                 int(left) % 60);
-  } else {
-    std::fprintf(stderr, "\r%s %.1f s  %.1fx ", label_.c_str(), mediaSeconds, speed);
-  }
+  const std::string line = Line(label_, done_, total_, unitsPerSecond_, elapsed, TerminalColumns());
+  // Back to the start of the line, the new text, and the rest of the old one cleared.
+  std::fprintf(stderr, "\r%s\033[K", line.c_str());
   std::fflush(stderr);
+}
+
+void Progress::Update(uint64_t done) {
+  if (!show_) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  done_ = done;
+  Draw(total_ && done_ >= total_);
+}
+
+void Progress::Add(uint64_t more) {
+  if (!show_) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  done_ += more;
+  Draw(total_ && done_ >= total_);
+}
+
+void Progress::Message(std::FILE* out, const std::string& text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (show_ && drawn_) std::fputs("\r\033[K", stderr);
+  std::fprintf(out, "%s\n", text.c_str());
+  std::fflush(out);
+  if (show_ && drawn_) Draw(true);
 }
 
 }  // namespace host

@@ -1,21 +1,16 @@
 #include "host/reader_handle.h"
 
 #include "host/status_text.h"
-#include "platform/files.h"
 
 namespace host {
 
 bool ReaderHandle::Create(Session& s, const std::string& path, std::string* error) {
-  quarn::IStatus* status = nullptr;
-  quarn::IUnknown* reader = nullptr;
-  if (!s.ReaderFactory()->CreateReader(path.c_str(), &reader, 0, 0, &status) || !reader) {
-    if (error) {
-      *error = status ? DescribeStatus(status, "")
-                      : "not an MPEG-4 file with an AAC audio track the plug-in can import";
-    }
+  Ref<quarn::IStatus> status;
+  if (!s.ReaderFactory()->CreateReader(path.c_str(), identity.out(), 0, 0, status.out()) || !identity) {
+    if (error) *error = DescribeStatus(status, "not an MPEG-4 file with an AAC audio track the plug-in can import");
     return false;
   }
-  identity.reset(reader);
+  quarn::IUnknown* reader = identity.get();
   session = QueryRef<quarn::IStreamSession>(reader);
   pcm = QueryRef<quarn::IPcmSource>(reader);
   info = QueryRef<quarn::IStreamInfo>(reader);

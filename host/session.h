@@ -7,6 +7,7 @@
 
 #include "host/host_object.h"
 #include "host/plugin_library.h"
+#include "host/ref.h"
 
 namespace host {
 
@@ -16,22 +17,26 @@ class Session {
   static std::unique_ptr<Session> Open(const std::string& pluginPath, HostObject& hostObject, std::string* error);
   ~Session();  // Exit on every component, then the releases
 
-  quarn::IPluginComponent* Enumerator() const { return enumerator_; }
-  quarn::IPluginComponent* Importer() const { return importer_; }
-  quarn::IPluginComponent* Exporter() const { return exporter_; }
+  quarn::IPluginComponent* Enumerator() const { return enumerator_.get(); }
+  quarn::IPluginComponent* Importer() const { return importer_.get(); }
+  quarn::IPluginComponent* Exporter() const { return exporter_.get(); }
   quarn::IReaderFactory* ReaderFactory() const { return readerFactory_; }
   quarn::IEncoderFactory* EncoderFactory() const { return encoderFactory_; }
   const PluginLibrary& Library() const { return *library_; }
 
  private:
   Session() = default;
+  // Declared first, destroyed last: the library outlives every pointer into it.
   std::unique_ptr<PluginLibrary> library_;
-  quarn::IPluginComponent* enumerator_ = nullptr;
-  quarn::IPluginComponent* importer_ = nullptr;
-  quarn::IPluginComponent* exporter_ = nullptr;
-  // The factories' references belong to their descriptors; given back through them.
+  Ref<quarn::IPluginComponent> enumerator_, importer_, exporter_;
+  // The factories have no IUnknown slots: the reference each query added belongs to its
+  // descriptor and is held (and given back) through it.
   quarn::IReaderFactory* readerFactory_ = nullptr;
   quarn::IEncoderFactory* encoderFactory_ = nullptr;
+  Ref<quarn::IPluginComponent> readerFactoryRef_, encoderFactoryRef_;
 };
+
+/// Component `index` of an enumerator, with a reference; empty when there is none.
+Ref<quarn::IPluginComponent> ComponentAt(quarn::IPluginComponent* enumerator, int32_t index);
 
 }  // namespace host

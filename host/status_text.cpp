@@ -21,22 +21,29 @@ constexpr CodeText kPluginErrors[] = {
 
 }  // namespace
 
-std::string DescribeStatus(quarn::IStatus* status, const std::string& fallback) {
-  if (!status) return fallback;
+std::string SystemErrorText(uint32_t code) {
   char text[160];
+  std::snprintf(text, sizeof text, "system error %u: %s", code, platform::ErrorMeaning(code));
+  return text;
+}
+
+std::string LastErrorText() { return SystemErrorText(platform::GetLastError()); }
+
+std::string ErrnoText(int err) { return SystemErrorText(platform::ErrorFromErrno(err)); }
+
+std::string ErrorCodeText(const std::error_code& error) { return ErrnoText(error.value()); }
+
+std::string DescribeStatus(const Ref<quarn::IStatus>& status, const std::string& fallback) {
+  if (!status) return fallback;
   const uint32_t system = status->GetSystemError();
+  if (system == quarn::kSystemErrorLibraryRefused) return "system error -1: the encoder library refused these settings";
+  if (system != 0) return SystemErrorText(system);
   const uint32_t code = status->GetErrorCode();
-  if (system == quarn::kSystemErrorLibraryRefused) {
-    std::snprintf(text, sizeof text, "system error -1: the encoder library refused these settings");
-  } else if (system != 0) {
-    std::snprintf(text, sizeof text, "system error %u: %s", system, platform::ErrorMeaning(system));
-  } else {
-    const char* meaning = "unknown error";
-    for (const auto& e : kPluginErrors)
-      if (e.code == code) meaning = e.text;
-    std::snprintf(text, sizeof text, "error 0x%08X: %s", code, meaning);
-  }
-  status->Release();
+  const char* meaning = "unknown error";
+  for (const auto& e : kPluginErrors)
+    if (e.code == code) meaning = e.text;
+  char text[160];
+  std::snprintf(text, sizeof text, "error 0x%08X: %s", code, meaning);
   return text;
 }
 

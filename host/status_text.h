@@ -1,14 +1,26 @@
-// Texts for what a failing slot reported through its status object.
+// Texts for failures, in the one wording quarn-host uses for system errors
+// ("system error 2: file not found").
 #pragma once
 
 #include <string>
+#include <system_error>
 
 #include "contract/interfaces.h"
+#include "host/ref.h"
 
 namespace host {
 
 /// "system error 2: file not found", "error 0x80000006: end of the decoded stream", ...
-/// Releases the status object. A null status gives `fallback`.
-std::string DescribeStatus(quarn::IStatus* status, const std::string& fallback);
+/// An empty status gives `fallback`.
+std::string DescribeStatus(const Ref<quarn::IStatus>& status, const std::string& fallback);
+
+/// "system error N: meaning" for a Windows error code.
+std::string SystemErrorText(uint32_t code);
+/// The same for the thread's last error, as the platform calls leave it.
+std::string LastErrorText();
+/// The same for an errno value.
+std::string ErrnoText(int err);
+/// The same for a failed file-system call.
+std::string ErrorCodeText(const std::error_code& error);
 
 }  // namespace host

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,7 +25,10 @@ const std::string kHost = std::string(QUARN_BUILD_DIR) + "/quarn-host";
 // Every run gets its own registry, so stored defaults of the machine play no part.
 class Cli : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("QUARN_REGISTRY_DIR", dir_.Path("registry").c_str(), 1); }
+  void SetUp() override {
+    setenv("QUARN_REGISTRY_DIR", dir_.Path("registry").c_str(), 1);
+    setenv("QUARN_UI", "headless", 1);  // a dialog left to a person would wait for one
+  }
   mp4test::RunResult Host(const std::string& args) { return mp4test::Run(kHost + " " + args + " </dev/null"); }
   std::string Path(const std::string& name) { return dir_.Path(name); }
   TempDir dir_;
@@ -137,7 +141,7 @@ TEST_F(Cli, TagTextsCrossInTheCodePageOfTheLocale) {
     SCOPED_TRACE(c.locale);
     MakeInput(in, 1, "-metadata artist=" + Quote(c.inFile));
     const std::string mp4 = Path("tagged.mp4"), env = std::string("LC_ALL=") + c.locale + " ";
-    auto enc = mp4test::Run(env + kHost + " encode " + Quote(in) + " -o " + Quote(mp4) + " --title " +
+    auto enc = mp4test::Run(env + kHost + " encode " + Quote(in) + " -o " + Quote(mp4) + " -y --title " +
                             Quote(c.given) + " </dev/null");
     ASSERT_EQ(enc.status, 0) << enc.output;
     auto tags = mp4test::ProbeTags(mp4);
@@ -236,20 +240,28 @@ TEST_F(Cli, ProgressOnlyOnATerminal) {
   waitpid(pid, &status, 0);
   close(master);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
-  EXPECT_NE(seen.find("decode ["), std::string::npos) << seen;
+  EXPECT_NE(seen.find("decode in ["), std::string::npos) << seen;
   EXPECT_NE(seen.find("100%"), std::string::npos) << seen;
 }
 
 TEST_F(Cli, DefaultsAreEditedAndStoredPerUser) {
   auto before = Host("defaults --show");
   ASSERT_EQ(before.status, 0) << before.output;
-  EXPECT_NE(before.output.find("DefBitRate           64 (not stored: built-in default)"), std::string::npos)
+  EXPECT_NE(before.output.find("DefBitRate           64     kbit/s (constant bit rate and fit to size) (not stored: "
+                               "built-in default)"),
+            std::string::npos)
+      << before.output;
+  EXPECT_NE(before.output.find("DefVbrMode           6      variable, quality 3 \"Streaming :: Medium\""),
+            std::string::npos)
       << before.output;
   auto edit = Host("defaults --preset 6");  // CBR 128 kbit/s LC, then OK; Exit saves
   ASSERT_EQ(edit.status, 0) << edit.output;
   auto after = Host("defaults --show");
-  EXPECT_NE(after.output.find("DefBitRate           128\n"), std::string::npos) << after.output;
-  EXPECT_NE(after.output.find("DefAacProfile        4\n"), std::string::npos) << after.output;
+  EXPECT_NE(after.output.find("DefBitRate           128    kbit/s (constant bit rate and fit to size)\n"),
+            std::string::npos)
+      << after.output;
+  EXPECT_NE(after.output.find("DefAacProfile        4      LC (Low Complexity)\n"), std::string::npos)
+      << after.output;
   // The next export starts from them: 128 kbit/s constant bit rate.
   MakeInput(Path("in.wav"), 2, "");
   ASSERT_EQ(Host("encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("in.mp4"))).status, 0);
@@ -258,4 +270,224 @@ TEST_F(Cli, DefaultsAreEditedAndStoredPerUser) {
   ASSERT_NE(at, std::string::npos) << info.output;
   const int bps = std::atoi(info.output.c_str() + at + 13);
   EXPECT_NEAR(bps, 128000, 128000 * 0.1) << info.output;
+}
+
+namespace {
+
+// The temporary folders of unfinished outputs anywhere below `folder`.
+std::string Leftovers(const std::string& folder) {
+  return mp4test::Run("find " + Quote(folder) + " -name '.quarn-*'").output;
+}
+
+uint64_t FileSize(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+TEST_F(Cli, RefusalsLeaveNoFileBehind) {
+  MakeInput(Path("in.wav"), 1, "");
+  MustRun("mkdir -p " + Quote(Path("sub")) + " && cp " + Quote(Path("in.wav")) + " " + Quote(Path("sub/in.wav")));
+  MustRun("ln -s in.wav " + Quote(Path("link.wav")) + " && ln " + Quote(Path("in.wav")) + " " + Quote(Path("hard.mp4")));
+  MustRun("echo old > " + Quote(Path("taken.mp4")) + " && echo old > " + Quote(Path("taken.wav")));
+  MustRun("echo hello > " + Quote(Path("notes.txt")));
+  ASSERT_EQ(Host("encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("in.mp4")) + " --preset 6").status, 0);
+  const uint64_t inputSize = FileSize(Path("in.wav"));
+  const std::string in = Quote(Path("in.wav"));
+  struct Case {
+    std::string args;
+    int status;
+    const char* message;
+    std::string mustNotExist;  // besides any temporary folder
+  };
+  const Case cases[] = {
+      {"encode " + in + " -o " + in, 2, "the output is the input", ""},
+      {"encode " + in + " -o " + Quote(Path("link.wav")), 2, "the output is the input", ""},
+      {"encode " + in + " -o " + Quote(Path("hard.mp4")), 2, "the output is the input", ""},
+      {"encode " + in + " " + Quote(Path("sub/in.wav")) + " -d " + Quote(Path("out")), 2, "would both write",
+       Path("out")},
+      {"encode " + in + " " + in + " -d " + Quote(Path("out")), 2, "would both write", Path("out")},
+      {"encode " + in + " -o " + Quote(Path("taken.mp4")), 1, "exists (-y replaces it, -n skips it)", ""},
+      {"encode " + in + " -o -", 2, "'-' is none", Path("-")},
+      {"encode " + in + " -o", 2, "-o needs a value", ""},
+      {"encode " + in + " -o " + Quote(Path("x.mp4")) + " -y -n", 2, "contradict", Path("x.mp4")},
+      {"encode " + in + " -o " + Quote(Path("x.mp4")) + " --preset 99", 2, "--preset takes a row", Path("x.mp4")},
+      {"encode " + in + " -o " + Quote(Path("x.mp4")) + " --bitrate 100", 2, "one of the dialog's rates",
+       Path("x.mp4")},
+      {"encode " + in + " -o " + Quote(Path("x.mp4")) + " --vbr", 2, "--vbr needs a value", Path("x.mp4")},
+      {"encode " + in + " -o " + Quote(Path("x.mp4")) + " --settings", 1, "no display available", Path("x.mp4")},
+      {"encode " + Quote(Path("missing.wav")) + " -o " + Quote(Path("x.mp4")), 1, "system error 2: file not found",
+       Path("x.mp4")},
+      {"defaults --preset 99", 2, "--preset takes a row", ""},
+      {"defaults", 1, "no display available", ""},
+      {"decode " + Quote(Path("in.mp4")) + " " + Quote(Path("taken.wav")), 1, "exists", ""},
+      {"decode " + Quote(Path("in.mp4")) + " " + Quote(Path("x.wav")) + " --from 44100", 1, "past the end",
+       Path("x.wav")},
+      {"decode " + Quote(Path("in.mp4")) + " " + Quote(Path("x.wav")) + " --frames", 2, "--frames needs a value",
+       Path("x.wav")},
+      {"decode " + Quote(Path("missing.mp4")) + " " + Quote(Path("x.wav")), 1, "system error 2: file not found",
+       Path("x.wav")},
+      {"dump " + Quote(Path("notes.txt")), 1, "not an MP4 file", ""},
+      {"details " + Quote(Path("in.mp4")), 1, "no display available", ""},
+  };
+  for (const auto& c : cases) {
+    auto r = Host(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
+    if (!c.mustNotExist.empty()) {
+      EXPECT_FALSE(Exists(c.mustNotExist)) << c.args;
+    }
+    EXPECT_EQ(Leftovers(Path("")), "") << c.args;
+    EXPECT_EQ(FileSize(Path("in.wav")), inputSize) << c.args;
+    EXPECT_EQ(FileSize(Path("taken.mp4")), 4u) << c.args;
+    EXPECT_EQ(FileSize(Path("taken.wav")), 4u) << c.args;
+  }
+}
+
+TEST_F(Cli, ExistingOutputsAreReplacedWithYesAndSkippedWithNo) {
+  MakeInput(Path("a.wav"), 1, "");
+  MakeInput(Path("b.wav"), 1, "");
+  MustRun("mkdir -p " + Quote(Path("out")) + " && echo old > " + Quote(Path("out/a.mp4")));
+  const std::string both = Quote(Path("a.wav")) + " " + Quote(Path("b.wav")) + " -d " + Quote(Path("out"));
+  auto skip = Host("encode " + both + " -n");
+  ASSERT_EQ(skip.status, 0) << skip.output;
+  EXPECT_EQ(FileSize(Path("out/a.mp4")), 4u);  // left alone, quietly
+  EXPECT_EQ(skip.output.find("a.wav"), std::string::npos) << skip.output;
+  EXPECT_NE(skip.output.find("b.wav -> "), std::string::npos) << skip.output;
+  auto replace = Host("encode " + both + " -y");
+  ASSERT_EQ(replace.status, 0) << replace.output;
+  EXPECT_EQ(Host("info " + Quote(Path("out/a.mp4"))).status, 0);
+  EXPECT_EQ(Leftovers(Path("")), "");
+  // decode the same way
+  MustRun("echo old > " + Quote(Path("a.wav.wav")));
+  EXPECT_EQ(Host("decode " + Quote(Path("out/a.mp4")) + " " + Quote(Path("a.wav.wav")) + " -n").status, 0);
+  EXPECT_EQ(FileSize(Path("a.wav.wav")), 4u);
+  EXPECT_EQ(Host("decode " + Quote(Path("out/a.mp4")) + " " + Quote(Path("a.wav.wav")) + " -y").status, 0);
+  EXPECT_GT(FileSize(Path("a.wav.wav")), 44100u);
+}
+
+TEST_F(Cli, BatchGoesOnPastABadInputAndSumsUp) {
+  MakeInput(Path("a.wav"), 2, "");
+  MakeInput(Path("c.wav"), 2, "");
+  MustRun("echo not audio > " + Quote(Path("b.wav")));
+  auto r = Host("encode " + Quote(Path("a.wav")) + " " + Quote(Path("b.wav")) + " " + Quote(Path("c.wav")) +
+                " -d " + Quote(Path("new/out")) + " --jobs 2 --preset 6");
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("1 of 3 inputs failed: " + Path("b.wav")), std::string::npos) << r.output;
+  EXPECT_EQ(Host("info " + Quote(Path("new/out/a.mp4"))).status, 0);
+  EXPECT_EQ(Host("info " + Quote(Path("new/out/c.mp4"))).status, 0);
+  EXPECT_FALSE(Exists(Path("new/out/b.mp4")));
+  EXPECT_EQ(Leftovers(Path("")), "");
+}
+
+TEST_F(Cli, ACutFileDecodesWithAnHonestResult) {
+  MakeInput(Path("in.wav"), 10, "");
+  ASSERT_EQ(Host("encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("in.mp4")) + " --preset 6").status, 0);
+  // The box tree is at the front: cutting the end loses media data only.
+  MustRun("truncate -s " + std::to_string(FileSize(Path("in.mp4")) / 2) + " " + Quote(Path("in.mp4")));
+  auto r = Host("decode " + Quote(Path("in.mp4")) + " " + Quote(Path("cut.wav")));
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("of 441000 sample frames"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("the reader delivered"), std::string::npos) << r.output;
+}
+
+TEST_F(Cli, HelpAndVersion) {
+  struct Case {
+    const char* args;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"help encode", "usage: quarn-host encode"}, {"encode --help", "--bitrate KBPS"},
+      {"info --help", "usage: quarn-host info"},   {"dump --help", "usage: quarn-host dump"},
+      {"decode -h", "--from FRAME"},               {"help", "defaults"},
+      {"--version", "plug-in 1."},                 {"--list-presets", "CBR/Stereo - 128 Kb/s [LC AAC]"},
+  };
+  for (const auto& c : cases) {
+    auto r = Host(c.args);
+    EXPECT_EQ(r.status, 0) << c.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.text), std::string::npos) << c.args << "\n" << r.output;
+  }
+  auto version = Host("--version");
+  EXPECT_NE(version.output.find("encoder library 1."), std::string::npos) << version.output;
+  auto presets = Host("--list-presets");
+  EXPECT_NE(presets.output.find("constant 128 kbit/s, LC, encoder quality High, PNS off"), std::string::npos)
+      << presets.output;
+  EXPECT_NE(presets.output.find("Transcoding :: Ultra"), std::string::npos) << presets.output;
+}
+
+// The bar in a pseudo-terminal of each width: redrawn in place on one line, never wider.
+TEST_F(Cli, ProgressFitsTheTerminal) {
+  const std::string in = Path("a-rather-long-name-for-an-input-file-that-will-not-fit.wav");
+  const std::string mp4 = Path("long.mp4");
+  MakeInput(in, 20, "");
+  ASSERT_EQ(Host("encode " + Quote(in) + " -o " + Quote(mp4) + " --preset 6").status, 0);
+  for (int width : {40, 80, 200}) {
+    SCOPED_TRACE(width);
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(width);
+    size.ws_row = 24;
+    int master = -1;
+    const std::string out = Path("tty" + std::to_string(width) + ".wav");
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      unsetenv("COLUMNS");
+      execl(kHost.c_str(), kHost.c_str(), "decode", mp4.c_str(), out.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::string seen;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(master, buf, sizeof buf)) > 0) seen.append(buf, size_t(n));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+    // One line: the only line end is the last thing written.
+    const size_t end = seen.find_first_of('\n');
+    ASSERT_NE(end, std::string::npos) << seen;
+    EXPECT_EQ(seen.find_first_not_of("\r\n", end), std::string::npos) << seen;
+    size_t draws = 0;
+    size_t at = 0;
+    while ((at = seen.find('\r', at)) != std::string::npos) {
+      const size_t next = seen.find_first_of("\r\n", at + 1);
+      std::string draw = seen.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+      const size_t erase = draw.find("\033[K");
+      if (erase != std::string::npos) draw.erase(erase);
+      if (!draw.empty()) {
+        ++draws;
+        EXPECT_LT(draw.size(), size_t(width)) << draw;
+        EXPECT_NE(draw.find("left"), std::string::npos) << draw;
+      }
+      at = next == std::string::npos ? seen.size() : next;
+    }
+    EXPECT_GE(draws, 1u) << seen;
+    EXPECT_NE(seen.find("100%"), std::string::npos) << seen;
+  }
+}
+
+// Installed into a prefix, the host finds its plug-in there and works from anywhere.
+TEST_F(Cli, InstalledHostEncodesAndDecodes) {
+  const std::string prefix = Path("prefix");
+  MustRun("cmake --install " + Quote(QUARN_BUILD_DIR) + " --prefix " + Quote(prefix) + " >/dev/null");
+  for (const char* file : {"bin/quarn-host", "lib/quarn/aac.so", "lib/quarn/libaacenc32.so",
+                           "lib/quarn/libquarn-platform.so", "share/man/man1/quarn-host.1",
+                           "share/bash-completion/completions/quarn-host"})
+    EXPECT_TRUE(Exists(prefix + "/" + file)) << file;
+  MakeInput(Path("in.wav"), 2, "");
+  MustRun("mkdir -p " + Quote(Path("elsewhere")));
+  const std::string installed = "cd " + Quote(Path("elsewhere")) + " && env -u QUARN_PLUGIN " + prefix + "/bin/quarn-host ";
+  auto enc = mp4test::Run(installed + "encode ../in.wav -o in.mp4 --preset 6 </dev/null");
+  ASSERT_EQ(enc.status, 0) << enc.output;
+  auto dec = mp4test::Run(installed + "decode in.mp4 in.wav </dev/null");
+  ASSERT_EQ(dec.status, 0) << dec.output;
+  EXPECT_EQ(ReadMono(Path("elsewhere/in.wav")).size(), ReadMono(Path("in.wav")).size());
+  auto version = mp4test::Run(installed + "--version");
+  EXPECT_NE(version.output.find(prefix + "/bin/../lib/quarn/aac.so"), std::string::npos) << version.output;
 }

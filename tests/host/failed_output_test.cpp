@@ -80,7 +80,7 @@ TEST_F(FailedOutput, DecodeCountsAtTheLimitsOfTheirRange) {
 
   // Frame counts a byte count would overflow: the whole stream.
   for (const char* frames : {"4611686018427387904", "18446744073709551615"}) {
-    auto r = Host("decode " + Quote(Path("in.mp4")) + " " + Quote(Path("all.wav")) + " --frames " + frames);
+    auto r = Host("decode " + Quote(Path("in.mp4")) + " " + Quote(Path("all.wav")) + " -y --frames " + frames);
     EXPECT_EQ(r.status, 0) << frames << "\n" << r.output;
     EXPECT_EQ(uint64_t(ReadPcm(Path("all.wav")).frames), length) << frames;
   }
@@ -90,15 +90,14 @@ TEST_F(FailedOutput, DecodeCountsAtTheLimitsOfTheirRange) {
                   " 18446744073709551616");
     EXPECT_EQ(r.status, 2) << option << "\n" << r.output;
   }
-  // A start at or past the end: no audio of the last unit, at most the silence of the fill.
+  // A start at or past the end is refused, and no file is written: no audio of the last unit.
   const uint64_t past[] = {0, 1, uint64_t(1) << 31, uint64_t(1) << 63};
   for (uint64_t beyond : past) {
     const std::string from = std::to_string(length + beyond);
     auto r = Host("decode " + Quote(Path("in.mp4")) + " " + Quote(Path("end.wav")) + " --from " + from);
-    EXPECT_EQ(r.status, 0) << from << "\n" << r.output;
-    const Pcm end = ReadPcm(Path("end.wav"));
-    EXPECT_GE(end.frames, 0) << from;
-    EXPECT_TRUE(end.silent) << from << ": " << end.frames << " frames of audio";
+    EXPECT_EQ(r.status, 1) << from << "\n" << r.output;
+    EXPECT_NE(r.output.find("past the end"), std::string::npos) << from << "\n" << r.output;
+    EXPECT_FALSE(std::filesystem::exists(Path("end.wav"))) << from;
   }
 }
 
@@ -108,14 +107,14 @@ TEST_F(FailedOutput, FailedDecodeLeavesTheOutputPathAsItWas) {
   const std::string out = Path("out/old.wav");
   MustRun("printf 'earlier bytes' > " + Quote(out));
   // 64 KiB holds a third of the decoded stream.
-  auto r = Host("decode " + Quote(Path("in.mp4")) + " " + Quote(out), 64);
+  auto r = Host("decode " + Quote(Path("in.mp4")) + " " + Quote(out) + " -y", 64);
   EXPECT_EQ(r.status, 1) << r.output;
   EXPECT_NE(r.output.find("old.wav"), std::string::npos) << r.output;
   EXPECT_TRUE(ReadAll(out) == "earlier bytes") << "the old file was changed";
   EXPECT_EQ(Listing(Path("out")), std::vector<std::string>{"old.wav"});
 
   // The same decode with room replaces it.
-  ASSERT_EQ(Host("decode " + Quote(Path("in.mp4")) + " " + Quote(out)).status, 0);
+  ASSERT_EQ(Host("decode " + Quote(Path("in.mp4")) + " " + Quote(out) + " -y").status, 0);
   EXPECT_EQ(ReadPcm(out).frames, 88200);
   EXPECT_EQ(Listing(Path("out")), std::vector<std::string>{"old.wav"});
 }

@@ -1,0 +1,146 @@
+#include "host/encode_job.h"
+
+#include <csignal>
+#include <cstdio>
+#include <vector>
+
+#include "host/interface_text.h"
+#include "host/pcm_converter.h"
+#include "host/pcm_file.h"
+#include "host/status_text.h"
+#include "host/tag_options.h"
+
+namespace host {
+
+std::atomic<bool> gInterrupted{false};
+
+namespace {
+
+extern "C" void OnInterrupt(int) { gInterrupted = true; }
+
+void Fail(Progress& progress, const std::string& what, const std::string& why) {
+  progress.Message(stderr, "quarn-host: " + what + ": " + why);
+}
+
+// Feeds the input to the open encoder, converted to the format it asks for.
+bool Feed(EncodeJob& job, PcmInput& in, Progress& progress, uint64_t* framesDone) {
+  quarn::PcmFormat want{};
+  job.encoder.sink->GetFormat(&want);
+  PcmConverter converter(in.SampleRate(), in.Channels(), want.sampleRate, want.channels);
+  std::string error;
+  if (!converter.Ok(&error)) {
+    Fail(progress, job.plan.input, error);
+    return false;
+  }
+  constexpr size_t kBlock = 8192;
+  std::vector<float> block(kBlock * in.Channels());
+  std::vector<int16_t> pcm;
+  auto write = [&]() {
+    if (pcm.empty()) return true;
+    Ref<quarn::IStatus> status;
+    if (!job.encoder.sink->Write(pcm.data(), uint32_t(pcm.size() * 2), 0, status.out())) {
+      Fail(progress, job.plan.output, DescribeStatus(status, "write failed"));
+      return false;
+    }
+    pcm.clear();
+    return true;
+  };
+  uint64_t reported = 0;
+  for (;;) {
+    if (gInterrupted) {
+      Fail(progress, job.plan.output, "interrupted; not written");
+      return false;
+    }
+    const size_t got = in.ReadFloat(block.data(), kBlock);
+    if (got == 0) break;
+    converter.Convert(block.data(), got, pcm);
+    if (!write()) return false;
+    *framesDone += got;
+    const uint64_t ms = *framesDone * 1000 / in.SampleRate();
+    progress.Add(ms - reported);
+    reported = ms;
+  }
+  converter.Finish(pcm);
+  return write();
+}
+
+}  // namespace
+
+void CatchInterrupts() {
+  std::signal(SIGINT, OnInterrupt);
+  std::signal(SIGTERM, OnInterrupt);
+}
+
+bool EncodeJob::Prepare(Session& s, uint32_t rate, const std::map<std::string, std::string>& tags) {
+  std::string error;
+  auto in = PcmInput::Open(plan.input, &error);
+  if (!in) {
+    std::fprintf(stderr, "quarn-host: %s: %s\n", plan.input.c_str(), error.c_str());
+    return false;
+  }
+  sourceFrames = in->Frames();
+  sourceRate = in->SampleRate();
+  const uint32_t declared = rate ? rate : in->SampleRate();
+  const quarn::PcmFormat source{declared, 16, in->Channels()};
+  if (!encoder.Create(s, source, &error)) {
+    std::fprintf(stderr, "quarn-host: %s: %s\n", plan.input.c_str(), error.c_str());
+    return false;
+  }
+  // The plug-in judges the output's name now, before any dialog is shown.
+  Ref<quarn::IStatus> status;
+  if (!encoder.file->SetFileName(plan.output.c_str(), status.out())) {
+    std::fprintf(stderr, "quarn-host: %s: %s\n", plan.output.c_str(), DescribeStatus(status, "refused").c_str());
+    return false;
+  }
+  for (const TagOption& t : kTagOptions) {
+    const auto given = tags.find(t.option);
+    const std::string text = given != tags.end() ? given->second : in->Tag(t.fileTag);
+    if (!text.empty()) (encoder.tags.get()->*t.setter)(ToInterfaceText(text).c_str());
+  }
+  const uint64_t frames = rate ? sourceFrames * rate / std::max<uint32_t>(sourceRate, 1) : sourceFrames;
+  encoder.length->SetSourceLength(uint32_t(std::min<uint64_t>(frames, UINT32_MAX)));
+  return true;
+}
+
+bool EncodeJob::Run(Progress& progress, bool replace) {
+  std::string error;
+  auto in = PcmInput::Open(plan.input, &error);
+  if (!in) {
+    Fail(progress, plan.input, error);
+    return false;
+  }
+  StagedOutput staged;
+  if (!staged.Begin(plan.output, plan.inPlace, &error)) {
+    Fail(progress, plan.output, error);
+    return false;
+  }
+  Ref<quarn::IStatus> status;
+  if (!encoder.file->SetFileName(staged.Path().c_str(), status.out())) {
+    Fail(progress, plan.output, DescribeStatus(status, "refused"));
+    return false;
+  }
+  if (!encoder.session->Open(status.out())) {
+    Fail(progress, plan.output, DescribeStatus(status, "open failed"));
+    return false;
+  }
+  uint64_t done = 0;
+  bool ok = Feed(*this, *in, progress, &done);
+  // Close finishes the file; its failure (a full disk at the last write) is the export's.
+  if (!encoder.session->Close(status.out())) {
+    if (ok) Fail(progress, plan.output, DescribeStatus(status, "finishing the file failed"));
+    ok = false;
+  }
+  // An export that never received a sample writes no file; say so rather than report success.
+  if (ok && done == 0) {
+    Fail(progress, plan.input, "no audio to encode; " + plan.output + " was not written");
+    return false;
+  }
+  if (ok && !staged.Commit(replace, &error)) {
+    Fail(progress, plan.output, error);
+    ok = false;
+  }
+  if (ok) progress.Message(stdout, plan.input + " -> " + plan.output);
+  return ok;
+}
+
+}  // namespace host

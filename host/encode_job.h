@@ -1,0 +1,37 @@
+// One input of encode: set up before the settings dialog (its encoder made, named and
+// tagged), encoded afterwards, possibly on a worker thread of its own.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <string>
+
+#include "host/encoder_handle.h"
+#include "host/output_plan.h"
+#include "host/progress.h"
+
+namespace host {
+
+struct EncodeJob {
+  PlannedOutput plan;
+  EncoderHandle encoder;
+  uint64_t sourceFrames = 0;
+  uint32_t sourceRate = 0;
+
+  /// Opens the input, makes its encoder for `rate` (0: the input's rate) and hands it the
+  /// output name, the tags (given ones before the file's) and the length. False after
+  /// printing why.
+  bool Prepare(Session& s, uint32_t rate, const std::map<std::string, std::string>& tags);
+  /// Encodes into a temporary place and gives the result its name; false after printing why.
+  /// `replace` allows sidecar files to be replaced.
+  bool Run(Progress& progress, bool replace);
+  /// The input's playing time in milliseconds, the unit of the batch's progress.
+  uint64_t Milliseconds() const { return sourceRate ? sourceFrames * 1000 / sourceRate : 0; }
+};
+
+/// Set when the user interrupts (Ctrl-C): running encodes stop and leave nothing behind.
+extern std::atomic<bool> gInterrupted;
+/// Installs the handler that sets it.
+void CatchInterrupts();
+
+}  // namespace host

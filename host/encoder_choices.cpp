@@ -1,0 +1,267 @@
+#include "host/encoder_choices.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+
+#include "settings/encoder_settings_dialog.h"
+#include "settings/presets.h"
+#include "settings/settings_choices.h"
+#include "ui/automation.h"
+#include "ui/dialog_template.h"
+#include "host/tag_options.h"
+
+namespace host {
+namespace {
+
+using Dlg = quarn::CEncoderSettingsDlg;
+using Kind = Choice::Kind;
+
+struct ChoiceOption {
+  const char* option;
+  const char* valueName;  // null for a switch
+  Kind kind;
+  const char* help;
+};
+
+constexpr ChoiceOption kChoiceOptions[] = {
+    {"--preset", "N", Kind::Preset, "a row of the preset list (--list-presets shows them)"},
+    {"--bitrate", "KBPS", Kind::BitRate, "constant bit rate, an entry of the dialog's list (--list-presets)"},
+    {"--vbr", "LEVEL", Kind::Vbr, "variable bit rate at quality LEVEL, 0 (lowest) to 7"},
+    {"--profile", "lc|he", Kind::Profile, "AAC profile; HE where the dialog allows it, else LC"},
+    {"--size", "MB", Kind::Size, "fit to size: the constant bit rate that fills MB megabytes"},
+    {"--mono", nullptr, Kind::Mono, "downmix to mono"},
+    {"--adts", nullptr, Kind::Adts, "also write the AAC track as an ADTS .aac file beside the MP4"},
+    {"--hint", nullptr, Kind::Hint, "add a hint track for streaming servers"},
+    {"--mux-video", nullptr, Kind::MuxVideo, "add the audio to an existing video .mp4 file"},
+};
+
+constexpr int kKilobytesPerMegabyte = 1024;
+constexpr int kQualityLevels = 8;
+
+bool ReadValue(const ChoiceOption& o, const std::string& text, ArgReader& reader, Choice& c) {
+  switch (o.kind) {
+    case Kind::Preset: {
+      const auto row = ParseNumber(text, 1, int64_t(std::size(quarn::kPresets)) - 1);
+      if (!row) reader.Fail("--preset takes a row from 1 to " + std::to_string(std::size(quarn::kPresets) - 1));
+      c.value = int(row.value_or(0));
+      return bool(row);
+    }
+    case Kind::BitRate: {
+      const auto rate = ParseNumber(text, 0, 100000);
+      const auto* entry = std::find(quarn::kBitRateChoices.begin(), quarn::kBitRateChoices.end(), rate.value_or(-1));
+      if (entry == quarn::kBitRateChoices.end()) {
+        std::string list;
+        for (int32_t r : quarn::kBitRateChoices) list += " " + std::to_string(r);
+        reader.Fail("--bitrate takes one of the dialog's rates (kbit/s):" + list);
+        return false;
+      }
+      c.value = int(entry - quarn::kBitRateChoices.begin());
+      return true;
+    }
+    case Kind::Vbr: {
+      const auto level = ParseNumber(text, 0, kQualityLevels - 1);
+      if (!level) reader.Fail("--vbr takes a quality level from 0 to " + std::to_string(kQualityLevels - 1));
+      c.value = int(level.value_or(0));
+      return bool(level);
+    }
+    case Kind::Profile:
+      if (text != "lc" && text != "he") {
+        reader.Fail("--profile takes lc or he");
+        return false;
+      }
+      c.value = text == "he" ? quarn::kHeProfileEntry : 0;
+      return true;
+    case Kind::Size: {
+      char* end = nullptr;
+      const double mb = std::strtod(text.c_str(), &end);
+      if (text.empty() || *end || !(mb > 0) || mb > 1e6) {
+        reader.Fail("--size takes a size in megabytes, such as 4.5");
+        return false;
+      }
+      c.value = int(std::lround(mb * kKilobytesPerMegabyte));
+      return true;
+    }
+    default:
+      return true;
+  }
+}
+
+// A user's tick of a check box: a click when it is not ticked yet.
+bool Tick(int id) {
+  ui::Window* box = ui::automation::Find(id);
+  return box && (box->IsChecked() || ui::automation::Click(box));
+}
+
+// Makes one choice in the open settings dialog, as a user would; false when the dialog does
+// not offer it.
+bool Apply(const Choice& c) {
+  namespace a = ui::automation;
+  switch (c.kind) {
+    case Kind::Preset:
+      return a::Select(a::Find(Dlg::kPresetList), c.value);
+    case Kind::BitRate:
+      return a::Click(a::Find(Dlg::kConstantRadio)) && a::Select(a::Find(Dlg::kBitRateList), c.value);
+    case Kind::Vbr:
+      return a::Click(a::Find(Dlg::kVariableRadio)) && a::Select(a::Find(Dlg::kQualityList), c.value);
+    case Kind::Profile:
+      return a::Select(a::Find(Dlg::kProfileList), c.value);
+    case Kind::Size:
+      // Typing leaves the focus in the edit: OK checks the size against the bounds then.
+      return a::Click(a::Find(Dlg::kFitToSizeRadio)) && a::Type(a::Find(Dlg::kSizeEdit), std::to_string(c.value));
+    case Kind::Mono: {
+      // A mono source has no downmix to offer: the box is disabled and there is nothing to do.
+      ui::Window* box = a::Find(Dlg::kDownmixBox);
+      return box && (!box->IsEnabled() || Tick(Dlg::kDownmixBox));
+    }
+    case Kind::Adts:
+      return Tick(Dlg::kExportAacBox);
+    case Kind::Hint:
+      return Tick(Dlg::kHintBox);
+    case Kind::MuxVideo:
+      return Tick(Dlg::kMixBox);
+  }
+  return false;
+}
+
+std::string WhyRefused(const Choice& c) {
+  if (c.kind == Kind::Size) return c.option + ": fit to size needs the length of the sources, which is not known";
+  return c.option + ": the settings dialog does not offer it here";
+}
+
+// Installs the client that answers the settings dialog when it is not left to the user.
+ui::automation::Client DriverFor(const std::vector<Choice>& choices, DialogOutcome& outcome) {
+  ui::automation::Client client;
+  client.dialogOpened = [&choices, &outcome](ui::Dialog& dialog) {
+    if (dialog.TemplateId() != Dlg::kTemplateId) return;
+    for (const Choice& c : choices) {
+      if (!Apply(c)) {
+        outcome.failure = WhyRefused(c);
+        ui::automation::PressEscape(dialog);
+        return;
+      }
+    }
+    ui::automation::PressEnter(dialog);
+  };
+  // A warning shown while applying a choice is acknowledged, as a user would, and passed on.
+  client.messageBox = [&outcome](const ui::automation::MessageBoxInfo& box) {
+    outcome.notes.push_back(box.text);
+    return 1;
+  };
+  return client;
+}
+
+template <class Run>
+DialogOutcome RunDialog(const std::vector<Choice>& choices, bool interactive, Run run) {
+  DialogOutcome outcome;
+  if (interactive && choices.empty()) {
+    outcome.confirmed = run();
+    return outcome;
+  }
+  ui::automation::ScopedClient driver(DriverFor(choices, outcome));
+  outcome.confirmed = run();
+  return outcome;
+}
+
+std::string PresetSetting(const quarn::Preset& p, const std::vector<std::string>& qualities) {
+  std::string text;
+  if (p.mode == quarn::Preset::Mode::Constant) {
+    text = "constant " + std::to_string(quarn::kBitRateChoices[size_t(p.bitRateEntry)]) + " kbit/s";
+  } else {
+    text = "variable, quality " + std::to_string(p.qualityEntry);
+    if (size_t(p.qualityEntry) < qualities.size()) text += " \"" + qualities[size_t(p.qualityEntry)] + "\"";
+  }
+  text += p.profileEntry == quarn::kHeProfileEntry ? ", HE" : ", LC";
+  const auto encoderQualities = SettingsListItems(Dlg::kEncoderQualityList);
+  if (size_t(quarn::kPresetEncoderQualityEntry) < encoderQualities.size())
+    text += ", encoder quality " + encoderQualities[size_t(quarn::kPresetEncoderQualityEntry)];
+  return text + ", PNS off";
+}
+
+}  // namespace
+
+bool ReadChoice(const std::string& arg, ArgReader& reader, std::vector<Choice>& choices) {
+  for (const ChoiceOption& o : kChoiceOptions) {
+    if (arg != o.option) continue;
+    Choice c{o.kind, 1, arg};
+    if (o.valueName) {
+      const auto text = reader.Value(arg);
+      if (!text || !ReadValue(o, *text, reader, c)) return true;
+    }
+    choices.push_back(c);
+    return true;
+  }
+  return false;
+}
+
+bool AsksForMuxVideo(const std::vector<Choice>& choices) {
+  return std::any_of(choices.begin(), choices.end(), [](const Choice& c) { return c.kind == Kind::MuxVideo; });
+}
+
+const char* EncodeDetails() {
+  static const std::string text = [] {
+    std::string t =
+        "  -o OUT.mp4       the output of one input\n"
+        "  -d OUTDIR        write OUTDIR/NAME.mp4 for each input (OUTDIR is created)\n"
+        "  -y               replace outputs that exist\n"
+        "  -n               skip inputs whose output exists, quietly\n"
+        "  --jobs N         encode N inputs at a time (default: one per processor)\n"
+        "  --rate HZ        hand the encoder the source resampled to HZ\n"
+        "  --settings       show the settings dialog (needs a display)\n"
+        "  --list-presets   print the preset rows, quality levels and bit rates\n";
+    for (const ChoiceOption& o : kChoiceOptions) {
+      char line[160];
+      const std::string name = std::string(o.option) + (o.valueName ? std::string(" ") + o.valueName : "");
+      std::snprintf(line, sizeof line, "  %-16s %s\n", name.c_str(), o.help);
+      t += line;
+    }
+    t += "  the encoder options apply left to right, as made in the settings dialog; without\n"
+         "  any, one input is encoded with the stored defaults\n";
+    for (const TagOption& o : kTagOptions) {
+      char line[160];
+      const std::string name = std::string(o.option) + " " + o.valueName;
+      std::snprintf(line, sizeof line, "  %-16s the %s tag (instead of the input file's)\n", name.c_str(),
+                    o.option + 2);
+      t += line;
+    }
+    return t;
+  }();
+  return text.c_str();
+}
+
+DialogOutcome ConfigureWithDialog(Session& s, std::vector<quarn::IUnknown*>& encoders,
+                                  const std::vector<Choice>& choices, bool interactive) {
+  return RunDialog(choices, interactive,
+                   [&] { return s.EncoderFactory()->ConfigureEncoders(encoders.data(), int32_t(encoders.size())); });
+}
+
+DialogOutcome EditDefaultsWithDialog(Session& s, const std::vector<Choice>& choices, bool interactive) {
+  auto editor = QueryRef<quarn::IDefaultsEditor>(s.Exporter());
+  if (!editor) return DialogOutcome{false, "the plug-in offers no defaults editor", {}};
+  return RunDialog(choices, interactive, [&] { return editor->EditDefaults(); });
+}
+
+std::vector<std::string> SettingsListItems(int controlId) {
+  const auto tmpl = ui::LoadDialogTemplate("aac.dll", Dlg::kTemplateId);
+  if (!tmpl) return {};
+  for (const auto& control : tmpl->controls)
+    if (control.id == controlId) return control.items;
+  return {};
+}
+
+void PrintPresets() {
+  const auto qualities = SettingsListItems(Dlg::kQualityList);
+  std::printf("preset rows (--preset N):\n");
+  for (size_t row = 1; row < std::size(quarn::kPresets); ++row) {
+    const quarn::Preset& p = quarn::kPresets[row];
+    std::printf("  %2zu  %-52s %s\n", row, p.text, PresetSetting(p, qualities).c_str());
+  }
+  std::printf("quality levels (--vbr LEVEL):\n");
+  for (size_t i = 0; i < qualities.size(); ++i) std::printf("  %2zu  %s\n", i, qualities[i].c_str());
+  std::printf("bit rates (--bitrate KBPS):");
+  for (int32_t r : quarn::kBitRateChoices) std::printf(" %d", r);
+  std::printf("\n");
+}
+
+}  // namespace host

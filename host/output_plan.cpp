@@ -1,0 +1,166 @@
+#include "host/output_plan.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+
+#include "host/status_text.h"
+#include "mp4/reader.h"
+#include "platform/files.h"
+#include "platform/last_error.h"
+
+namespace host {
+namespace fs = std::filesystem;
+namespace {
+
+// One spelling per file for comparing outputs: absolute, with dots and links resolved as far
+// as the path exists.
+std::string Normal(const std::string& path) {
+  std::error_code ec;
+  const fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
+  return ec ? path : p.string();
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  if (fs::equivalent(a, b, ec) && !ec) return true;
+  return Normal(a) == Normal(b);
+}
+
+bool IsVideoFile(const std::string& path) {
+  auto reader = mp4::Reader::Open(path);
+  return reader.ok() && reader->TrackCount(mp4::FourCC("vide")) > 0;
+}
+
+}  // namespace
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+int PlanOutputs(const std::vector<std::string>& inputs, const std::string& output, const std::string& outDir,
+                const OutputPolicy& policy, std::vector<PlannedOutput>* plan) {
+  plan->clear();
+  for (const std::string& in : inputs)
+    plan->push_back({in, output.empty() ? (fs::path(outDir) / (BaseName(in) + ".mp4")).string() : output});
+
+  std::map<std::string, const PlannedOutput*> byOutput;
+  for (const PlannedOutput& p : *plan) {
+    auto [it, fresh] = byOutput.emplace(Normal(p.output), &p);
+    if (!fresh) {
+      std::fprintf(stderr, "quarn-host: %s and %s would both write %s; nothing encoded\n", it->second->input.c_str(),
+                   p.input.c_str(), p.output.c_str());
+      return 2;
+    }
+    for (const std::string& in : inputs) {
+      if (SameFile(p.output, in)) {
+        std::fprintf(stderr, "quarn-host: %s: the output is the input %s; nothing encoded\n", p.output.c_str(),
+                     in.c_str());
+        return 2;
+      }
+    }
+  }
+
+  for (PlannedOutput& p : *plan) {
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(p.output, ec);
+    if (!fs::exists(status)) continue;
+    const fs::file_status target = fs::status(p.output, ec);
+    if (fs::is_directory(target)) {
+      std::fprintf(stderr, "quarn-host: %s: is a folder; nothing encoded\n", p.output.c_str());
+      return 1;
+    }
+    // A device or a pipe is written as it is: there is no file to replace (and renaming over
+    // a device node would remove it).
+    if (fs::exists(target) && !fs::is_regular_file(target)) {
+      p.inPlace = true;
+      continue;
+    }
+    if (policy.addToVideo && IsVideoFile(p.output)) {
+      p.inPlace = true;
+    } else if (policy.skipExisting) {
+      p.skip = true;
+    } else if (!policy.replace) {
+      std::fprintf(stderr, "quarn-host: %s exists (-y replaces it, -n skips it); nothing encoded\n",
+                   p.output.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+bool MakeFolders(const std::string& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (!ec) return true;
+  std::fprintf(stderr, "quarn-host: %s: %s\n", folder.c_str(), ErrorCodeText(ec).c_str());
+  return false;
+}
+
+bool StagedOutput::Begin(const std::string& output, bool inPlace, std::string* error) {
+  output_ = output;
+  if (inPlace) {
+    path_ = output;
+    return true;
+  }
+  const fs::path target(output);
+  const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  std::random_device random;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, ".quarn-%08x", unsigned(random()));
+    const fs::path folder = parent / name;
+    std::error_code ec;
+    if (fs::create_directory(folder, ec)) {
+      folder_ = folder.string();
+      path_ = (folder / target.filename()).string();
+      return true;
+    }
+    if (ec) {
+      // Making a folder, "no such entry" is the folder it goes in.
+      if (error)
+        *error = ec == std::errc::no_such_file_or_directory ? SystemErrorText(platform::kErrorPathNotFound)
+                                                            : ErrorCodeText(ec);
+      return false;
+    }
+  }
+  if (error) *error = "no temporary name is free beside it";
+  return false;
+}
+
+bool StagedOutput::Commit(bool replace, std::string* error) {
+  if (folder_.empty()) return true;
+  const fs::path parent = fs::path(folder_).parent_path();
+  std::error_code ec;
+  // The output itself last: when it has its name, everything else is in place.
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(folder_, ec)) files.push_back(entry.path());
+  std::stable_partition(files.begin(), files.end(), [&](const fs::path& f) { return f.string() != path_; });
+  for (const fs::path& f : files) {
+    const fs::path target = parent / f.filename();
+    if (f.string() != path_ && !replace && fs::exists(fs::symlink_status(target, ec))) {
+      if (error) *error = target.string() + " exists (-y replaces it)";
+      return false;
+    }
+    if (!platform::MoveFileReplacing(f.string().c_str(), target.string().c_str())) {
+      if (error) *error = target.string() + ": " + LastErrorText();
+      return false;
+    }
+  }
+  fs::remove(folder_, ec);
+  folder_.clear();
+  return true;
+}
+
+StagedOutput::~StagedOutput() {
+  if (folder_.empty()) return;
+  std::error_code ec;
+  fs::remove_all(folder_, ec);
+}
+
+}  // namespace host

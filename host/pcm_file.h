@@ -1,0 +1,50 @@
+// The PCM files quarn-host reads to encode and writes when it decodes. One implementation per
+// build (libsndfile here), so the commands never see the library that does the work.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace host {
+
+/// The tags a PCM file can carry, as the encode command copies them.
+enum class PcmTag { Title, Artist, Album, Year, Genre };
+
+/// A PCM file opened for reading, delivering float frames.
+class PcmInput {
+ public:
+  virtual ~PcmInput() = default;
+  /// Opens `path`; null with the reason in `error` when it cannot be read as audio.
+  static std::unique_ptr<PcmInput> Open(const std::string& path, std::string* error);
+
+  virtual uint32_t SampleRate() const = 0;
+  virtual uint32_t Channels() const = 0;
+  /// Sample frames, as the file's header says.
+  virtual uint64_t Frames() const = 0;
+  /// The tag text, or empty.
+  virtual std::string Tag(PcmTag tag) const = 0;
+  /// Reads up to `frames` interleaved frames; 0 at the end.
+  virtual size_t ReadFloat(float* out, size_t frames) = 0;
+};
+
+/// A 16-bit PCM file being written: WAV, FLAC or AIFF by the name's extension.
+class PcmOutput {
+ public:
+  virtual ~PcmOutput() = default;
+  /// Whether `name` ends in an extension Create can write.
+  static bool CanWrite(const std::string& name);
+  /// Creates `path` in the container of `name`'s extension (the path may be a temporary name).
+  static std::unique_ptr<PcmOutput> Create(const std::string& path, const std::string& name, uint32_t sampleRate,
+                                           uint32_t channels, std::string* error);
+
+  /// Writes `frames` interleaved frames; false with the reason in `error`.
+  virtual bool Write(const int16_t* pcm, size_t frames, std::string* error) = 0;
+  /// Finishes the file; false with the reason in `error`.
+  virtual bool Close(std::string* error) = 0;
+};
+
+/// What the PCM library can read, for the usage text ("anything libsndfile reads").
+const char* PcmInputKinds();
+
+}  // namespace host

@@ -1,0 +1,109 @@
+// PCM files through libsndfile.
+#include <sndfile.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+
+#include "host/pcm_file.h"
+#include "host/status_text.h"
+#include "platform/files.h"
+
+namespace host {
+namespace {
+
+class SndfileInput final : public PcmInput {
+ public:
+  SndfileInput(SNDFILE* file, const SF_INFO& info) : file_(file), info_(info) {}
+  ~SndfileInput() override { sf_close(file_); }
+  uint32_t SampleRate() const override { return uint32_t(info_.samplerate); }
+  uint32_t Channels() const override { return uint32_t(info_.channels); }
+  uint64_t Frames() const override { return info_.frames > 0 ? uint64_t(info_.frames) : 0; }
+  std::string Tag(PcmTag tag) const override {
+    static constexpr int kIds[] = {SF_STR_TITLE, SF_STR_ARTIST, SF_STR_ALBUM, SF_STR_DATE, SF_STR_GENRE};
+    const char* text = sf_get_string(file_, kIds[int(tag)]);
+    return text ? text : "";
+  }
+  size_t ReadFloat(float* out, size_t frames) override {
+    const sf_count_t got = sf_readf_float(file_, out, sf_count_t(frames));
+    return got > 0 ? size_t(got) : 0;
+  }
+
+ private:
+  SNDFILE* file_;
+  SF_INFO info_;
+};
+
+class SndfileOutput final : public PcmOutput {
+ public:
+  explicit SndfileOutput(SNDFILE* file) : file_(file) {}
+  ~SndfileOutput() override {
+    if (file_) sf_close(file_);
+  }
+  bool Write(const int16_t* pcm, size_t frames, std::string* error) override {
+    if (sf_writef_short(file_, pcm, sf_count_t(frames)) == sf_count_t(frames)) return true;
+    if (error) *error = sf_strerror(file_);
+    return false;
+  }
+  bool Close(std::string* error) override {
+    const int status = sf_close(file_);
+    file_ = nullptr;
+    if (status == 0) return true;
+    if (error) *error = std::string("finishing the file failed: ") + sf_error_number(status);
+    return false;
+  }
+
+ private:
+  SNDFILE* file_;
+};
+
+int FormatForName(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == "wav") return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  if (ext == "flac") return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
+  if (ext == "aif" || ext == "aiff") return SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
+  return 0;
+}
+
+// libsndfile words a failed open of the file itself its own way; when the system refuses
+// the file, its reason is given in the host's one wording instead.
+std::string InputOpenFailure(const std::string& path) {
+  const std::string library = std::string("not audio that libsndfile reads (") + sf_strerror(nullptr) + ")";
+  return platform::CanOpenForReading(path.c_str()) ? library : LastErrorText();
+}
+
+}  // namespace
+
+std::unique_ptr<PcmInput> PcmInput::Open(const std::string& path, std::string* error) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (!file) {
+    if (error) *error = InputOpenFailure(path);
+    return nullptr;
+  }
+  return std::make_unique<SndfileInput>(file, info);
+}
+
+bool PcmOutput::CanWrite(const std::string& name) { return FormatForName(name) != 0; }
+
+std::unique_ptr<PcmOutput> PcmOutput::Create(const std::string& path, const std::string& name, uint32_t sampleRate,
+                                             uint32_t channels, std::string* error) {
+  SF_INFO info{};
+  info.samplerate = int(sampleRate);
+  info.channels = int(channels);
+  info.format = FormatForName(name);
+  errno = 0;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!file) {
+    const int savedErrno = errno;
+    if (error) *error = savedErrno ? ErrnoText(savedErrno) : sf_strerror(nullptr);
+    return nullptr;
+  }
+  return std::make_unique<SndfileOutput>(file);
+}
+
+const char* PcmInputKinds() { return "anything libsndfile reads"; }
+
+}  // namespace host

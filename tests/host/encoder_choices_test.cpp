@@ -1,0 +1,149 @@
+// The encoder options of quarn-host against the settings dialog: each combination must give
+// the record the dialog gives for the same choices, made there through automation.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "export/aac_file_encoder.h"
+#include "host/encoder_choices.h"
+#include "host/encoder_handle.h"
+#include "host/session.h"
+#include "settings/bitrate_limits.h"
+#include "settings/settings_choices.h"
+#include "tests/common/oracle_tools.h"
+
+namespace {
+
+using quarn::EncoderSettings;
+
+class EncoderChoices : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    // A registry of its own: the records start from the built-in defaults.
+    dir_ = new mp4test::TempDir;
+    setenv("QUARN_REGISTRY_DIR", dir_->Path("registry").c_str(), 1);
+    setenv("QUARN_UI", "headless", 1);
+    hostObject_ = new host::HostObject;
+    std::string error;
+    session_ = host::Session::Open(std::string(QUARN_BUILD_DIR) + "/aac.so", *hostObject_, &error).release();
+    ASSERT_NE(session_, nullptr) << error;
+  }
+  static void TearDownTestSuite() {
+    delete session_;
+    delete hostObject_;
+    delete dir_;
+  }
+
+  // The record after the command-line options `args` (as encode reads them), for a stereo
+  // 44.1 kHz source of `seconds`.
+  EncoderSettings RecordFor(const std::vector<std::string>& args, double seconds = 60, uint32_t channels = 2) {
+    host::ArgReader reader("encode", args);
+    std::vector<host::Choice> choices;
+    while (!reader.Done()) {
+      const std::string a = reader.Take();
+      EXPECT_TRUE(host::ReadChoice(a, reader, choices)) << a;
+    }
+    EXPECT_FALSE(reader.Failed());
+    host::EncoderHandle encoder;
+    std::string error;
+    EXPECT_TRUE(encoder.Create(*session_, quarn::PcmFormat{44100, 16, channels}, &error)) << error;
+    if (!encoder.file) return {};
+    encoder.length->SetSourceLength(uint32_t(seconds * 44100));
+    std::vector<quarn::IUnknown*> list{encoder.file.get()};
+    const host::DialogOutcome outcome = host::ConfigureWithDialog(*session_, list, choices, false);
+    EXPECT_TRUE(outcome.confirmed) << outcome.failure;
+    auto access = host::QueryRef<quarn::IEncoderAccess>(encoder.file.get());
+    return static_cast<quarn::AacFileEncoder*>(access->GetEncoder())->settings;
+  }
+
+  static mp4test::TempDir* dir_;
+  static host::HostObject* hostObject_;
+  static host::Session* session_;
+};
+
+mp4test::TempDir* EncoderChoices::dir_ = nullptr;
+host::HostObject* EncoderChoices::hostObject_ = nullptr;
+host::Session* EncoderChoices::session_ = nullptr;
+
+std::string Show(const EncoderSettings& s) {
+  const int32_t* f = &s.bitRate;
+  std::string text;
+  for (size_t i = 0; i < sizeof s / sizeof *f; ++i) text += std::to_string(f[i]) + " ";
+  return text;
+}
+
+void ExpectSame(const EncoderSettings& a, const EncoderSettings& b, const std::string& what) {
+  EXPECT_EQ(Show(a), Show(b)) << what;
+}
+
+TEST_F(EncoderChoices, OptionsGiveTheRecordOfTheMatchingPreset) {
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<std::string> same;  // choices of the dialog that must give the same record
+  };
+  const Case cases[] = {
+      {{"--bitrate", "128", "--profile", "lc"}, {"--preset", "6"}},
+      {{"--bitrate", "32", "--profile", "he"}, {"--preset", "1"}},
+      {{"--vbr", "3", "--profile", "lc"}, {"--preset", "12"}},
+      {{"--vbr", "0", "--profile", "he"}, {"--preset", "8"}},
+      // Left to right: a later choice replaces what an earlier one set.
+      {{"--bitrate", "64", "--preset", "6"}, {"--preset", "6"}},
+      {{"--preset", "6", "--bitrate", "64"}, {"--profile", "lc", "--bitrate", "64"}},
+  };
+  for (const Case& c : cases) {
+    std::string what;
+    for (const auto& a : c.options) what += a + " ";
+    ExpectSame(RecordFor(c.options), RecordFor(c.same), what);
+  }
+}
+
+TEST_F(EncoderChoices, SwitchesAndSizeSetTheirFieldsAsTheDialogDerivesThem) {
+  const EncoderSettings base = RecordFor({"--preset", "6"});
+  EXPECT_EQ(base.bitRate, 128);
+  EXPECT_EQ(base.vbrMode, 0);
+  EXPECT_EQ(base.aacProfile, quarn::kProfileLc);
+
+  EncoderSettings s = RecordFor({"--preset", "6", "--adts", "--hint", "--mux-video"});
+  EXPECT_EQ(s.exportAac, 1);
+  EXPECT_EQ(s.hintForStreaming, 1);
+  EXPECT_EQ(s.muxIntoVideo, 1);
+  s.exportAac = base.exportAac;
+  s.hintForStreaming = base.hintForStreaming;
+  s.muxIntoVideo = base.muxIntoVideo;
+  ExpectSame(s, base, "the switches change nothing else");
+
+  // Downmixed, the constant-rate limits are those of one channel.
+  const EncoderSettings mono = RecordFor({"--preset", "6", "--mono"});
+  EXPECT_EQ(mono.downmix, 1);
+  const auto limit = quarn::LookUpBitRateLimit(1, 128);
+  ASSERT_TRUE(limit);
+  EXPECT_EQ(mono.maxSampleRate, limit->maxSampleRate);
+  EXPECT_EQ(mono.bandwidth, limit->bandwidth);
+  // A mono source has nothing to downmix: the option changes nothing.
+  ExpectSame(RecordFor({"--preset", "6", "--mono"}, 60, 1), RecordFor({"--preset", "6"}, 60, 1), "mono source");
+
+  // Fit to size: 1 MB over 60 s is the calculator's rate for 1024 KB.
+  const EncoderSettings sized = RecordFor({"--size", "1"}, 60);
+  EXPECT_EQ(sized.fitToSize, 1);
+  EXPECT_EQ(sized.vbrMode, 0);
+  EXPECT_EQ(sized.bitRate, quarn::BitRateForSize(1024, 60));
+}
+
+TEST_F(EncoderChoices, BadValuesAreUsageErrors) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--preset", "99"}, {"--preset", "0"}, {"--bitrate", "100"}, {"--vbr", "8"},
+      {"--profile", "main"}, {"--size", "-3"}, {"--bitrate"},
+  };
+  for (const auto& args : cases) {
+    host::ArgReader reader("encode", args);
+    std::vector<host::Choice> choices;
+    const std::string a = reader.Take();
+    EXPECT_TRUE(host::ReadChoice(a, reader, choices)) << a;
+    EXPECT_TRUE(reader.Failed()) << a << " " << (args.size() > 1 ? args[1] : "");
+    EXPECT_TRUE(choices.empty());
+  }
+}
+
+}  // namespace
