@@ -17,17 +17,28 @@ struct AacEncStream;
 
 extern "C" {
 
-/// Opens a stream, or returns null for anything the library cannot encode as asked.
-/// sampleRate: output rate in Hz, one of the standard's sampling frequencies (7350 to 96000);
-/// for HE its half must be one too. bitRate: kbit/s, read for constant bit rate only, within
-/// what the rate and channel count allow (from 256 bits per channel and access unit, and at
-/// least 8 kbit/s per channel, to the 6144 bits per channel an access unit holds).
-/// channels: 1 to 6 or 8 (seven have no AAC channel configuration). vbrMode: 0 constant bit
-/// rate, 3 to 10 the eight quality levels; others are refused. profile: 5 HE (the core at
-/// half the output rate, 2048-sample frames), any other value LC. bandwidth: Hz, 0 lets the
-/// library choose; negative is refused. usePns: non-zero turns perceptual noise substitution
-/// on. quality: below 9 the fast coder, 9 and above the two-loop one. The reserved arguments
-/// are not read; the three texts must not be null and are not read either.
+/// Opens a stream, or returns null for anything the library cannot encode as asked. Each
+/// stream is one encoder of the FDK AAC library (libfdk-aac).
+/// sampleRate: output rate in Hz, one of the standard's sampling frequencies from 8000 to
+/// 96000 (7350, the table's last, the encoder does not take); for HE its half must be one too.
+/// bitRate: kbit/s, read for constant bit rate only, within what the rate and channel count
+/// allow (from 256 bits per channel and access unit, and at least 8 kbit/s per channel, to the
+/// 6144 bits per channel an access unit holds).
+/// channels: 1 to 6 or 8 (seven have no AAC channel configuration).
+/// vbrMode: 0 constant bit rate, 3 to 10 the eight quality levels, each a rate per channel
+/// calibrated so that the presets' ranges hold (aacenc/vbr_levels.cpp); others are refused.
+/// profile: 5 HE (AOT 5: the core at half the output rate with SBR above it, 2048-sample
+/// frames), any other value LC (AOT 2).
+/// bandwidth: Hz of the LC core (at most 20000 and half the rate), 0 lets the encoder choose;
+/// HE does not read it (the encoder sets the core band and SBR rebuilds the band above it);
+/// negative is refused.
+/// usePns: LC only; 0 keeps perceptual noise substitution off (the encoder runs as MPEG-2 LC,
+/// the same access units without it), non-zero leaves its use to the encoder. With SBR the
+/// encoder never uses it.
+/// quality: 9 and above turns the encoder's afterburner on (its slower, better search for the
+/// spectral coding); below, it stays off.
+/// The reserved arguments are not read; the three texts must not be null and are not read
+/// either.
 __attribute__((visibility("default"))) AacEncStream* aacStreamOpen32(
     int32_t reserved1, int32_t reserved2, int32_t sampleRate, int32_t bitRate, int32_t channels,
     int32_t reserved6, int32_t vbrMode, int32_t profile, int32_t reserved9, int32_t bandwidth,
@@ -40,17 +51,22 @@ __attribute__((visibility("default"))) AacEncStream* aacStreamOpen32(
 /// side right, as far as there are), but six in the AAC order that the exporter's reorder
 /// gives (centre, left, right, left surround, right surround, LFE). Stores at most one raw
 /// access unit (no ADTS header) in `out` and its length in `*byteCount`: none on the first
-/// call, then one on every call. For LC the unit of call k decodes to the frame of call k - 2
-/// (the HE core adds its decimating filter's few samples). Units of a constant bit rate carry
-/// fill to keep the rate. Returns 1, or 0 for a refused call (null pointers, a wrong sample
-/// count, a closed stream, an encoder failure), which leaves `*byteCount` 0 when `byteCount`
-/// is given.
+/// call, then one on every call. The encoder's own delay is absorbed: for LC the unit of call
+/// k decodes to the frame of call k - 2; for HE the units decode 1.75 frames late, so that
+/// with the third unit given 512 samples of time the signal comes back in place. Units of a
+/// constant bit rate carry fill where the encoder spends less than the rate. Returns 1, or 0
+/// for a refused call (null pointers, a wrong sample count, a closed stream, an encoder
+/// failure), which leaves `*byteCount` 0 when `byteCount` is given.
 __attribute__((visibility("default"))) int32_t aacStreamEncodeFrame32(
     AacEncStream* stream, const int16_t* pcm, uint8_t* out, int32_t sampleCount,
     uint32_t* byteCount);
 
-/// Asks for the SBR header in the next frame. The access units carry no SBR data yet, so
-/// this only checks the handle. Returns 1, or 0 for a null handle.
+/// Makes the next access unit of an HE stream carry the SBR header (the encoder repeats it
+/// on its own every tenth unit from its start only). The encoder has no call for just that:
+/// its configuration step runs again before the next frame, which restarts its header count;
+/// the signal it holds is kept, but its rate control and analysis restart, so the next two
+/// frames code a little worse (on the music-like signal, 3 to 9 dB lower SNR). For LC it does
+/// nothing. Returns 1, or 0 for a null handle.
 __attribute__((visibility("default"))) int32_t ResetSbrHeaders(AacEncStream* stream);
 
 /// Ends the stream: further frames are refused. Returns 1, or 0 for a null handle.

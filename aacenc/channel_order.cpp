@@ -1,24 +1,22 @@
 #include "aacenc/channel_order.h"
 
-extern "C" {
-#include <libavutil/channel_layout.h>
-}
+#include <fdk-aac/FDK_audio.h>
 
 namespace aacenc {
 namespace {
 
-// Indexed by channel count. Each layout is one the encoder codes as channel configuration 1
-// to 7 without a program config element; seven channels have no such configuration.
+// Indexed by channel count. Each is channel configuration 1 to 7, whose elements the encoder
+// writes without a program config element; seven channels have no such configuration.
 const std::array<ChannelOrder, 9> kOrders = {{
     {},
-    {AV_CH_LAYOUT_MONO, {0}},
-    {AV_CH_LAYOUT_STEREO, {0, 1}},
-    {AV_CH_LAYOUT_SURROUND, {0, 1, 2}},                // FL FR FC
-    {AV_CH_LAYOUT_4POINT0, {0, 1, 2, 3}},              // FL FR FC BC
-    {AV_CH_LAYOUT_5POINT0_BACK, {0, 1, 2, 3, 4}},      // FL FR FC BL BR
-    {AV_CH_LAYOUT_5POINT1_BACK, {2, 0, 1, 4, 5, 3}},   // frames: C L R Ls Rs LFE
+    {MODE_1, {0}},
+    {MODE_2, {0, 1}},
+    {MODE_1_2, {1, 2, 0}},                      // frames FL FR FC; elements C, L R
+    {MODE_1_2_1, {1, 2, 0, 3}},                 // FL FR FC BC; C, L R, back C
+    {MODE_1_2_2, {1, 2, 0, 3, 4}},              // FL FR FC BL BR; C, L R, Ls Rs
+    {MODE_1_2_2_1, {0, 1, 2, 3, 4, 5}},         // frames already C L R Ls Rs LFE
     {},
-    {AV_CH_LAYOUT_7POINT1, {0, 1, 2, 3, 4, 5, 6, 7}},  // FL FR FC LFE BL BR SL SR
+    {MODE_1_2_2_2_1, {1, 2, 0, 7, 5, 6, 3, 4}},  // FL FR FC LFE BL BR SL SR; C, pairs, LFE
 }};
 
 }  // namespace

@@ -1,28 +1,39 @@
 #include "aacenc/encoder_stream.h"
 
+#include <fdk-aac/aacenc_lib.h>
+
 #include <algorithm>
-#include <cmath>
-#include <cstring>
+#include <utility>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/audio_fifo.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
-
+#include "aacenc/aacenc32.h"
 #include "aacenc/channel_order.h"
 #include "aacenc/fill_padding.h"
 #include "aacenc/vbr_levels.h"
-#include "aacenc/aacenc32.h"
 
 namespace aacenc {
 namespace {
 
-// The library writes no log: the encoder's and the converter's messages are pushed below
-// the level that is printed, for these contexts only.
-constexpr int kQuietLogOffset = AV_LOG_TRACE;
+// The exporter's frame timing wants the units handed out to decode one frame late for LC
+// (the unit of call k to the frame of call k - 2) and 1.75 frames late for HE (its third unit
+// gets 512 samples of time). The encoder's own delay, as FAAD2 decodes its units, is larger
+// by a frame or less; its first unit is dropped and the stream starts with the silence that
+// makes up the rest.
+constexpr int32_t kLcEncoderDelay = 2048;
+constexpr int32_t kHeEncoderDelay = 5057;
+constexpr int32_t kLcTimingDelay = 1024;
+constexpr int32_t kHeTimingDelay = 3584;
+
+constexpr int32_t kTransportRaw = 0;       // TT_MP4_RAW: access units, no header
+constexpr int32_t kSignalingImplicit = 0;  // the exporter writes the configuration itself
+constexpr int32_t kAotLc = 2, kAotHe = 5;
+// The MPEG-2 object type codes the same access units without perceptual noise substitution.
+constexpr int32_t kAotLcNoPns = 129;
+
+/// Samples per channel of silence the stream starts with.
+int32_t DelayPad(const StreamSettings& s) {
+  return s.he ? kHeTimingDelay + s.frameSamples() - kHeEncoderDelay
+              : kLcTimingDelay + s.frameSamples() - kLcEncoderDelay;
+}
 
 /// The largest access unit a stream of this many channels may hand out.
 uint32_t MaxAccessUnitBytes(int32_t channels) {
@@ -31,7 +42,7 @@ uint32_t MaxAccessUnitBytes(int32_t channels) {
 
 }  // namespace
 
-void EncoderStream::PacketFree::operator()(AVPacket* p) const { av_packet_free(&p); }
+void EncoderStream::EncoderClose::operator()(AACENCODER* encoder) const { aacEncClose(&encoder); }
 
 std::unique_ptr<EncoderStream> EncoderStream::Create(const StreamSettings& settings) {
   std::unique_ptr<EncoderStream> stream(new EncoderStream(settings));
@@ -42,123 +53,86 @@ std::unique_ptr<EncoderStream> EncoderStream::Create(const StreamSettings& setti
 EncoderStream::~EncoderStream() { Close(); }
 
 bool EncoderStream::Open() {
-  const AVCodec* codec = avcodec_find_encoder_by_name("aac");
-  if (codec == nullptr) return false;
-  codec_ = avcodec_alloc_context3(codec);
-  if (codec_ == nullptr) return false;
-  codec_->log_level_offset = kQuietLogOffset;
-  codec_->sample_fmt = AV_SAMPLE_FMT_FLTP;
-  codec_->sample_rate = settings_.coreRate();
-  codec_->time_base = AVRational{1, settings_.coreRate()};
-  const ChannelOrder& order = ChannelOrderFor(settings_.channels);
-  if (av_channel_layout_from_mask(&codec_->ch_layout, order.layoutMask) < 0) return false;
+  const StreamSettings& s = settings_;
+  HANDLE_AACENCODER handle = nullptr;
+  if (aacEncOpen(&handle, 0, static_cast<UINT>(s.channels)) != AACENC_OK) return false;
+  encoder_.reset(handle);
 
-  if (settings_.vbrLevel >= 0) {
-    codec_->flags |= AV_CODEC_FLAG_QSCALE;
-    const float quality = VbrQuality(settings_.he, settings_.vbrLevel, settings_.thoroughCoder);
-    codec_->global_quality = static_cast<int>(std::lround(quality * FF_QP2LAMBDA));
-  } else {
-    rate_.emplace(settings_.bitRate, settings_.coreRate(), MaxBitRate(settings_.coreRate(), settings_.channels));
-    codec_->bit_rate = rate_->OpeningRequest();
+  // With SBR the encoder uses no noise substitution anyway.
+  const int32_t aot = s.he ? kAotHe : (s.pns ? kAotLc : kAotLcNoPns);
+  const int32_t bitRate =
+      s.vbrLevel >= 0 ? VbrBitRatePerChannel(s.he, s.vbrLevel) * s.channels : s.bitRate;
+  struct Param {
+    AACENC_PARAM id;
+    int64_t value;
+  };
+  const Param params[] = {
+      {AACENC_AOT, aot},
+      {AACENC_SAMPLERATE, s.outputRate},
+      {AACENC_CHANNELMODE, ChannelOrderFor(s.channels).encoderMode},
+      {AACENC_CHANNELORDER, 0},  // the AAC element order
+      {AACENC_TRANSMUX, kTransportRaw},
+      {AACENC_SIGNALING_MODE, kSignalingImplicit},
+      {AACENC_AFTERBURNER, s.afterburner ? 1 : 0},
+      {AACENC_BITRATEMODE, 0},  // constant: see vbr_levels.cpp
+      {AACENC_BITRATE, bitRate},
+  };
+  for (const Param& p : params) {
+    if (aacEncoder_SetParam(handle, p.id, static_cast<UINT>(p.value)) != AACENC_OK) return false;
   }
-  codec_->cutoff = settings_.cutoff;
-  if (av_opt_set(codec_->priv_data, "aac_coder", settings_.thoroughCoder ? "twoloop" : "fast", 0) < 0 ||
-      av_opt_set_int(codec_->priv_data, "aac_pns", settings_.pns ? 1 : 0, 0) < 0) {
+  if (s.bandwidth > 0 && aacEncoder_SetParam(handle, AACENC_BANDWIDTH, static_cast<UINT>(s.bandwidth)) != AACENC_OK) {
     return false;
   }
-  if (avcodec_open2(codec_, codec, nullptr) < 0 || codec_->frame_size != kCoreFrameSamples) return false;
+  if (aacEncEncode(handle, nullptr, nullptr, nullptr, nullptr) != AACENC_OK) return false;
+  AACENC_InfoStruct info{};
+  if (aacEncInfo(handle, &info) != AACENC_OK || info.frameLength != static_cast<UINT>(s.frameSamples())) return false;
+  if (s.vbrLevel < 0) rate_.emplace(s.bitRate, s.coreRate());
 
-  frame_ = av_frame_alloc();
-  if (frame_ == nullptr) return false;
-  frame_->nb_samples = kCoreFrameSamples;
-  frame_->format = AV_SAMPLE_FMT_FLTP;
-  frame_->sample_rate = settings_.coreRate();
-  if (av_channel_layout_copy(&frame_->ch_layout, &codec_->ch_layout) < 0 || av_frame_get_buffer(frame_, 0) < 0) {
-    return false;
-  }
-
-  // Same layout on both sides, so the converter never mixes channels; it only changes the
-  // sample format and, for HE, halves the rate behind its anti-alias filter.
-  AVChannelLayout layout;
-  av_channel_layout_default(&layout, settings_.channels);
-  int ret = swr_alloc_set_opts2(&converter_, &layout, AV_SAMPLE_FMT_FLTP, settings_.coreRate(), &layout,
-                                AV_SAMPLE_FMT_S16, settings_.outputRate, kQuietLogOffset, nullptr);
-  av_channel_layout_uninit(&layout);
-  if (ret < 0 || swr_init(converter_) < 0) return false;
-
-  pending_ = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, settings_.channels, 2 * kCoreFrameSamples);
-  return pending_ != nullptr;
-}
-
-bool EncoderStream::Convert(const int16_t* pcm) {
-  const int capacity = swr_get_out_samples(converter_, settings_.frameSamples());
-  if (capacity <= 0) return false;
-  const size_t planeSize = static_cast<size_t>(capacity);
-  converted_.resize(planeSize * static_cast<size_t>(settings_.channels));
-
-  // Frame channel k lands in the plane of its place in the encoder's layout.
-  const ChannelOrder& order = ChannelOrderFor(settings_.channels);
-  void* byLayout[8] = {};
-  uint8_t* byFrameChannel[8] = {};
-  for (int k = 0; k < settings_.channels; ++k) byLayout[k] = converted_.data() + planeSize * static_cast<size_t>(k);
-  for (int k = 0; k < settings_.channels; ++k) byFrameChannel[k] = static_cast<uint8_t*>(byLayout[order.layoutIndex[k]]);
-
-  const uint8_t* in = reinterpret_cast<const uint8_t*>(pcm);
-  int made = swr_convert(converter_, byFrameChannel, capacity, &in, settings_.frameSamples());
-  if (made < 0) return false;
-
-  // The filter holds back a few samples at first; leading silence completes the first core
-  // frame so that every stream hands out its first access unit on the same call.
-  if (firstFrame_ && made < kCoreFrameSamples) {
-    std::vector<float> silence(static_cast<size_t>(kCoreFrameSamples - made), 0.0f);
-    void* silent[8] = {};
-    for (int k = 0; k < settings_.channels; ++k) silent[k] = silence.data();
-    if (av_audio_fifo_write(pending_, silent, kCoreFrameSamples - made) < 0) return false;
-  }
-  firstFrame_ = false;
-  return av_audio_fifo_write(pending_, byLayout, made) == made;
-}
-
-bool EncoderStream::SendFrames() {
-  while (av_audio_fifo_size(pending_) >= kCoreFrameSamples) {
-    if (av_frame_make_writable(frame_) < 0) return false;
-    if (av_audio_fifo_read(pending_, reinterpret_cast<void**>(frame_->data), kCoreFrameSamples) != kCoreFrameSamples) {
-      return false;
-    }
-    frame_->pts = nextPts_;
-    nextPts_ += kCoreFrameSamples;
-    if (rate_) codec_->bit_rate = rate_->NextRequest();
-    int ret = avcodec_send_frame(codec_, frame_);
-    if (ret == AVERROR(EAGAIN)) {
-      if (!ReceivePackets()) return false;
-      ret = avcodec_send_frame(codec_, frame_);
-    }
-    if (ret < 0 || !ReceivePackets()) return false;
-  }
+  const size_t values = static_cast<size_t>(s.frameSamples()) * static_cast<size_t>(s.channels);
+  input_.reserve(static_cast<size_t>(DelayPad(s)) * static_cast<size_t>(s.channels) + 2 * values);
+  input_.assign(static_cast<size_t>(DelayPad(s)) * static_cast<size_t>(s.channels), 0);
   return true;
 }
 
-bool EncoderStream::ReceivePackets() {
-  for (;;) {
-    PacketPtr packet(av_packet_alloc());
-    if (!packet) return false;
-    int ret = avcodec_receive_packet(codec_, packet.get());
-    if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return true;
-    if (ret < 0) return false;
-    ready_.push_back(std::move(packet));
+bool EncoderStream::EncodeUnit(uint8_t* out, uint32_t* bytes) {
+  *bytes = 0;
+  void* inBuffer = input_.data();
+  INT inId = IN_AUDIO_DATA, inSize = static_cast<INT>(input_.size() * sizeof(int16_t)), inElement = sizeof(int16_t);
+  void* outBuffer = out;
+  INT outId = OUT_BITSTREAM_DATA, outSize = static_cast<INT>(kAacEncMaxAccessUnitBytes), outElement = 1;
+  const AACENC_BufDesc in{1, &inBuffer, &inId, &inSize, &inElement};
+  const AACENC_BufDesc outDesc{1, &outBuffer, &outId, &outSize, &outElement};
+  const AACENC_InArgs args{static_cast<INT>(input_.size()), 0};
+  AACENC_OutArgs result{};
+  if (aacEncEncode(encoder_.get(), &in, &outDesc, &args, &result) != AACENC_OK) return false;
+  if (result.numInSamples < 0 || static_cast<size_t>(result.numInSamples) > input_.size() || result.numOutBytes < 0 ||
+      static_cast<uint32_t>(result.numOutBytes) > kAacEncMaxAccessUnitBytes) {
+    return false;
   }
+  input_.erase(input_.begin(), input_.begin() + result.numInSamples);
+  *bytes = static_cast<uint32_t>(result.numOutBytes);
+  return true;
 }
 
 bool EncoderStream::EncodeFrame(const int16_t* pcm, uint8_t* out, uint32_t* byteCount) {
   *byteCount = 0;
-  if (codec_ == nullptr) return false;
-  if (!Convert(pcm) || !SendFrames()) return false;
-  if (ready_.empty()) return true;
-  PacketPtr packet = std::move(ready_.front());
-  ready_.pop_front();
-  if (packet->size < 0 || static_cast<uint32_t>(packet->size) > kAacEncMaxAccessUnitBytes) return false;
-  std::memcpy(out, packet->data, static_cast<size_t>(packet->size));
-  uint32_t size = static_cast<uint32_t>(packet->size);
+  if (!encoder_) return false;
+  // Frame channel k goes to the encoder's channel of its element.
+  const ChannelOrder& order = ChannelOrderFor(settings_.channels);
+  const size_t channels = static_cast<size_t>(settings_.channels);
+  const size_t start = input_.size();
+  input_.resize(start + static_cast<size_t>(settings_.frameSamples()) * channels);
+  for (size_t n = 0; n < static_cast<size_t>(settings_.frameSamples()); ++n) {
+    for (size_t k = 0; k < channels; ++k) input_[start + n * channels + static_cast<size_t>(order.elementIndex[k])] = pcm[n * channels + k];
+  }
+
+  if (std::exchange(sbrHeaderRequested_, false) &&
+      aacEncoder_SetParam(encoder_.get(), AACENC_CONTROL_STATE, AACENC_INIT_CONFIG) != AACENC_OK) {
+    return false;
+  }
+  uint32_t size = 0;
+  if (!EncodeUnit(out, &size)) return false;
+  if (std::exchange(firstFrame_, false)) return true;  // the unit that holds only the delay pad
   if (rate_) {
     size = PadAccessUnit(out, size, MaxAccessUnitBytes(settings_.channels), rate_->FillBytesFor(size));
     rate_->Account(size);
@@ -167,13 +141,6 @@ bool EncoderStream::EncodeFrame(const int16_t* pcm, uint8_t* out, uint32_t* byte
   return true;
 }
 
-void EncoderStream::Close() {
-  ready_.clear();
-  av_audio_fifo_free(pending_);
-  pending_ = nullptr;
-  swr_free(&converter_);
-  av_frame_free(&frame_);
-  avcodec_free_context(&codec_);
-}
+void EncoderStream::Close() { encoder_.reset(); }
 
 }  // namespace aacenc

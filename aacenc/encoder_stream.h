@@ -1,9 +1,8 @@
-// One stream of the encoder library: the encoder of its own, the filter that halves the rate
-// for HE, and the access units the encoder has made and the caller not yet taken.
+// One stream of the encoder library: the encoder of its own, the samples it has not taken
+// yet, and what keeps a constant rate on its rate.
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -11,11 +10,7 @@
 #include "aacenc/rate_control.h"
 #include "aacenc/stream_settings.h"
 
-struct AVCodecContext;
-struct AVFrame;
-struct AVPacket;
-struct AVAudioFifo;
-struct SwrContext;
+struct AACENCODER;
 
 namespace aacenc {
 
@@ -29,9 +24,12 @@ class EncoderStream {
 
   /// Encodes one frame of settings().frameSamples() interleaved samples per channel and moves
   /// at most one access unit into `out` (room for kAacEncMaxAccessUnitBytes), its length into
-  /// `*byteCount` (0 while the encoder holds its output back). False when the stream is closed
-  /// or the encoder fails; `*byteCount` is then 0.
+  /// `*byteCount` (0 on the first call). False when the stream is closed or the encoder
+  /// fails; `*byteCount` is then 0.
   bool EncodeFrame(const int16_t* pcm, uint8_t* out, uint32_t* byteCount);
+
+  /// The next access unit carries the SBR header (HE; nothing to do for LC).
+  void RequestSbrHeader() { sbrHeaderRequested_ = settings_.he; }
 
   /// Frees the encoder; later frames are refused.
   void Close();
@@ -39,25 +37,21 @@ class EncoderStream {
   const StreamSettings& settings() const { return settings_; }
 
  private:
-  struct PacketFree { void operator()(AVPacket* p) const; };
-  using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+  struct EncoderClose {
+    void operator()(AACENCODER* encoder) const;
+  };
 
   explicit EncoderStream(const StreamSettings& settings) : settings_(settings) {}
   bool Open();
-  bool Convert(const int16_t* pcm);
-  bool SendFrames();
-  bool ReceivePackets();
+  /// Hands the encoder what it has not taken yet; true with the unit's size in `*bytes`.
+  bool EncodeUnit(uint8_t* out, uint32_t* bytes);
 
   StreamSettings settings_;
-  AVCodecContext* codec_ = nullptr;
-  SwrContext* converter_ = nullptr;  // 16-bit interleaved to float planes, halving for HE
-  AVAudioFifo* pending_ = nullptr;   // core samples not yet handed to the encoder
-  AVFrame* frame_ = nullptr;
-  std::vector<float> converted_;     // one call's core samples, plane after plane
-  std::deque<PacketPtr> ready_;      // access units made, in order
+  std::unique_ptr<AACENCODER, EncoderClose> encoder_;
+  std::vector<int16_t> input_;  // in the encoder's channel order, the delay pad first
   std::optional<ConstantRateControl> rate_;  // constant bit rate only
-  int64_t nextPts_ = 0;
   bool firstFrame_ = true;
+  bool sbrHeaderRequested_ = false;
 };
 
 }  // namespace aacenc

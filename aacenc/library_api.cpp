@@ -55,7 +55,11 @@ int32_t aacStreamEncodeFrame32(AacEncStream* stream, const int16_t* pcm, uint8_t
   }
 }
 
-int32_t ResetSbrHeaders(AacEncStream* stream) { return stream != nullptr ? 1 : 0; }
+int32_t ResetSbrHeaders(AacEncStream* stream) {
+  if (stream == nullptr) return 0;
+  stream->encoder->RequestSbrHeader();
+  return 1;
+}
 
 int32_t aacStreamClose32(AacEncStream* stream) {
   if (stream == nullptr) return 0;

@@ -9,15 +9,19 @@
 namespace aacenc {
 namespace {
 
-
 constexpr int32_t kFirstVbrMode = 3;
 constexpr int32_t kVbrLevels = 8;
+constexpr int32_t kMaxBandwidth = 20000;
 
 int64_t BitsPerSecond(int64_t bitsPerChannelFrame, int32_t coreRate, int32_t channels) {
   return bitsPerChannelFrame * channels * coreRate / kCoreFrameSamples;
 }
 
-// The standard's sampling frequencies; the encoder takes each.
+// The encoder takes the standard's sampling frequencies from 8000 Hz up; its last, 7350 Hz,
+// it does not.
+constexpr int32_t kLowestEncoderRate = 8000;
+
+// The standard's sampling frequencies.
 bool IsSamplingFrequency(int32_t rate) {
   const auto& rates = mp4::kSamplingFrequencies;
   return rate > 0 && std::find(rates.begin(), rates.end(), uint32_t(rate)) != rates.end();
@@ -38,11 +42,11 @@ std::optional<StreamSettings> SettingsFromArguments(const OpenArguments& args) {
   StreamSettings s;
   s.he = args.profile == kProfileHe;
   s.outputRate = args.sampleRate;
-  if (!IsSamplingFrequency(s.outputRate)) return std::nullopt;
+  if (!IsSamplingFrequency(s.outputRate) || s.outputRate < kLowestEncoderRate) return std::nullopt;
   // HE signals the output rate as the SBR rate and the core at half of it: both are standard.
   if (s.he && (s.outputRate % 2 != 0 || !IsSamplingFrequency(s.coreRate()))) return std::nullopt;
 
-  if (ChannelOrderFor(args.channels).layoutMask == 0) return std::nullopt;
+  if (ChannelOrderFor(args.channels).encoderMode == 0) return std::nullopt;
   s.channels = args.channels;
 
   if (args.vbrMode == 0) {
@@ -55,10 +59,11 @@ std::optional<StreamSettings> SettingsFromArguments(const OpenArguments& args) {
   }
 
   if (args.bandwidth < 0) return std::nullopt;
-  // Nothing above the core's Nyquist frequency can be coded; the encoder's own choice is 0.
-  s.cutoff = std::min(args.bandwidth, s.coreRate() / 2);
+  // The encoder codes at most 20 kHz and nothing above the Nyquist frequency; with SBR it
+  // sets the core's band itself, so HE takes no bandwidth.
+  s.bandwidth = s.he ? 0 : std::min({args.bandwidth, kMaxBandwidth, s.outputRate / 2});
   s.pns = args.usePns != 0;
-  s.thoroughCoder = args.quality >= kThoroughQuality;
+  s.afterburner = args.quality >= kAfterburnerQuality;
   return s;
 }
 

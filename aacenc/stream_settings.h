@@ -16,18 +16,19 @@ struct OpenArguments {
   int32_t profile = 0;     // 5 HE; any other value LC
   int32_t bandwidth = 0;   // Hz, 0 lets the encoder choose
   int32_t usePns = 0;
-  int32_t quality = 0;     // below kThoroughQuality the fast coder
+  int32_t quality = 0;     // from kAfterburnerQuality up the encoder's afterburner
 };
 
 /// Profile value that selects HE (core at half the output rate); any other value is LC.
 constexpr int32_t kProfileHe = 5;
-/// Quality arguments from this value up select the thorough (two-loop) coder.
-constexpr int32_t kThoroughQuality = 9;
+/// Quality arguments from this value up turn the encoder's afterburner (its analysis by
+/// synthesis, the slower and better search) on.
+constexpr int32_t kAfterburnerQuality = 9;
 /// Core samples per channel in one access unit.
 constexpr int32_t kCoreFrameSamples = 1024;
 /// AAC allows at most 6144 bits per channel in one access unit.
 constexpr int32_t kMaxBitsPerChannelFrame = 6144;
-/// Below this many bits per channel and access unit the encoder overshoots its target.
+/// The fewest bits per channel and access unit a constant rate may ask for.
 constexpr int32_t kMinBitsPerChannelFrame = 256;
 /// And below this rate per channel, whatever the frame rate.
 constexpr int32_t kMinBitRatePerChannel = 8000;
@@ -38,9 +39,9 @@ struct StreamSettings {
   bool he = false;
   int32_t bitRate = 0;    // bit/s for constant bit rate, 0 for variable
   int32_t vbrLevel = -1;  // 0 to 7, or -1 for constant bit rate
-  int32_t cutoff = 0;     // Hz at the core rate, 0 lets the encoder choose
+  int32_t bandwidth = 0;  // Hz of the core (LC only), 0 lets the encoder choose
   bool pns = false;
-  bool thoroughCoder = false;
+  bool afterburner = false;
 
   /// The rate the encoder runs at: the output rate for LC, half of it for HE.
   int32_t coreRate() const { return he ? outputRate / 2 : outputRate; }

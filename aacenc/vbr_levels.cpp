@@ -1,39 +1,47 @@
 #include "aacenc/vbr_levels.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
 namespace aacenc {
 namespace {
 
-struct VbrLevel {
-  float thorough;  // two-loop coder
-  float fast;      // the fast coder spends far fewer bits at the same quality value
+// The promises, stereo kbit/s: LC levels 2 to 7: 90-100, 100-120, 110-150, 140-190, 160-250,
+// 250-300; HE levels 0, 1, 3: 30-40, 40-50, 50-70; the other levels lie between their
+// neighbours. The encoder's variable modes follow the material far more than these ranges
+// allow: stereo, averaged over the music-like and speech-like signals at 44100 and 48000 Hz,
+// LC modes 1 to 5 give 72, 71, 79, 94 and 124 kbit/s (the encoder's own table says 112 to 228
+// for program music), HE modes 1 to 5 give 45, 61, 60, 71 and 86. No mode lands in its range
+// on both kinds of material, so every level is a calibrated rate: the encoder's rate control
+// spreads it over the frames through its bit reservoir. Measured averages (bench/aacenc_bench,
+// stereo) on the right.
+constexpr std::array<int32_t, 8> kLcLevels = {
+    36000,   // Tape, measured at 24000 Hz
+    42000,   // Radio, at 32000 Hz
+    47500,   // Internet
+    56000,   // Streaming
+    65000,   // Normal
+    82500,   // Extreme
+    102500,  // Audiophile
+    137500,  // Transcoding
 };
-
-// Calibrated with bench/aacenc_bench (its bit-rate table: the average of the music-like and
-// speech-like signals at 44100 and 48000 Hz, stereo). The promises, kbit/s: LC levels 2 to 7:
-// 90-100, 100-120, 110-150, 140-190, 160-250, 250-300; HE levels 0, 1, 3: 30-40, 40-50, 50-70;
-// the other levels lie between their neighbours. LC levels 0 and 1 are measured at 24000 and
-// 32000 Hz, the output rates the settings dialog gives them. The encoder picks its own
-// bandwidth from the quality, which spends the bits better than a fixed one.
-constexpr std::array<VbrLevel, 8> kLcLevels = {{
-    {0.32f, 0.75f}, {0.35f, 0.90f}, {0.36f, 1.04f}, {0.41f, 1.25f},
-    {0.50f, 1.50f}, {0.75f, 2.00f}, {1.10f, 2.60f}, {1.75f, 3.80f},
-}};
-constexpr std::array<VbrLevel, 8> kHeLevels = {{
-    {0.23f, 0.37f}, {0.265f, 0.48f}, {0.30f, 0.57f}, {0.34f, 0.67f},
-    {0.45f, 0.78f}, {0.60f, 0.90f},  {0.80f, 1.00f}, {1.00f, 1.15f},
-}};
+constexpr std::array<int32_t, 8> kHeLevels = {
+    17500,  // Tape
+    22500,  // Radio
+    26000,  // Internet
+    30000,  // Streaming
+    36000,  // Normal
+    40000,  // Extreme
+    48000,  // Audiophile
+    56000,  // Transcoding
+};
 
 }  // namespace
 
-float VbrQuality(bool he, int32_t level, bool thoroughCoder) {
+int32_t VbrBitRatePerChannel(bool he, int32_t level) {
   const auto& table = he ? kHeLevels : kLcLevels;
-  if (level < 0) level = 0;
-  if (level >= static_cast<int32_t>(table.size())) level = static_cast<int32_t>(table.size()) - 1;
-  const VbrLevel& row = table[static_cast<std::size_t>(level)];
-  return thoroughCoder ? row.thorough : row.fast;
+  return table[static_cast<size_t>(std::clamp(level, 0, static_cast<int32_t>(table.size()) - 1))];
 }
 
 }  // namespace aacenc

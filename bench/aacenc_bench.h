@@ -12,7 +12,7 @@
 
 namespace quarn::aacenc_bench {
 
-/// How to open the stream; the defaults are LC, constant 128 kbit/s, the two-loop coder.
+/// How to open the stream; the defaults are LC, constant 128 kbit/s, the afterburner on.
 struct EncodeOptions {
   int32_t bitRate = 128;
   int32_t vbrMode = 0;

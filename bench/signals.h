@@ -1,5 +1,5 @@
 // Reference signals for encoder tests and benchmarks, made in code so that nothing is
-// downloaded: a music-like mix, speech-like formant bursts, tones and silence, as 16-bit
+// downloaded: a music-like mix, speech-like formant bursts, low-passed noise, tones and silence, as 16-bit
 // interleaved PCM. The same arguments always give the same samples.
 #pragma once
 
@@ -203,6 +203,37 @@ inline Pcm WhiteNoise(int32_t rate, double seconds, int32_t channels = 2, double
   Noise noise(seed);
   pcm.samples.resize(static_cast<size_t>(seconds * rate) * static_cast<size_t>(channels));
   for (auto& s : pcm.samples) s = detail::ToSample(amplitude * noise.Next());
+  return pcm;
+}
+
+/// White noise through a low-pass filter at `cutoffHz` (a windowed-sinc filter whose stop band
+/// lies 1 kHz above it), independent in every channel: energy evenly up to the cutoff and
+/// next to none above it.
+inline Pcm LowpassNoise(int32_t rate, double seconds, double cutoffHz, int32_t channels = 2, double amplitude = 0.3,
+                        uint32_t seed = 5) {
+  constexpr int kTaps = 255;
+  std::vector<double> taps(kTaps);
+  const double fc = cutoffHz / rate;
+  for (int k = 0; k < kTaps; ++k) {
+    const double m = k - (kTaps - 1) / 2.0;
+    const double sinc = m == 0 ? 2 * fc : std::sin(2 * std::numbers::pi * fc * m) / (std::numbers::pi * m);
+    const double x = 2 * std::numbers::pi * k / (kTaps - 1);
+    taps[static_cast<size_t>(k)] = sinc * (0.42 - 0.5 * std::cos(x) + 0.08 * std::cos(2 * x));  // Blackman
+  }
+  Pcm pcm{rate, channels, {}};
+  const size_t frames = static_cast<size_t>(seconds * rate);
+  pcm.samples.resize(frames * static_cast<size_t>(channels));
+  Noise noise(seed);
+  std::vector<double> white(frames + kTaps);
+  for (int32_t c = 0; c < channels; ++c) {
+    for (double& v : white) v = amplitude * noise.Next();
+    for (size_t n = 0; n < frames; ++n) {
+      double y = 0;
+      for (size_t k = 0; k < kTaps; ++k) y += taps[k] * white[n + k];
+      // The filter keeps about 2 * cutoff / rate of white noise's power; brought back up.
+      pcm.samples[n * static_cast<size_t>(channels) + static_cast<size_t>(c)] = detail::ToSample(y / std::sqrt(2 * fc));
+    }
+  }
   return pcm;
 }
 

@@ -14,6 +14,7 @@
 #include "aacenc/aacenc32.h"
 #include "platform/version_info.h"
 #include "tests/aacenc/faad_decoder.h"
+#include "tests/aacenc/sbr_extension.h"
 
 namespace quarn::aacenc_test {
 namespace {
@@ -65,6 +66,7 @@ TEST(AacEncOpen, RefusesWhatItCannotEncode) {
       {"negative rate", {.sampleRate = -44100}},
       {"rate the encoder does not take", {.sampleRate = 37800}},
       {"rate above the table", {.sampleRate = 192000}},
+      {"7350: the encoder does not take it", {.sampleRate = 7350, .bitRate = 8, .channels = 1}},
       {"HE at 12000: half of it has no index", {.sampleRate = 12000, .bitRate = 16, .channels = 1, .profile = kHe}},
       {"HE at 11025: odd", {.sampleRate = 11025, .bitRate = 16, .channels = 1, .profile = kHe}},
       {"HE at 8000", {.sampleRate = 8000, .bitRate = 8, .channels = 1, .profile = kHe}},
@@ -115,14 +117,15 @@ TEST(AacEncOpen, ConstantBitRateRangeFollowsRateAndChannels) {
 }
 
 TEST(AacEncOpen, EveryRateAndChannelCountIsAcceptedOrRefusedAsStated) {
-  // LC takes every rate of the standard's table; HE takes the rates whose half is in it too.
-  // Channels 1 to 6 and 8 have a channel configuration; 7 has none.
+  // LC takes every rate of the standard's table but its last, 7350 Hz, which the encoder does
+  // not take; HE takes the rates whose half is in it too. Channels 1 to 6 and 8 have a channel
+  // configuration; 7 has none.
   constexpr int32_t kRates[] = {7350, 8000, 11025, 12000, 16000, 22050, 24000,
                                 32000, 44100, 48000, 64000, 88200, 96000};
   constexpr int32_t kHeRates[] = {16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200, 96000};
   for (int32_t profile : {kLc, kHe}) {
     for (int32_t rate : kRates) {
-      const bool rateOk = profile == kLc || std::find(std::begin(kHeRates), std::end(kHeRates), rate) != std::end(kHeRates);
+      const bool rateOk = profile == kLc ? rate != 7350 : std::find(std::begin(kHeRates), std::end(kHeRates), rate) != std::end(kHeRates);
       for (int32_t channels = 1; channels <= 8; ++channels) {
         SCOPED_TRACE(testing::Message() << "profile " << profile << ", " << rate << " Hz, " << channels << " ch");
         EncodeOptions o;
@@ -133,11 +136,6 @@ TEST(AacEncOpen, EveryRateAndChannelCountIsAcceptedOrRefusedAsStated) {
         ASSERT_EQ(encoded.opened, rateOk && channels != 7);
         if (!encoded.opened) continue;
         // What opened really encodes: FAAD2 decodes it at the output rate with every channel.
-        // It does not take 7350 Hz, the last index of the table.
-        if (rate == 7350) {
-          EXPECT_GT(encoded.bytes(), 0u);
-          continue;
-        }
         const Decoded d = Decode(encoded.accessUnits, AudioSpecificConfig(rate, channels == 8 ? 7 : channels, profile == kHe));
         EXPECT_EQ(d.error, "");
         EXPECT_EQ(d.sampleRate, static_cast<uint32_t>(rate));
@@ -235,6 +233,69 @@ TEST(AacEncFrames, RefusedCallsWriteNothingAndLeaveTheStreamWorking) {
   EXPECT_EQ(ResetSbrHeaders(nullptr), 0);
   EXPECT_EQ(aacStreamClose32(nullptr), 0);
   EXPECT_EQ(aacStreamDestroy32(nullptr), 0);
+}
+
+/// Encodes `calls` frames of music, calling ResetSbrHeaders before the calls in `resets`
+/// (numbered from 1); each call's unit.
+std::vector<std::vector<uint8_t>> UnitsWithResets(const OpenCall& call, int calls, const std::set<int>& resets) {
+  AacEncStream* s = Open(call);
+  EXPECT_NE(s, nullptr);
+  if (s == nullptr) return {};
+  const int32_t values = (call.profile == kHe ? 2048 : 1024) * call.channels;
+  const signals::Pcm music = signals::MusicLike(call.sampleRate, 1.0 * calls * values / call.channels / call.sampleRate + 0.1);
+  std::vector<int16_t> frame(static_cast<size_t>(values));
+  std::vector<uint8_t> out(kAacEncMaxAccessUnitBytes);
+  std::vector<std::vector<uint8_t>> units;
+  for (int k = 1; k <= calls; ++k) {
+    for (size_t i = 0; i < frame.size(); ++i) {
+      const size_t at = static_cast<size_t>(k - 1) * frame.size() + i;
+      frame[i] = call.channels == 2 ? music.samples[at] : music.samples[2 * at];
+    }
+    if (resets.count(k)) {
+      EXPECT_EQ(ResetSbrHeaders(s), 1);
+    }
+    uint32_t bytes = 0;
+    EXPECT_EQ(aacStreamEncodeFrame32(s, frame.data(), out.data(), values, &bytes), 1);
+    units.emplace_back(out.begin(), out.begin() + bytes);
+  }
+  aacStreamClose32(s);
+  aacStreamDestroy32(s);
+  return units;
+}
+
+TEST(AacEncFrames, ResetSbrHeadersPutsTheHeaderIntoTheNextUnit) {
+  // The exporter resets after its two priming calls and after its first frame; the encoder
+  // itself repeats the header every tenth unit from its start.
+  const std::set<int> resets = {3, 4, 17, 18, 31};
+  const OpenCall calls[] = {
+      {.bitRate = 48, .profile = kHe},
+      {.sampleRate = 48000, .vbrMode = 6, .profile = kHe},
+      {.sampleRate = 24000, .bitRate = 24, .channels = 1, .profile = kHe},
+  };
+  for (const OpenCall& call : calls) {
+    SCOPED_TRACE(testing::Message() << call.sampleRate << " Hz, " << call.channels << " ch, vbrMode " << call.vbrMode);
+    const auto plain = UnitsWithResets(call, 40, {});
+    const auto reset = UnitsWithResets(call, 40, resets);
+    ASSERT_EQ(reset.size(), 40u);
+    std::string flags;  // one letter per unit: H header, . none, ? no SBR extension found
+    for (size_t i = 1; i < reset.size(); ++i) {
+      const std::optional<bool> flag = SbrHeaderFlag(reset[i]);
+      flags += !flag ? '?' : *flag ? 'H' : '.';
+    }
+    SCOPED_TRACE("units 2 to 40: " + flags);
+    for (size_t i = 1; i < reset.size(); ++i) {
+      const int call = static_cast<int>(i) + 1;
+      ASSERT_TRUE(SbrHeaderFlag(reset[i]).has_value()) << "call " << call;
+      if (resets.count(call)) {
+        EXPECT_TRUE(*SbrHeaderFlag(reset[i])) << "no header after the reset before call " << call;
+      }
+    }
+    // Without the resets those units go without: the header is the reset's doing.
+    EXPECT_FALSE(*SbrHeaderFlag(plain[2]));
+    EXPECT_FALSE(*SbrHeaderFlag(plain[16]));
+  }
+  // LC carries no SBR: the reset changes nothing.
+  EXPECT_EQ(UnitsWithResets({}, 12, {3, 4}), UnitsWithResets({}, 12, {}));
 }
 
 TEST(AacEncFrames, DestroyWithoutCloseFreesTheStream) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "bench/aacenc_bench.h"
@@ -54,24 +55,41 @@ TEST(AacEncDecode, ToneComesBackAtItsFrequencyAndRate) {
   }
 }
 
-TEST(AacEncDecode, HeCoreFilterStopsWhatTheCoreCannotCarry) {
-  // A 15 kHz tone lies above the 11025 Hz that a 22050 Hz core carries; without the
-  // decimating filter it would come back folded to 7050 Hz.
+TEST(AacEncDecode, HighBandKeepsItsEnergy) {
+  // Noise up to 16 kHz: what HE rebuilds with SBR and LC codes at 128 kbit/s comes back in
+  // the 11-16 kHz band within 3 dB of the source.
+  struct Case {
+    int32_t profile, bitRate;
+  };
+  const signals::Pcm noise = signals::LowpassNoise(44100, 4, 16000);
+  const std::vector<double> source = PowerSpectrum(noise, 0, 0);
+  for (const Case& c : {Case{kHe, 48}, Case{kLc, 128}}) {
+    EncodeOptions o;
+    o.profile = c.profile;
+    o.bitRate = c.bitRate;
+    const Decoded d = EncodeAndDecode(noise, o);
+    const std::vector<double> decoded = PowerSpectrum(d.pcm, 0, 0);
+    const double ratioDb = 10 * std::log10(BandPower(decoded, 44100, 11000, 16000) / BandPower(source, 44100, 11000, 16000));
+    std::printf("profile %d, %d kbit/s: 11-16 kHz at %+.2f dB of the source\n", c.profile, c.bitRate, ratioDb);
+    EXPECT_NEAR(ratioDb, 0.0, 3.0) << "profile " << c.profile;
+  }
+}
+
+TEST(AacEncDecode, HeCoreFoldsNothingBack) {
+  // A 15 kHz tone lies above the 11025 Hz that a 22050 Hz core carries; a core fed without
+  // its decimating filter would give it back folded to 7050 Hz.
   EncodeOptions o;
   o.profile = kHe;
   o.bitRate = 64;
-  auto power = [&](double hz) {
-    const Decoded d = EncodeAndDecode(signals::Tone(44100, 1.0, hz), o);
-    const std::vector<double> spectrum = PowerSpectrum(d.pcm, 0, 8192);
-    return BandPower(spectrum, 44100, 0, 22050);
-  };
-  const double passed = power(1000);
-  ASSERT_GT(passed, 0.0);
-  EXPECT_LT(10 * std::log10(power(15000) / passed), -50.0);
+  const Decoded d = EncodeAndDecode(signals::Tone(44100, 1.0, 15000), o);
+  const std::vector<double> spectrum = PowerSpectrum(d.pcm, 0, 8192);
+  const double all = BandPower(spectrum, 44100, 0, 22050);
+  ASSERT_GT(all, 0.0);
+  EXPECT_LT(10 * std::log10(BandPower(spectrum, 44100, 6900, 7200) / all), -40.0);
 }
 
 TEST(AacEncDecode, MusicAt128kIsDelayAlignedAndReachesItsSnr) {
-  // LC 128 kbit/s stereo, two-loop coder: measured 17.3 dB on this 10-second signal.
+  // LC 128 kbit/s stereo, afterburner on: measured 18.9 dB on this 10-second signal.
   const signals::Pcm music = signals::MusicLike(44100, 10);
   const Decoded d = EncodeAndDecode(music, EncodeOptions{});
   ASSERT_EQ(d.pcm.channels, 2);
@@ -79,14 +97,16 @@ TEST(AacEncDecode, MusicAt128kIsDelayAlignedAndReachesItsSnr) {
   // exporter's frame timing (first unit dropped, second without time) rests on that delay.
   const size_t lag = FindDelay(music, d.pcm, 4096, 44100, 20000);
   EXPECT_EQ(lag, 1024u);
-  EXPECT_GT(SnrDb(music, d.pcm, lag), 15.0);
+  const double snr = SnrDb(music, d.pcm, lag);
+  std::printf("LC 128 kbit/s, music-like: SNR %.1f dB\n", snr);
+  EXPECT_GT(snr, 15.0);
 }
 
 TEST(AacEncDecode, NothingAboveTheBandwidthSurvives) {
   struct Case {
     int32_t profile, bitRate, bandwidth;
   };
-  const Case cases[] = {{kLc, 128, 5000}, {kLc, 128, 8000}, {kLc, 192, 12000}, {kHe, 64, 6000}};
+  const Case cases[] = {{kLc, 128, 5000}, {kLc, 128, 8000}, {kLc, 192, 12000}};
   const signals::Pcm noise = signals::WhiteNoise(44100, 3, 2, 0.2);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "profile " << c.profile << ", bandwidth " << c.bandwidth);
@@ -105,6 +125,13 @@ TEST(AacEncDecode, NothingAboveTheBandwidthSurvives) {
   EncodeOptions open;
   const std::vector<double> power = PowerSpectrum(EncodeAndDecode(noise, open).pcm, 0, 4096);
   EXPECT_GT(10 * std::log10(BandPower(power, 44100, 6000, 11000) / BandPower(power, 44100, 500, 4500)), -3.0);
+  // HE takes no bandwidth: its SBR rebuilds the band above the core the encoder chose.
+  EncodeOptions he;
+  he.profile = kHe;
+  he.bitRate = 64;
+  he.bandwidth = 6000;
+  const std::vector<double> hePower = PowerSpectrum(EncodeAndDecode(noise, he).pcm, 0, 4096);
+  EXPECT_GT(10 * std::log10(BandPower(hePower, 44100, 11000, 16000) / BandPower(hePower, 44100, 500, 4500)), -6.0);
 }
 
 TEST(AacEncDecode, ChannelsKeepTheirPlaces) {
@@ -141,7 +168,7 @@ TEST(AacEncDecode, ChannelsKeepTheirPlaces) {
   }
 }
 
-TEST(AacEncDecode, PnsAndCoderSwitchesReachTheEncoder) {
+TEST(AacEncDecode, PnsAndAfterburnerSwitchesReachTheEncoder) {
   // The same arguments give the same units, so a difference comes from the switch alone.
   const signals::Pcm noise = signals::WhiteNoise(44100, 2, 2, 0.2);
   auto units = [&](int32_t usePns, int32_t quality) {
@@ -154,38 +181,8 @@ TEST(AacEncDecode, PnsAndCoderSwitchesReachTheEncoder) {
   const auto reference = units(0, 9);
   EXPECT_EQ(units(0, 9), reference);
   EXPECT_NE(units(1, 9), reference) << "PNS did not reach the encoder";
-  EXPECT_NE(units(0, 6), reference) << "quality 6 did not select the fast coder";
-  EXPECT_EQ(units(0, 48), reference) << "every quality from 9 up is the two-loop coder";
-}
-
-TEST(AacEncRate, ConstantBitRateStaysWithinFivePercent) {
-  struct Case {
-    const char* signal;
-    int32_t profile, bitRate;
-    signals::Pcm pcm;
-  };
-  const Case cases[] = {
-      {"music", kLc, 128, signals::MusicLike(44100, 6)},
-      {"music", kLc, 256, signals::MusicLike(48000, 6)},
-      {"speech", kLc, 96, signals::SpeechLike(48000, 6)},
-      {"speech, mono", kLc, 40, signals::SpeechLike(32000, 6, 1)},
-      {"tone", kLc, 192, signals::Tone(44100, 6, 1000)},
-      {"silence", kLc, 128, signals::Silence(44100, 6)},
-      {"music", kHe, 32, signals::MusicLike(44100, 6)},
-      {"speech", kHe, 64, signals::SpeechLike(48000, 6)},
-      {"silence", kHe, 48, signals::Silence(48000, 6)},
-  };
-  for (const Case& c : cases) {
-    EncodeOptions o;
-    o.profile = c.profile;
-    o.bitRate = c.bitRate;
-    const auto encoded = EncodeSignal(c.pcm, o);
-    ASSERT_TRUE(encoded.opened);
-    // Over the calls made, flush included: each call stands for one frame of time.
-    const double seconds = static_cast<double>(encoded.accessUnits.size()) * encoded.frameSamples / c.pcm.sampleRate;
-    const double kbps = static_cast<double>(encoded.bytes()) * 8 / seconds / 1000;
-    EXPECT_NEAR(kbps, c.bitRate, 0.05 * c.bitRate) << c.signal << ", profile " << c.profile;
-  }
+  EXPECT_NE(units(0, 6), reference) << "quality 6 did not turn the afterburner off";
+  EXPECT_EQ(units(0, 48), reference) << "every quality from 9 up is the afterburner";
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+// The rates a stream spends, in one table: constant bit rates within 2% of the rate asked for,
+// and each variable-bit-rate level inside the range its preset promises on the reference
+// program material, with the afterburner on and off; every level spends more than the one
+// below.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "bench/aacenc_bench.h"
+
+namespace quarn::aacenc_test {
+namespace {
+
+using aacenc_bench::EncodeOptions;
+
+// Long enough that the encoder's bit reservoir, full at the start, weighs under 1% of a rate.
+constexpr double kSeconds = 20;
+// Shorter for the levels: both program signals repeat their patterns within a few seconds.
+constexpr double kLevelSeconds = 8;
+
+/// Over the calls made, flush included: each call stands for one frame of time.
+double CallRate(const aacenc_bench::Encoded& e, int32_t sampleRate) {
+  const double seconds = static_cast<double>(e.accessUnits.size()) * e.frameSamples / sampleRate;
+  return static_cast<double>(e.bytes()) * 8 / seconds / 1000;
+}
+
+struct Row {
+  std::string what;
+  double kbps, low, high;
+};
+
+void Check(const Row& r) {
+  if (r.high < 1e9) {
+    std::printf("%-44s %7.2f kbit/s  (%.1f to %.1f)\n", r.what.c_str(), r.kbps, r.low, r.high);
+  } else {
+    std::printf("%-44s %7.2f kbit/s  (above %.1f)\n", r.what.c_str(), r.kbps, r.low);
+  }
+  EXPECT_GE(r.kbps, r.low) << r.what;
+  EXPECT_LE(r.kbps, r.high) << r.what;
+}
+
+TEST(AacEncRate, ConstantRatesAndVariableLevelsKeepTheirPromises) {
+  constexpr int32_t kLc = 4, kHe = 5;
+  struct Constant {
+    const char* signal;
+    int32_t profile, bitRate;
+    signals::Pcm pcm;
+  };
+  const Constant constants[] = {
+      {"music", kLc, 128, signals::MusicLike(44100, kSeconds)},
+      {"music", kLc, 256, signals::MusicLike(48000, kSeconds)},
+      {"speech", kLc, 96, signals::SpeechLike(48000, kSeconds)},
+      {"speech, mono", kLc, 40, signals::SpeechLike(32000, kSeconds, 1)},
+      {"noise to 16 kHz", kLc, 128, signals::LowpassNoise(44100, kSeconds, 16000)},
+      {"tone", kLc, 192, signals::Tone(44100, kSeconds, 1000)},
+      {"silence", kLc, 128, signals::Silence(44100, kSeconds)},
+      {"music", kHe, 32, signals::MusicLike(44100, kSeconds)},
+      {"music", kHe, 64, signals::MusicLike(48000, kSeconds)},
+      {"speech", kHe, 64, signals::SpeechLike(48000, kSeconds)},
+      {"noise to 16 kHz", kHe, 48, signals::LowpassNoise(44100, kSeconds, 16000)},
+      {"silence", kHe, 48, signals::Silence(48000, kSeconds)},
+  };
+  for (const Constant& c : constants) {
+    EncodeOptions o;
+    o.profile = c.profile;
+    o.bitRate = c.bitRate;
+    const auto encoded = aacenc_bench::EncodeSignal(c.pcm, o);
+    ASSERT_TRUE(encoded.opened);
+    Check({std::string(c.profile == kHe ? "HE " : "LC ") + std::to_string(c.bitRate) + " constant, " + c.signal,
+           CallRate(encoded, c.pcm.sampleRate), 0.98 * c.bitRate, 1.02 * c.bitRate});
+  }
+
+  // Quality 9 turns the afterburner on ("High"), 6 leaves it off ("Fast").
+  for (bool he : {false, true}) {
+    const auto& promises = he ? aacenc_bench::kHePromises : aacenc_bench::kLcPromises;
+    for (int32_t quality : {9, 6}) {
+      double below = 0;
+      for (int level = 0; level < 8; ++level) {
+        const double kbps = aacenc_bench::VbrProgramRate(he, level, kLevelSeconds, quality);
+        const std::string what = std::string(he ? "HE" : "LC") + " level " + std::to_string(level) + " (" +
+                                 promises[level].name + "), quality " + std::to_string(quality);
+        // A level no preset names lies between its neighbours.
+        Check({what, kbps, promises[level].high > 0 ? promises[level].low : below,
+               promises[level].high > 0 ? promises[level].high : 1e9});
+        EXPECT_GT(kbps, below) << what;
+        below = kbps;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quarn::aacenc_test
