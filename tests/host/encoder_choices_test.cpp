@@ -11,6 +11,7 @@
 #include "host/encoder_handle.h"
 #include "host/session.h"
 #include "settings/bitrate_limits.h"
+#include "settings/derive_settings.h"
 #include "settings/settings_choices.h"
 #include "tests/common/oracle_tools.h"
 
@@ -38,7 +39,8 @@ class EncoderChoices : public ::testing::Test {
 
   // The record after the command-line options `args` (as encode reads them), for a stereo
   // 44.1 kHz source of `seconds`.
-  EncoderSettings RecordFor(const std::vector<std::string>& args, double seconds = 60, uint32_t channels = 2) {
+  EncoderSettings RecordFor(const std::vector<std::string>& args, double seconds = 60, uint32_t channels = 2,
+                            std::vector<std::string>* notes = nullptr) {
     host::ArgReader reader("encode", args);
     std::vector<host::Choice> choices;
     while (!reader.Done()) {
@@ -54,6 +56,7 @@ class EncoderChoices : public ::testing::Test {
     std::vector<quarn::IUnknown*> list{encoder.file.get()};
     const host::DialogOutcome outcome = host::ConfigureWithDialog(*session_, list, choices, false);
     EXPECT_TRUE(outcome.confirmed) << outcome.failure;
+    if (notes) *notes = outcome.notes;
     auto access = host::QueryRef<quarn::IEncoderAccess>(encoder.file.get());
     return static_cast<quarn::AacFileEncoder*>(access->GetEncoder())->settings;
   }
@@ -129,6 +132,56 @@ TEST_F(EncoderChoices, SwitchesAndSizeSetTheirFieldsAsTheDialogDerivesThem) {
   EXPECT_EQ(sized.fitToSize, 1);
   EXPECT_EQ(sized.vbrMode, 0);
   EXPECT_EQ(sized.bitRate, quarn::BitRateForSize(1024, 60));
+}
+
+// The same choices fed to the dialog's rules directly give the same record.
+TEST_F(EncoderChoices, RecordsAreThoseOfTheDialogsRules) {
+  using quarn::SettingsChoices;
+  using quarn::SettingsMode;
+  struct Case {
+    std::vector<std::string> options;
+    void (*choose)(SettingsChoices&);
+    bool warned;  // the dialog warns about the size and moves it to its bound
+  };
+  const Case cases[] = {
+      {{"--preset", "6", "--mono"}, [](SettingsChoices& c) {
+         quarn::ApplyPreset(quarn::kPresets[6], c);
+         c.downmix = true;
+       }, false},
+      {{"--vbr", "5", "--profile", "he", "--hint"}, [](SettingsChoices& c) {
+         c.mode = SettingsMode::Variable;
+         c.qualityEntry = 5;
+         c.highEfficiency = true;
+         c.hint = true;
+       }, false},
+      {{"--bitrate", "48", "--profile", "he", "--adts", "--mux-video"}, [](SettingsChoices& c) {
+         c.mode = SettingsMode::Constant;
+         c.bitRate = 48;
+         c.highEfficiency = true;
+         c.exportAac = true;
+         c.mux = true;
+       }, false},
+      {{"--size", "2"}, [](SettingsChoices& c) {
+         c.mode = SettingsMode::FitToSize;
+         c.sizeKilobytes = 2048;
+       }, false},
+      {{"--size", "100"}, [](SettingsChoices& c) {
+         c.mode = SettingsMode::FitToSize;
+         c.sizeKilobytes = quarn::CheckSize(102400, 60).kilobytes;
+       }, true},
+  };
+  EncoderSettings defaults{};
+  defaults.ResetToDefaults();
+  for (const Case& c : cases) {
+    std::string what;
+    for (const auto& a : c.options) what += a + " ";
+    SettingsChoices choices = quarn::ChoicesFromSettings(defaults, 60);
+    c.choose(choices);
+    std::vector<std::string> notes;
+    const EncoderSettings record = RecordFor(c.options, 60, 2, &notes);
+    ExpectSame(record, quarn::DeriveSettings(choices, {2, 44100, 60}), what);
+    EXPECT_EQ(!notes.empty(), c.warned) << what;
+  }
 }
 
 TEST_F(EncoderChoices, BadValuesAreUsageErrors) {
