@@ -88,6 +88,35 @@ std::optional<uint64_t> Copy(ReaderHandle& r, const DecodeOptions& o, const quar
   return written;
 }
 
+// Opens the reader at the start frame: false after printing why (the session closed again).
+bool OpenAtStart(Session& s, const DecodeOptions& o, ReaderHandle& r, quarn::PcmFormat& f, uint64_t& length) {
+  std::string error;
+  if (!r.Create(s, o.input, &error)) {
+    std::fprintf(stderr, "quarn-host: %s: %s\n", o.input.c_str(), error.c_str());
+    return false;
+  }
+  if (!r.session->Open(nullptr)) {
+    std::fprintf(stderr, "quarn-host: %s: the AAC track cannot be decoded\n", o.input.c_str());
+    return false;
+  }
+  r.pcm->GetFormat(&f);
+  std::string problem;
+  const uint64_t frameBytes = uint64_t(f.channels) * 2;
+  length = frameBytes ? r.pcm->GetTotalBytes() / frameBytes : 0;
+  Ref<quarn::IStatus> status;
+  if (f.channels == 0 || f.sampleRate == 0) {
+    problem = "the reader reports no PCM format";
+  } else if (o.from >= length && length > 0) {
+    problem = "--from " + std::to_string(o.from) + " is past the end (" + std::to_string(length) + " sample frames)";
+  } else if (o.from && !r.seek->Seek(o.from, status.out())) {
+    problem = DescribeStatus(status, "seek failed");
+  }
+  if (problem.empty()) return true;
+  std::fprintf(stderr, "quarn-host: %s: %s\n", o.input.c_str(), problem.c_str());
+  r.session->Close(nullptr);
+  return false;
+}
+
 }  // namespace
 
 int RunDecode(HostContext& context, const Args& args) {
@@ -100,39 +129,11 @@ int RunDecode(HostContext& context, const Args& args) {
   if (!s) return 1;
 
   ReaderHandle r;
-  std::string error;
-  if (!r.Create(*s, o.input, &error)) {
-    std::fprintf(stderr, "quarn-host: %s: %s\n", o.input.c_str(), error.c_str());
-    return 1;
-  }
-  if (!r.session->Open(nullptr)) {
-    std::fprintf(stderr, "quarn-host: %s: the AAC track cannot be decoded\n", o.input.c_str());
-    return 1;
-  }
   quarn::PcmFormat f{};
-  r.pcm->GetFormat(&f);
-  if (f.channels == 0 || f.sampleRate == 0) {
-    std::fprintf(stderr, "quarn-host: %s: the reader reports no PCM format\n", o.input.c_str());
-    r.session->Close(nullptr);
-    return 1;
-  }
-  const uint64_t frameBytes = uint64_t(f.channels) * 2;
-  const uint64_t length = frameBytes ? r.pcm->GetTotalBytes() / frameBytes : 0;
-  if (o.from >= length && length > 0) {
-    std::fprintf(stderr, "quarn-host: %s: --from %llu is past the end (%llu sample frames)\n", o.input.c_str(),
-                 (unsigned long long)o.from, (unsigned long long)length);
-    r.session->Close(nullptr);
-    return 1;
-  }
-  if (o.from) {
-    Ref<quarn::IStatus> status;
-    if (!r.seek->Seek(o.from, status.out())) {
-      std::fprintf(stderr, "quarn-host: %s: %s\n", o.input.c_str(), DescribeStatus(status, "seek failed").c_str());
-      r.session->Close(nullptr);
-      return 1;
-    }
-  }
+  uint64_t length = 0;
+  if (!OpenAtStart(*s, o, r, f, length)) return 1;
 
+  std::string error;
   // Written under a temporary name, so a failed decode leaves what was at the output path.
   StagedOutput staged;
   std::unique_ptr<PcmOutput> out;

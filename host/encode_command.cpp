@@ -88,6 +88,24 @@ int Summarise(const std::vector<std::string>& failed, size_t inputs) {
   return 1;
 }
 
+// The settings dialog over every encoder, driven by the choices or shown; false after
+// printing why nothing is encoded.
+bool Configure(Session& s, std::vector<std::unique_ptr<EncodeJob>>& jobs, const EncodeOptions& o) {
+  std::vector<quarn::IUnknown*> list;
+  for (auto& job : jobs) list.push_back(job->encoder.file.get());
+  const DialogOutcome outcome = ConfigureWithDialog(s, list, o.choices, o.interactive);
+  for (const std::string& note : outcome.notes) std::fprintf(stderr, "quarn-host: the dialog said: %s\n", note.c_str());
+  if (!outcome.failure.empty()) {
+    std::fprintf(stderr, "quarn-host: %s; nothing encoded\n", outcome.failure.c_str());
+    return false;
+  }
+  if (!outcome.confirmed) {
+    std::fputs("quarn-host: the settings dialog was cancelled; nothing encoded\n", stderr);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunEncode(HostContext& context, const Args& args) {
@@ -120,21 +138,8 @@ int RunEncode(HostContext& context, const Args& args) {
     jobs.push_back(std::move(job));
   }
 
-  if (!jobs.empty() && (!o.choices.empty() || o.interactive || jobs.size() > 1)) {
-    std::vector<quarn::IUnknown*> list;
-    for (auto& job : jobs) list.push_back(job->encoder.file.get());
-    const DialogOutcome outcome = ConfigureWithDialog(*s, list, o.choices, o.interactive);
-    for (const std::string& note : outcome.notes)
-      std::fprintf(stderr, "quarn-host: the dialog said: %s\n", note.c_str());
-    if (!outcome.failure.empty()) {
-      std::fprintf(stderr, "quarn-host: %s; nothing encoded\n", outcome.failure.c_str());
-      return 1;
-    }
-    if (!outcome.confirmed) {
-      std::fputs("quarn-host: the settings dialog was cancelled; nothing encoded\n", stderr);
-      return 1;
-    }
-  }
+  if (!jobs.empty() && (!o.choices.empty() || o.interactive || jobs.size() > 1) && !Configure(*s, jobs, o))
+    return 1;
 
   uint64_t totalMs = 0;
   for (auto& job : jobs) totalMs += job->Milliseconds();
