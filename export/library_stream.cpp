@@ -13,23 +13,24 @@ std::unique_ptr<LibraryStream> LibraryStream::Open(const EncoderSettings& s, uin
                                          EncoderQualityFor(s.codecQuality).libraryQuality, 0, 0, kEmpty, kEmpty,
                                          kEmpty, kAacEncContractVersion);
   if (!handle) return nullptr;
-  std::unique_ptr<LibraryStream> stream(new (std::nothrow) LibraryStream(handle));
+  // A stream that never encoded is only destroyed.
+  auto* stream = new (std::nothrow) LibraryStream(Handle(handle));
   if (!stream) aacStreamDestroy32(handle);
-  return stream;
+  return std::unique_ptr<LibraryStream>(stream);
 }
 
-LibraryStream::~LibraryStream() {
-  aacStreamClose32(handle_);
-  aacStreamDestroy32(handle_);
+void LibraryStream::Closer::operator()(AacEncStream* handle) const {
+  aacStreamClose32(handle);
+  aacStreamDestroy32(handle);
 }
 
 uint32_t LibraryStream::EncodeFrame(const int16_t* pcm, int32_t sampleCount, uint8_t* out) {
   uint32_t byteCount = 0;
-  aacStreamEncodeFrame32(handle_, pcm, out, sampleCount, &byteCount);
+  aacStreamEncodeFrame32(handle_.get(), pcm, out, sampleCount, &byteCount);
   // The buffer holds the library's largest frame; a longer count cannot be real.
   return byteCount <= kAacEncMaxAccessUnitBytes ? byteCount : 0;
 }
 
-void LibraryStream::ResetSbrHeaders() { ::ResetSbrHeaders(handle_); }
+void LibraryStream::ResetSbrHeaders() { ::ResetSbrHeaders(handle_.get()); }
 
 }  // namespace quarn

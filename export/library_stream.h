@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "aacenc/aacenc32.h"
 #include "settings/encoder_settings.h"
@@ -16,9 +17,6 @@ class LibraryStream {
   /// quality argument of the encoder-quality table) and `channels`; null when the library
   /// refuses.
   static std::unique_ptr<LibraryStream> Open(const EncoderSettings& settings, uint32_t channels);
-  ~LibraryStream();
-  LibraryStream(const LibraryStream&) = delete;
-  LibraryStream& operator=(const LibraryStream&) = delete;
 
   /// Encodes one frame of `sampleCount` interleaved samples into `out` (which holds
   /// kAacEncMaxAccessUnitBytes); returns the bytes of the access unit, 0 for none.
@@ -27,8 +25,12 @@ class LibraryStream {
   void ResetSbrHeaders();
 
  private:
-  explicit LibraryStream(AacEncStream* handle) : handle_(handle) {}
-  AacEncStream* handle_;
+  struct Closer {
+    void operator()(AacEncStream* handle) const;
+  };
+  using Handle = std::unique_ptr<AacEncStream, Closer>;
+  explicit LibraryStream(Handle handle) : handle_(std::move(handle)) {}
+  Handle handle_;
 };
 
 }  // namespace quarn

@@ -2,6 +2,7 @@
 
 #include <neaacdec.h>
 
+#include <cassert>
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -190,7 +191,9 @@ void AacPcmStream::Seek(uint64_t frame) {
   if (!started_) return;
 
   // The unit that holds the target time, or the last one when none does.
-  const uint32_t count = container_->TrackById(track_)->sampleCount;
+  const mp4::TrackInfo* track = container_->TrackById(track_);
+  assert(track && "a started stream keeps the track it chose");
+  const uint32_t count = track->sampleCount;
   uint32_t id = container_->SampleIdFromTime(track_, FramesToUnits(frame, timeScale_, format_.sampleRate));
   if (id == 0 || id > count) id = count;
   const auto start = container_->SampleTime(track_, id);

@@ -2,6 +2,7 @@
 
 #include <neaacdec.h>
 
+#include <cassert>
 #include <new>
 #include <optional>
 #include <vector>
@@ -30,7 +31,9 @@ int32_t WalkSoundTracks(const mp4::Reader& file, Visit visit) {
   for (size_t index = 0; index < file.TrackCount(); ++index) {
     const uint32_t id = file.FindTrackIdByIndex(index);
     if (file.TrackType(id) != kSoundTrack) continue;
-    if (auto found = visit(*file.TrackById(id)); found) return *found;
+    const mp4::TrackInfo* track = file.TrackById(id);
+    assert(track && "ids by index are the file's own");
+    if (auto found = visit(*track); found) return *found;
   }
   return -1;
 }
@@ -72,7 +75,9 @@ bool Probe(const std::string& path, SourceInfo& info) {
   if (!file) return false;
   const int32_t track = FindFirstAudioTrack(*file);
   if (track == -1) return false;
-  const mp4::TrackInfo& t = *file->TrackById(uint32_t(track));
+  const mp4::TrackInfo* found = file->TrackById(uint32_t(track));
+  assert(found && "FindFirstAudioTrack gives an id of the file");
+  const mp4::TrackInfo& t = *found;
   if (!t.decoderConfig) {
     info.format = {0, 0, 0};
     return false;

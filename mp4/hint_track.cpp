@@ -1,6 +1,7 @@
 #include "mp4/hint_track.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 
 #include "mp4/byte_writer.h"
@@ -342,7 +343,9 @@ Result<uint32_t> WriteHintTrack(Writer& writer, uint32_t mediaTrackId, const Hin
     i = end;
   }
   Writer::Impl& w = WriterAccess::Of(writer);
-  FinishHintTrack(w, *w.FindNew(hintId), mediaTrackId, maxPayloadSize + kRtpHeaderBytes, format,
+  NewTrack* hint = w.FindNew(hintId);
+  assert(hint && "the hint track was added above");
+  FinishHintTrack(w, *hint, mediaTrackId, maxPayloadSize + kRtpHeaderBytes, format,
                   format.trackSdp + "a=control:trackID=" + std::to_string(hintId) + "\r\n", stats);
   return hintId;
 }

@@ -15,10 +15,12 @@
 
 #include <FL/fl_draw.H>
 
+#include <cassert>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
-#include <set>
+#include <vector>
 #include <unordered_map>
 #include <utility>
 
@@ -69,18 +71,21 @@ std::string MenuLabel(std::string_view ansi) {
 
 class Peer final : public WindowPeer {
  public:
+  /// Binds the window to the widget; the run that made it owns the peer.
   Peer(FltkRun& run, Window& window, Fl_Widget* widget);
+  /// Brings the widget to the window's state.
+  void ApplyAll();
   void Update(Window& window, Aspect what) override;
   void Released(Window& window) override;
   Fl_Widget* widget() const { return widget_; }
   Window& window() const { return window_; }
   /// Copies what the user did to the widget into the window and notifies.
   void FromWidget();
-  /// Drops the widget without deleting it (the dialog window deletes its children).
+  /// Lets go of the widget without deleting it (the dialog window deletes its children),
+  /// before the run deletes the peer.
   void Detach();
 
  private:
-  void ApplyAll();
   void ApplyText();
   void ApplyItems();
   void ApplySelection();
@@ -100,13 +105,13 @@ class FltkRun {
   explicit FltkRun(DialogRun& run) : run(run) {}
   DialogRun& run;
   std::unique_ptr<DialogWindow> window;
-  std::unordered_map<Fl_Widget*, Peer*> peers;
-  Peer* rootPeer = nullptr;
+  std::unordered_map<Fl_Widget*, std::unique_ptr<Peer>> peers;  // of the controls
+  std::unique_ptr<Peer> rootPeer;                                // of the dialog window
 
   Dialog& dialog() const { return run.dialog(); }
   Peer* Find(Fl_Widget* w) const {
     auto it = peers.find(w);
-    return it == peers.end() ? nullptr : it->second;
+    return it == peers.end() ? nullptr : it->second.get();
   }
   void MakePeer(Window& w);
 };
@@ -163,11 +168,7 @@ void WidgetCallback(Fl_Widget*, void* data) {
 Peer::Peer(FltkRun& run, Window& window, Fl_Widget* widget)
     : run_(run), window_(window), widget_(widget) {
   WindowPeer::Bind(window, this);
-  if (widget_ != run.window.get()) {
-    run.peers[widget_] = this;
-    widget_->callback(WidgetCallback, this);
-  }
-  ApplyAll();
+  if (widget_ != run.window.get()) widget_->callback(WidgetCallback, this);
 }
 
 void Peer::ApplyAll() {
@@ -367,20 +368,23 @@ void Peer::FromWidget() {
 
 void Peer::Released(Window& window) {
   WindowPeer::Bind(window, nullptr);
-  run_.peers.erase(widget_);
-  if (widget_ != run_.window.get()) {
-    if (widget_->parent()) widget_->parent()->remove(widget_);
-    Fl::delete_widget(widget_);
+  FltkRun& run = run_;
+  Fl_Widget* const widget = widget_;
+  // Either deletes this peer: nothing of it is used after.
+  if (widget == run.window.get()) {
+    run.rootPeer.reset();
+    return;
   }
-  delete this;
+  if (widget->parent()) widget->parent()->remove(widget);
+  Fl::delete_widget(widget);
+  run.peers.erase(widget);
 }
 
 void Peer::Detach() {
   WindowPeer::Bind(window_, nullptr);
   // The widget outlives its peer until the window goes: hiding it still sends events (an edit
-  // that loses the focus calls back), which must not reach the peer deleted here.
+  // that loses the focus calls back), which must not reach the peer deleted after this.
   if (widget_ != run_.window.get()) widget_->callback([](Fl_Widget*, void*) {}, nullptr);
-  delete this;
 }
 
 Fl_Widget* MakeWidget(const Window& w) {
@@ -465,42 +469,55 @@ Fl_Widget* MakeWidget(const Window& w) {
 }
 
 void FltkRun::MakePeer(Window& w) {
-  new Peer(*this, w, MakeWidget(w));
+  Fl_Widget* widget = MakeWidget(w);
+  std::unique_ptr<Peer>& peer = peers[widget];
+  peer = std::make_unique<Peer>(*this, w, widget);
+  peer->ApplyAll();
 }
 
-// Tasks waiting on a timer, and tasks that came due while the innermost run was ending:
-// those wait for the run below it to go on waiting.
-std::set<std::function<void()>*>& PendingTasks() {
-  static std::set<std::function<void()>*> pending;
-  return pending;
+using Task = std::function<void()>;
+
+// Tasks waiting on a timer, by the pointer the timer holds, and tasks that came due while the
+// innermost run was ending: those wait for the run below it to go on waiting. Never destroyed:
+// tasks left at exit are neither run nor torn down after what their captures refer to.
+std::map<Task*, std::unique_ptr<Task>>& PendingTasks() {
+  static auto* pending = new std::map<Task*, std::unique_ptr<Task>>;
+  return *pending;
 }
 
-std::vector<std::function<void()>*>& DeferredTasks() {
-  static std::vector<std::function<void()>*> deferred;
-  return deferred;
+std::vector<std::unique_ptr<Task>>& DeferredTasks() {
+  static auto* deferred = new std::vector<std::unique_ptr<Task>>;
+  return *deferred;
+}
+
+void RunTask(void* data);
+
+void ArmTask(std::unique_ptr<Task> task, double seconds) {
+  Task* key = task.get();
+  PendingTasks().emplace(key, std::move(task));
+  Fl::add_timeout(seconds, RunTask, key);
 }
 
 void RunTask(void* data) {
-  auto* task = static_cast<std::function<void()>*>(data);
-  PendingTasks().erase(task);
+  auto it = PendingTasks().find(static_cast<Task*>(data));
+  // Every timer of RunTask is armed with a pending task and removed with it.
+  assert(it != PendingTasks().end());
+  if (it == PendingTasks().end()) return;
+  std::unique_ptr<Task> task = std::move(it->second);
+  PendingTasks().erase(it);
   if (!OpenRuns().empty() && OpenRuns().back()->Ended()) {
-    DeferredTasks().push_back(task);
+    DeferredTasks().push_back(std::move(task));
     return;
   }
-  std::unique_ptr<std::function<void()>> owned(task);
   try {
-    (*owned)();
+    (*task)();
   } catch (...) {
     if (!OpenRuns().empty()) OpenRuns().back()->End(-1);
   }
 }
 
 void ArmDeferredTasks() {
-  for (auto* task : DeferredTasks()) {
-    PendingTasks().insert(task);
-    Fl::add_timeout(0.0, RunTask, task);
-  }
-  DeferredTasks().clear();
+  for (std::unique_ptr<Task>& task : std::exchange(DeferredTasks(), {})) ArmTask(std::move(task), 0.0);
 }
 
 class Fltk final : public Backend {
@@ -526,7 +543,8 @@ class Fltk final : public Backend {
     win->begin();
     for (Window* child : root.Children()) fr->MakePeer(*child);
     win->end();
-    fr->rootPeer = new Peer(*fr, root, win);
+    fr->rootPeer = std::make_unique<Peer>(*fr, root, win);
+    fr->rootPeer->ApplyAll();
     win->onEnter = [&run] { automation::PressEnter(run.dialog()); };
     win->onEscape = [&run] { run.dialog().Notify(IDCANCEL, Notification::Clicked); };
     // The close box is a Cancel command, as it is for dialogs.
@@ -572,6 +590,7 @@ class Fltk final : public Backend {
     for (auto& [widget, peer] : fr->peers) peer->Detach();
     fr->peers.clear();
     if (fr->rootPeer) fr->rootPeer->Detach();
+    fr->rootPeer.reset();
     fr->window->hide();
     fr->window.reset();
     delete fr;
@@ -595,9 +614,7 @@ class Fltk final : public Backend {
   }
 
   void Post(std::function<void()> task, int delayMs) override {
-    auto* owned = new std::function<void()>(std::move(task));
-    PendingTasks().insert(owned);
-    Fl::add_timeout(delayMs > 0 ? delayMs / 1000.0 : 0.0, RunTask, owned);
+    ArmTask(std::make_unique<Task>(std::move(task)), delayMs > 0 ? delayMs / 1000.0 : 0.0);
   }
 
   void DropTasks() override {
@@ -606,11 +623,7 @@ class Fltk final : public Backend {
     while (!PendingTasks().empty() || !DeferredTasks().empty()) {
       auto pending = std::exchange(PendingTasks(), {});
       auto deferred = std::exchange(DeferredTasks(), {});
-      for (auto* task : pending) {
-        Fl::remove_timeout(RunTask, task);
-        delete task;
-      }
-      for (auto* task : deferred) delete task;
+      for (const auto& [key, task] : pending) Fl::remove_timeout(RunTask, key);
     }
   }
 
