@@ -15,6 +15,19 @@ std::optional<uint32_t> FrameDuration(int32_t n, bool he, uint32_t defaultDurati
   return defaultDuration;
 }
 
+// The library decodes late by what the first units' durations leave out of them: each unit
+// decodes to a whole frame, so the priming is the rest of every unit before the first one
+// given a whole frame of time.
+uint32_t PrimingSamples(bool he) {
+  const auto frame = static_cast<uint32_t>(FrameSamplesFor(he ? kProfileHe : kProfileLc));
+  uint32_t priming = 0;
+  for (int32_t n = 2;; ++n) {
+    const uint32_t duration = FrameDuration(n, he, frame).value_or(frame);
+    if (duration == frame) return priming;
+    priming += frame - duration;
+  }
+}
+
 FlushPlan PlanFlush(uint32_t bufferedBytes, uint32_t channels, int32_t frameSamples, bool he) {
   FlushPlan plan;
   const auto frame = static_cast<uint32_t>(frameSamples);

@@ -16,6 +16,12 @@ int32_t FrameSamplesFor(int32_t aacProfile);
 /// second gets no time, and for HE the third gets 512; every other gets `defaultDuration`.
 std::optional<uint32_t> FrameDuration(int32_t n, bool he, uint32_t defaultDuration);
 
+/// Decoded samples per channel of the file's units before the source's first sample, for
+/// players that decode every unit and then skip the encoder's priming (the encoder-delay tag):
+/// what FrameDuration leaves out of the first units, 1024 for LC (the unit with no time) and
+/// 3584 for HE (that unit and three quarters of the next).
+uint32_t PrimingSamples(bool he);
+
 /// One frame step of Close: on the padded last frame, or on silence.
 struct FlushStep {
   bool paddedFrame;

@@ -1,11 +1,14 @@
 #include "export/mp4_output.h"
 
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
 #include <vector>
 
+#include "export/frame_timing.h"
 #include "platform/files.h"
+#include "settings/encoder_settings.h"
 
 namespace quarn {
 namespace {
@@ -100,14 +103,34 @@ mp4::Result<void> Mp4Output::SetConfiguration(bool he, uint32_t sampleRate, uint
   // The configuration names a channel layout, not a count: eight channels (7.1) are layout 7;
   // the plain count would be the reserved value 8, which decoders refuse.
   const auto channelByte = static_cast<uint8_t>(channels == 8 ? 7 : channels);
+  he_ = he;
   const std::vector<uint8_t> config =
       he ? mp4::AacConfigHeSbr(sampleRate / 2, channelByte) : mp4::AacConfigLc(sampleRate, channelByte);
   return writer_.SetTrackEsConfiguration(audioTrackId_, config);
 }
 
 mp4::Result<void> Mp4Output::WriteFrame(std::span<const uint8_t> accessUnit, uint32_t duration) {
-  return writer_.WriteSample(audioTrackId_, accessUnit, duration, 0, true);
+  MP4_TRY(writer_.WriteSample(audioTrackId_, accessUnit, duration, 0, true));
+  ++units_;
+  presented_ += duration;
+  return {};
 }
+
+namespace {
+
+// The encoder-delay text iTunes-style players (and ffmpeg, for the priming) read: priming,
+// padding and length in samples per channel, in hexadecimal between zero fields.
+std::string EncoderDelayText(uint64_t priming, uint64_t padding, uint64_t length) {
+  char text[160];
+  std::snprintf(text, sizeof text,
+                " 00000000 %08llX %08llX %016llX 00000000 00000000 00000000 00000000 00000000 00000000 "
+                "00000000 00000000",
+                static_cast<unsigned long long>(priming), static_cast<unsigned long long>(padding),
+                static_cast<unsigned long long>(length));
+  return text;
+}
+
+}  // namespace
 
 mp4::Result<void> Mp4Output::Finish(const FinishOptions& options) {
   if (options.hintForStreaming) AddHintTrack(writer_, audioTrackId_, "", true, 1500);
@@ -122,6 +145,18 @@ mp4::Result<void> Mp4Output::Finish(const FinishOptions& options) {
       if (!text->empty()) writer_.SetTag(tag, *text);
   }
   writer_.SetTag(mp4::Tag::Tool, options.toolText);
+  // The units' durations already leave the priming and padding out; the edit says so to
+  // players that honour edit lists, the tag to those that decode every unit.
+  if (presented_ > 0) {
+    (void)writer_.SetTrackEdit(audioTrackId_, 0, presented_);
+    const uint64_t decoded = units_ * uint64_t(FrameSamplesFor(he_ ? kProfileHe : kProfileLc));
+    const uint64_t priming = PrimingSamples(he_);
+    const uint64_t padding = decoded > priming + presented_ ? decoded - priming - presented_ : 0;
+    // Decoders count these at the core rate, which is half the output rate under SBR.
+    const unsigned coreShift = he_ ? 1 : 0;
+    writer_.SetFreeformTag("com.apple.iTunes", "iTunSMPB",
+                           EncoderDelayText(priming >> coreShift, padding >> coreShift, presented_ >> coreShift));
+  }
   mp4::Result<void> closed = writer_.Close();
   // A file that could not be completed is not reshaped further (for an existing video file
   // that is still the file as it was).

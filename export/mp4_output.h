@@ -48,8 +48,10 @@ class Mp4Output {
   mp4::Result<void> SetConfiguration(bool he, uint32_t sampleRate, uint32_t channels);
   /// Appends one access unit (may be empty) as a sync sample of `duration` output samples.
   mp4::Result<void> WriteFrame(std::span<const uint8_t> accessUnit, uint32_t duration);
-  /// Finishes the files. The result says whether the MPEG-4 file itself was completed; the
-  /// optional steps after closing report nothing, and a failure of one leaves the others to run.
+  /// Finishes the files: the audio track's edit presents the time its units were given, and
+  /// the encoder-delay tag gives the priming and padding of the decoded units. The result says
+  /// whether the MPEG-4 file itself was completed; the optional steps after closing report
+  /// nothing, and a failure of one leaves the others to run.
   mp4::Result<void> Finish(const FinishOptions& options);
 
  private:
@@ -59,6 +61,9 @@ class Mp4Output {
   std::string path_;  // as opened: a later SetFileName does not move the export
   mp4::Writer writer_;
   uint32_t audioTrackId_;
+  bool he_ = false;
+  uint64_t units_ = 0;      // access units written
+  uint64_t presented_ = 0;  // their durations: the source's samples per channel
 };
 
 }  // namespace quarn

@@ -198,6 +198,27 @@ BoxNode TkhdBox(const NewTrack& t, uint64_t movieDuration, uint64_t now) {
   return LeafFrom(w, box);
 }
 
+// The track's duration in the movie's scale: its edit's, or all of its media.
+uint64_t TrackDuration(const NewTrack& t, uint32_t movieTimeScale) {
+  return Rescale(t.edit ? t.edit->duration : t.samples.totalDuration(), t.timeScale, movieTimeScale);
+}
+
+// `edts` with an `elst` of one entry: the edit's media time, for its duration, at rate 1.
+BoxNode EditsBox(const NewTrack::Edit& edit, uint64_t movieDuration) {
+  ByteWriter w;
+  const bool wide = movieDuration > UINT32_MAX || edit.mediaTime > INT32_MAX;
+  size_t edts = w.BeginBox(FourCC("edts"));
+  size_t elst = w.BeginFullBox(FourCC("elst"), wide ? 1 : 0, 0);
+  w.U32(1);
+  UVar(w, movieDuration, wide);
+  UVar(w, edit.mediaTime, wide);
+  w.U16(1);  // media rate 1.0
+  w.U16(0);
+  w.EndBox(elst);
+  w.EndBox(edts);
+  return LeafFrom(w, edts);
+}
+
 BoxNode MdhdBox(const NewTrack& t, uint64_t mediaDuration, uint64_t now) {
   ByteWriter w;
   const bool wide = mediaDuration > UINT32_MAX;
@@ -265,7 +286,9 @@ BoxNode BuildTrack(const NewTrack& t, uint32_t movieTimeScale) {
   const uint64_t now = Now();
   const uint64_t mediaDuration = t.samples.totalDuration();
   BoxNode trak = BoxNode::Container(FourCC("trak"));
-  trak.children.push_back(TkhdBox(t, Rescale(mediaDuration, t.timeScale, movieTimeScale), now));
+  const uint64_t trackDuration = TrackDuration(t, movieTimeScale);
+  trak.children.push_back(TkhdBox(t, trackDuration, now));
+  if (t.edit) trak.children.push_back(EditsBox(*t.edit, trackDuration));
   for (const auto& extra : t.extraTrackBoxes) trak.children.push_back(extra);
   BoxNode& mdia = trak.ChildOrAdd(FourCC("mdia"));
   mdia.children.push_back(MdhdBox(t, mediaDuration, now));
@@ -313,11 +336,43 @@ void SetMetadataItem(BoxNode& ilst, FourCC box, const std::string& text) {
   }
 }
 
+// A free-form item's `mean` or `name`: a full box holding the text.
+std::vector<uint8_t> FreeformPart(FourCC type, std::string_view text) {
+  ByteWriter w;
+  size_t box = w.BeginFullBox(type, 0, 0);
+  w.Text(text);
+  w.EndBox(box);
+  return std::move(w.bytes());
+}
+
+// Whether a `----` item has this mean and name (its first two boxes, as writers put them).
+bool IsFreeformItem(const BoxNode& item, const std::vector<uint8_t>& meanAndName) {
+  return item.type == FourCC("----") && item.data.size() >= meanAndName.size() &&
+         std::equal(meanAndName.begin(), meanAndName.end(), item.data.begin());
+}
+
+void SetFreeformItem(BoxNode& ilst, const Writer::Impl::FreeformItem& f) {
+  std::vector<uint8_t> body = FreeformPart(FourCC("mean"), f.mean);
+  const std::vector<uint8_t> name = FreeformPart(FourCC("name"), f.name);
+  body.insert(body.end(), name.begin(), name.end());
+  const size_t key = body.size();
+  ByteWriter data;
+  size_t d = data.BeginBox(FourCC("data"));
+  data.U32(1);  // UTF-8 text
+  data.U32(0);  // locale
+  data.Text(f.text);
+  data.EndBox(d);
+  body.insert(body.end(), data.bytes().begin(), data.bytes().end());
+  const std::vector<uint8_t> meanAndName(body.begin(), body.begin() + ptrdiff_t(key));
+  std::erase_if(ilst.children, [&](const BoxNode& item) { return IsFreeformItem(item, meanAndName); });
+  ilst.children.push_back(BoxNode::Leaf(FourCC("----"), std::move(body)));
+}
+
 // The movie lasts as long as its longest track, new or existing.
 Result<void> UpdateMovieHeader(BoxNode& moov, const Writer::Impl& w) {
   uint64_t movieDuration = w.baseMovieDuration;
   for (const auto& t : w.tracks)
-    movieDuration = std::max(movieDuration, Rescale(t.samples.totalDuration(), t.timeScale, w.movieTimeScale));
+    movieDuration = std::max(movieDuration, TrackDuration(t, w.movieTimeScale));
   BoxNode* mvhd = moov.Child(FourCC("mvhd"));
   if (!mvhd) return Error::Invalid("movie without header");
   MP4_TRY_ASSIGN(mvhd->data, UpdatedMovieHeader(mvhd->data, w.movieTimeScale, movieDuration, w.nextTrackId));
@@ -350,14 +405,15 @@ void InsertNewTracks(BoxNode& moov, const Writer::Impl& w) {
   moov.children.insert(at, std::make_move_iterator(traks.begin()), std::make_move_iterator(traks.end()));
 }
 
-void SetTags(BoxNode& moov, const decltype(Writer::Impl::tags)& tags) {
+void SetTags(BoxNode& moov, const Writer::Impl& w) {
   for (const auto& item : kMetadataItems) {
-    const auto& text = tags[size_t(item.tag)];
+    const auto& text = w.tags[size_t(item.tag)];
     if (!text) continue;
     BoxNode& ilst = MetadataList(moov);
     SetMetadataItem(ilst, item.box, *text);
     if (item.tag == Tag::Genre) ilst.RemoveChildren(kNumericGenreBox);
   }
+  for (const auto& f : w.freeform) SetFreeformItem(MetadataList(moov), f);
 }
 
 // Appends the movie and closes the file; a modified file gives up its old movie only once the
@@ -585,6 +641,21 @@ uint8_t Writer::TrackObjectType(uint32_t trackId) const {
 
 void Writer::SetTag(Tag tag, std::string_view text) { impl_->tags[size_t(tag)] = std::string(text); }
 
+void Writer::SetFreeformTag(std::string_view mean, std::string_view name, std::string_view text) {
+  auto& items = impl_->freeform;
+  std::erase_if(items, [&](const Impl::FreeformItem& f) { return f.mean == mean && f.name == name; });
+  items.push_back({std::string(mean), std::string(name), std::string(text)});
+}
+
+Result<void> Writer::SetTrackEdit(uint32_t trackId, uint64_t mediaTime, uint64_t duration) {
+  MP4_TRY(impl_->Usable());
+  NewTrack* t = impl_->FindNew(trackId);
+  if (!t) return Error::Invalid("track " + std::to_string(trackId) + " was not added by this writer");
+  if (mediaTime > uint64_t(INT64_MAX)) return Error::Invalid("edit media time does not fit 64 bits");
+  t->edit = NewTrack::Edit{mediaTime, duration};
+  return {};
+}
+
 Result<void> Writer::Close() {
   Impl& w = *impl_;
   MP4_TRY(w.Usable());
@@ -599,7 +670,7 @@ Result<void> Writer::Close() {
   MP4_TRY(UpdateMovieHeader(moov, w));
   if (w.audioProfile) SetAudioProfile(moov, *w.audioProfile);
   InsertNewTracks(moov, w);
-  SetTags(moov, w.tags);
+  SetTags(moov, w);
   return WriteMovie(w, moov);
 }
 

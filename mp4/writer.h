@@ -60,6 +60,12 @@ class Writer {
   Result<void> WriteSample(uint32_t trackId, std::span<const uint8_t> bytes, uint64_t duration,
                            int64_t renderingOffset = 0, bool isSync = true);
 
+  /// Says which part of a track added here is presented: `duration` media units from media
+  /// time `mediaTime` (an edit list of one entry; the track's duration becomes the edit's).
+  /// Players that honour it skip what lies outside (encoder priming, padding); the sample
+  /// tables stay as written.
+  Result<void> SetTrackEdit(uint32_t trackId, uint64_t mediaTime, uint64_t duration);
+
   /// Tracks of the file: the existing ones (Modify) first, then those added here.
   size_t TrackCount() const;
   size_t TrackCount(FourCC type) const;
@@ -71,6 +77,9 @@ class Writer {
   /// Sets a metadata item (`moov/udta/meta/ilst`, UTF-8 text data as given, byte for byte).
   /// Genre is written as the ©gen text item (an existing numeric `gnre` is replaced).
   void SetTag(Tag tag, std::string_view text);
+  /// Sets a free-form metadata item (`----` with its `mean` and `name`, UTF-8 text data),
+  /// replacing one of the same mean and name.
+  void SetFreeformTag(std::string_view mean, std::string_view name, std::string_view text);
 
   /// Writes the `moov` (run-length `stts`, `stsz`, chunked `stsc`/`stco`, `co64` for offsets past
   /// 4 GiB, `esds` bit rates and buffer size from the samples), makes it the file's only `moov`

@@ -23,6 +23,12 @@ struct NewTrack {
   std::optional<std::vector<uint8_t>> esConfig;
   SampleList samples;
   uint64_t chunkDuration = 0;  // of the chunk being filled
+  // The part of the media that is presented (an edit list of one entry), in media units;
+  // without one, all of it.
+  struct Edit {
+    uint64_t mediaTime = 0, duration = 0;
+  };
+  std::optional<Edit> edit;
 
   // A hint track brings its own sample entry and media header, and boxes for the `trak`
   // (`tref`, `udta`); an audio track gets `mp4a` and `smhd` built at Close.
@@ -57,6 +63,10 @@ struct Writer::Impl {
   uint32_t lastWrittenTrack = 0;
   std::optional<uint8_t> audioProfile;
   std::array<std::optional<std::string>, 6> tags;
+  struct FreeformItem {
+    std::string mean, name, text;
+  };
+  std::vector<FreeformItem> freeform;
   std::optional<Error> failure;  // a write failed: nothing more is accepted
   bool closed = false;
 

@@ -124,4 +124,11 @@ TEST(FrameSamples, HeOnlyForProfileFive) {
 }
 
 }  // namespace
+
+// The priming is what the first units' durations leave out of their whole frames.
+TEST(PrimingSamples, WhatTheFirstUnitsDurationsLeaveOut) {
+  EXPECT_EQ(PrimingSamples(false), 1024u);
+  EXPECT_EQ(PrimingSamples(true), 2048u + 2048u - 512u);
+}
+
 }  // namespace quarn

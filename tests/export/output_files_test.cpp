@@ -8,6 +8,7 @@
 
 #include "platform/codepage.h"
 #include "platform/version_info.h"
+#include "tests/common/oracle_tools.h"
 #include "tests/export/box_walk.h"
 #include "tests/export/export_support.h"
 
@@ -206,6 +207,69 @@ TEST(OutputFile, DecodersGiveBackTheSignal) {
   }
   std::cout << "LC 128 kbit/s SNR: ffmpeg " << snrFfmpeg << " dB (delay " << delay << "), faad " << snrFaad
             << " dB\n";
+}
+
+// Other players learn where the audio starts and ends: ffmpeg skips the priming the
+// encoder-delay tag gives and starts at the source's first frame (LC exactly, HE within 64
+// frames); the edit list presents the units' time, which ffprobe reports as the stream's
+// length. ffmpeg 5.1 cuts nothing at the end (it decodes the last unit whole), so its length
+// is the source's rounded up to whole units. The plug-in's reader ignores both and delivers
+// the source's length, and the file stays valid for ffprobe, AtomicParsley and mp4box.
+TEST(OutputFile, OtherPlayersStartAtTheSourcesFirstFrame) {
+  platform_test::TempDir dir;
+  for (const int32_t profile : {4, 5}) {
+    const bool he = profile == 5;
+    const uint64_t unit = he ? 2048 : 1024;
+    for (const uint64_t frames : {1, 1023, 1024, 1025, 3 * 44100, 60 * 44100}) {
+      // The export's length in seconds, a little more than the frames so that none is lost.
+      const double seconds = (double(frames) + 0.5) / 44100;
+      const Exported file = DoExport({44100, 2, profile, seconds, he ? 64 : 128}, dir / "gapless.mp4", false);
+      ASSERT_EQ(file.pcm.size(), frames * 2);
+      SCOPED_TRACE((he ? "HE, " : "LC, ") + std::to_string(frames) + " frames");
+      auto reader = mp4::Reader::Open(file.path);
+      ASSERT_TRUE(reader.ok());
+      const mp4::TrackInfo& track = reader->Track(0);
+      uint64_t presented = 0;  // the units' durations
+      for (uint32_t id = 1; id <= track.sampleCount; ++id) presented += reader->SampleAt(track.id, id)->duration;
+      if (!he) {
+        EXPECT_EQ(presented, frames);
+      }
+
+      const auto stream = mp4test::ProbeStream(file.path, 0);
+      EXPECT_EQ(stream.at("duration_ts"), std::to_string(presented));
+      const std::vector<int16_t> decoded = DecodeWithFfmpeg(file.path);
+      const uint64_t decodedFrames = decoded.size() / 2;
+      if (he) {
+        EXPECT_GE(decodedFrames + 64, frames);
+        EXPECT_LE(decodedFrames, frames + unit + 64);
+      } else {
+        EXPECT_EQ(decodedFrames, (frames + unit - 1) / unit * unit);
+      }
+      if (frames >= 44100) {
+        int delay = 0;
+        const double snr = AlignedSnr(file.pcm, decoded, 2, 512, &delay);
+        EXPECT_GT(snr, he ? 3.0 : 12.0);
+        if (he) {
+          EXPECT_LE(std::abs(delay), 64);
+        } else {
+          EXPECT_EQ(delay, 0);
+        }
+        EXPECT_EQ(mp4test::ProbeWarnings(file.path), "");
+        const auto atoms = RunCommand("AtomicParsley " + Quote(file.path) + " -T 1");
+        EXPECT_EQ(atoms.exitCode, 0) << atoms.output;
+        EXPECT_NE(atoms.output.find("edts"), std::string::npos) << atoms.output;
+        const auto view = mp4test::Mp4boxParse(file.path);
+        if (view.available) {
+          EXPECT_EQ(view.problems, std::vector<std::string>());
+          EXPECT_TRUE(view.HasBox("moov/trak/edts/elst"));
+        }
+      }
+
+      Ref<IUnknown> plugin;
+      ASSERT_TRUE(TheSession().ReaderFactory()->CreateReader(file.path.c_str(), plugin.out(), 0, 0, nullptr));
+      EXPECT_EQ(host::QueryRef<IFrameCounter>(plugin.get())->GetLengthFrames(), presented);
+    }
+  }
 }
 
 // The ADTS frames of a stream: each one's payload.

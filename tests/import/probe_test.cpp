@@ -82,7 +82,7 @@ TEST(Probe, UnitsConvertToFramesRoundedDown) {
   for (const Case& c : {Case{441000, 44100, 44100, 441000}, Case{45124, 22050, 44100, 90248},
                         Case{1021, 1000, 48000, 49008}, Case{1919, 90000, 48000, 1023},
                         Case{big, 44100, 44100, big},
-                        Case{big, 90000, 48000, uint64_t((unsigned __int128)big * 48000 / 90000)},
+                        Case{big, 90000, 48000, 2459565876494613466u},  // (2^62 + 12345) × 8 / 15
                         Case{big / 2, 22050, 44100, big - 1}}) {
     SCOPED_TRACE(std::to_string(c.units) + " in " + std::to_string(c.timeScale) + " at " + std::to_string(c.rate));
     EXPECT_EQ(UnitsToFrames(c.units, c.timeScale, c.rate), c.frames);

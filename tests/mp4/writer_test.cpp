@@ -123,6 +123,48 @@ TEST(Writer, NewAacFileReadsBackInEveryTool) {
   EXPECT_TRUE(view.HasBox("moov/iods"));
 }
 
+// A track's edit presents part of its media (ffprobe's stream length becomes the edit's, the
+// track header's too) while the sample tables stay whole; a free-form item set twice is there
+// once, with the later text, beside the other tags.
+TEST(Writer, TrackEditAndFreeformItem) {
+  TempDir dir;
+  SourceSamples src = AacSamples(dir, 1.0, 44100, 2);
+  ASSERT_GT(src.samples.size(), 4u);
+  const std::string path = dir.Path("edited.mp4");
+  {
+    auto w = mp4::Writer::Create(path);
+    ASSERT_TRUE(w.ok());
+    ASSERT_TRUE(w->SetMovieTimeScale(90000).ok());
+    const uint32_t id = AddAac(*w, src);
+    ASSERT_TRUE(w->SetTrackEdit(id, 1024, 30000).ok());
+    EXPECT_FALSE(w->SetTrackEdit(id + 1, 0, 1).ok());
+    w->SetTag(mp4::Tag::Title, "Edited");
+    w->SetFreeformTag("com.apple.iTunes", "iTunSMPB", "first");
+    w->SetFreeformTag("com.apple.iTunes", "iTunSMPB", " 00000000 00000400");
+    w->SetFreeformTag("com.example", "iTunSMPB", "other");
+    ASSERT_TRUE(w->Close().ok());
+  }
+  auto r = mp4::Reader::Open(path);
+  ASSERT_TRUE(r.ok());
+  const auto& t = r->Track(0);
+  ASSERT_EQ(t.sampleCount, src.samples.size());
+  uint64_t duration = 0;
+  for (const auto& s : src.samples) duration += s.duration;
+  EXPECT_EQ(t.duration, duration);
+  EXPECT_EQ(r->MovieDuration(), 61225u);  // 30000 units at 44100, in 90000, rounded up
+  EXPECT_EQ(r->GetTag(mp4::Tag::Title), "Edited");
+  auto stream = mp4test::ProbeStream(path, 0);
+  EXPECT_EQ(stream["duration_ts"], "30000");
+  auto atoms = mp4test::MustRun("AtomicParsley " + mp4test::Quote(path) + " -t");
+  EXPECT_NE(atoms.find("[com.apple.iTunes;iTunSMPB] contains:  00000000 00000400\n"), std::string::npos) << atoms;
+  EXPECT_EQ(atoms.find("first"), std::string::npos) << atoms;
+  EXPECT_NE(atoms.find("[com.example;iTunSMPB] contains: other"), std::string::npos) << atoms;
+  ExpectCleanForOracles(path);
+  auto view = mp4test::Mp4boxParse(path);
+  MP4BOX_OR_SKIP(view);
+  EXPECT_TRUE(view.HasBox("moov/trak/edts/elst"));
+}
+
 // Empty samples, zero durations, rendering offsets and non-sync samples are stored as given.
 TEST(Writer, UnusualSamplesAreKeptExactly) {
   TempDir dir;
