@@ -39,6 +39,7 @@ constexpr ErrorRow kErrors[] = {
     {kErrorInsufficientBuffer, "buffer too small", {}},
     {kErrorInvalidName, "invalid file name", {EILSEQ}},
     {kErrorModNotFound, "module not found", {}},
+    {kErrorProcNotFound, "function not found", {}},
     {kErrorDirNotEmpty, "folder not empty", {ENOTEMPTY}},
     {kErrorBusy, "resource busy", {EBUSY}},
     {kErrorBadExeFormat, "not a valid module", {ENOEXEC}},

@@ -20,4 +20,30 @@ QUARN_PLATFORM_API std::vector<std::string> ModuleFileNames(const char* windowsN
 // module is loaded.
 QUARN_PLATFORM_API std::optional<std::string> GetModuleFileName(const char* windowsName);
 
+// The full path of the running program.
+QUARN_PLATFORM_API std::optional<std::string> GetProgramFileName();
+
+// A module this process loaded by path (dlopen, LoadLibraryA), unloaded when the last copy of
+// it goes out of scope: the host's way into a plug-in.
+class QUARN_PLATFORM_API LoadedModule {
+ public:
+  // Absent when the file does not load: kErrorModNotFound when it is missing, the loader's
+  // code otherwise; *why, when given, receives the loader's own words.
+  static std::optional<LoadedModule> Load(const char* path, std::string* why = nullptr);
+
+  LoadedModule(LoadedModule&& other) noexcept;
+  LoadedModule& operator=(LoadedModule&& other) noexcept;
+  LoadedModule(const LoadedModule&) = delete;
+  LoadedModule& operator=(const LoadedModule&) = delete;
+  ~LoadedModule();
+
+  // The address of an exported function by its plain name; null (kErrorProcNotFound) when the
+  // module exports none.
+  void* Function(const char* name) const;
+
+ private:
+  explicit LoadedModule(void* handle) : handle_(handle) {}
+  void* handle_ = nullptr;
+};
+
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/module.h"
 
+#include <dlfcn.h>
 #include <link.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 
 #include "platform/ascii_text.h"
 #include "platform/last_error.h"
+#include "platform/module_system.h"
 
 namespace platform {
 namespace {
@@ -62,6 +64,35 @@ std::optional<std::string> GetModuleFileName(const char* windowsName) {
   std::filesystem::path full = std::filesystem::absolute(search.found, error);
   if (error) return search.found;
   return full.lexically_normal().string();
+}
+
+std::optional<std::string> GetProgramFileName() {
+  std::error_code error;
+  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) {
+    SetLastErrorFromErrno(error.value());
+    return std::nullopt;
+  }
+  return program.string();
+}
+
+void* system::OpenModule(const char* path, std::string* why) {
+  // Its symbols stay its own, as a Windows module's do.
+  void* handle = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char* said = ::dlerror();
+    if (why) *why = said ? said : "cannot load";
+    SetLastError(::access(path, F_OK) == 0 ? kErrorBadExeFormat : kErrorModNotFound);
+  }
+  return handle;
+}
+
+void system::CloseModule(void* handle) { ::dlclose(handle); }
+
+void* system::FindModuleFunction(void* handle, const char* name) {
+  void* function = ::dlsym(handle, name);
+  if (!function) SetLastError(kErrorProcNotFound);
+  return function;
 }
 
 }  // namespace platform

@@ -3,23 +3,14 @@
 #include <cstring>
 
 #include "platform/last_error.h"
+#include "platform/module_system.h"
 #include "platform/win32.h"
 
 namespace platform {
+namespace {
 
-std::vector<std::string> ModuleFileNames(const char* windowsName) {
-  if (!windowsName || !*windowsName || std::strpbrk(windowsName, "\\/")) return {};
-  return {windowsName};  // here a module's name is its file name
-}
-
-std::optional<std::string> GetModuleFileName(const char* windowsName) {
-  if (ModuleFileNames(windowsName).empty()) {
-    SetLastError(kErrorInvalidParameter);
-    return std::nullopt;
-  }
-  // By name, as the loader knows it (any case); no reference is taken on the module.
-  const HMODULE module = ::GetModuleHandleA(windowsName);
-  if (!module) return std::nullopt;
+// The full path of a loaded module (null: the program).
+std::optional<std::string> ModulePath(HMODULE module) {
   const DWORD saved = ::GetLastError();
   std::string path(MAX_PATH, '\0');
   while (true) {
@@ -36,6 +27,39 @@ std::optional<std::string> GetModuleFileName(const char* windowsName) {
     }
     path.resize(path.size() * 2);
   }
+}
+
+}  // namespace
+
+std::vector<std::string> ModuleFileNames(const char* windowsName) {
+  if (!windowsName || !*windowsName || std::strpbrk(windowsName, "\\/")) return {};
+  return {windowsName};  // here a module's name is its file name
+}
+
+std::optional<std::string> GetModuleFileName(const char* windowsName) {
+  if (ModuleFileNames(windowsName).empty()) {
+    SetLastError(kErrorInvalidParameter);
+    return std::nullopt;
+  }
+  // By name, as the loader knows it (any case); no reference is taken on the module.
+  const HMODULE module = ::GetModuleHandleA(windowsName);
+  if (!module) return std::nullopt;
+  return ModulePath(module);
+}
+
+std::optional<std::string> GetProgramFileName() { return ModulePath(nullptr); }
+
+void* system::OpenModule(const char* path, std::string* why) {
+  // The module's own folder first for the modules it needs (aacenc32.dll beside aac.dll).
+  const HMODULE module = ::LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  if (!module && why) *why = ErrorMeaning(GetLastError());
+  return reinterpret_cast<void*>(module);
+}
+
+void system::CloseModule(void* handle) { ::FreeLibrary(reinterpret_cast<HMODULE>(handle)); }
+
+void* system::FindModuleFunction(void* handle, const char* name) {
+  return reinterpret_cast<void*>(::GetProcAddress(reinterpret_cast<HMODULE>(handle), name));
 }
 
 }  // namespace platform

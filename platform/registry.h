@@ -1,4 +1,8 @@
-// The Windows registry's two hives the plug-in uses, kept as registry-editor export files:
+// The Windows registry's two hives the plug-in uses. On Windows these calls are the system's
+// registry (registry_win32.cpp): every value is set whole or not at all and seen at once by
+// every process; it reaches the disk when the system flushes the hive, so a crash of the
+// machine (not of the program) can lose the latest changes. On Linux the stand-in keeps them
+// as registry-editor export files:
 // HKEY_CURRENT_USER in $XDG_CONFIG_HOME/quarn-registry/user.reg (default ~/.config/...),
 // HKEY_LOCAL_MACHINE in /etc/quarn-registry/system.reg; QUARN_REGISTRY_DIR puts both in one
 // folder. A process parses a hive once and again only when the file changed (its identity,

@@ -1,5 +1,6 @@
-// File versions of modules: a shared library carries one as an ELF note (QUARN_FILE_VERSION,
-// or quarn_file_version() in cmake/FileVersion.cmake), and it is read back from the file.
+// File versions of modules, stamped by quarn_file_version() in cmake/FileVersion.cmake and read
+// back from the file: on Linux an ELF note (QUARN_FILE_VERSION), on Windows the VERSIONINFO
+// resource, read by the system's version library.
 #pragma once
 
 #include <cstdint>
@@ -48,7 +49,8 @@ struct FixedFileInfo {
 QUARN_PLATFORM_API uint32_t GetFileVersionInfoSize(const char* fileName, uint32_t* handle);
 // Copies the version block into data (at least the size above, else kErrorInsufficientBuffer).
 QUARN_PLATFORM_API bool GetFileVersionInfo(const char* fileName, uint32_t handle, uint32_t size, void* data);
-// "\\" gives the block's FixedFileInfo; anything else is not found (false, *length 0).
+// "\\" gives the block's FixedFileInfo; on Linux anything else is not found (false, *length 0),
+// on Windows the system answers the other queries of a version block too.
 QUARN_PLATFORM_API bool VerQueryValue(const void* block, const char* subBlock, void** buffer, uint32_t* length);
 
 }  // namespace platform
