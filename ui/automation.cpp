@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "ui/modal_run.h"
+#include "ui/window_peer.h"
 
 namespace ui {
 namespace automation {
@@ -59,6 +60,11 @@ std::vector<Dialog*> OpenDialogs() {
 
 Window* Find(int id) {
   return OpenRuns().empty() ? nullptr : OpenRuns().back()->dialog().GetDlgItem(id);
+}
+
+void* NativeHandle(const Window* window) {
+  const WindowPeer* peer = window ? WindowPeer::Of(*window) : nullptr;
+  return peer ? peer->NativeHandle() : nullptr;
 }
 
 bool Click(Window* control) {

@@ -63,6 +63,9 @@ QUARN_UI_API void Post(std::function<void()> task, int delayMs = 0);
 QUARN_UI_API std::vector<Dialog*> OpenDialogs();
 /// The first control of the innermost open dialog with this id, or null.
 QUARN_UI_API Window* Find(int id);
+/// The system's window of a shown dialog or control (its HWND with the Win32 back end), for
+/// tools that look at real windows; null headless, with FLTK, or when it is not shown.
+QUARN_UI_API void* NativeHandle(const Window* window);
 
 // Acting as a user. Each returns false, doing nothing, when a user could not do it: the
 // control is missing, hidden, disabled, of the wrong kind, or its dialog is not running.

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <optional>
 
-#include "ui/fltk_display.h"
 #include "ui/modal_run.h"
+#include "ui/system_backend.h"
 
 namespace ui {
 namespace {
@@ -21,15 +21,15 @@ BackendKind CurrentBackend() {
   if (Forced()) return *Forced();
   if (const char* env = std::getenv("QUARN_UI")) {
     if (std::strcmp(env, "headless") == 0) return BackendKind::Headless;
-    if (std::strcmp(env, "fltk") == 0) return BackendKind::Fltk;
+    if (std::strcmp(env, "fltk") == 0 || std::strcmp(env, "win32") == 0) return SystemBackendKind();
   }
-  return DisplayAvailable() ? BackendKind::Fltk : BackendKind::Headless;
+  return DisplayAvailable() ? SystemBackendKind() : BackendKind::Headless;
 }
 
 void ForceBackend(BackendKind kind) { Forced() = kind; }
 
 Backend& SelectedBackend() {
-  return CurrentBackend() == BackendKind::Fltk ? FltkBackend() : HeadlessBackend();
+  return CurrentBackend() == BackendKind::Headless ? HeadlessBackend() : SystemBackend();
 }
 
 }  // namespace ui

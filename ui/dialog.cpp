@@ -71,11 +71,11 @@ Dialog::Dialog(DialogTemplate tmpl, std::string module)
 
 Dialog::~Dialog() = default;
 
-bool Dialog::Create() {
+bool Dialog::Create(Backend& backend) {
   if (!template_) template_ = LoadDialogTemplate(module_, templateId_);
   if (!template_) return false;
   const DialogTemplate& t = *template_;
-  baseUnits_ = BaseUnitsOf(t.font);
+  baseUnits_ = backend.UnitsOf(t.font);
   Rect client = MapDialogRect(Rect{0, 0, t.width, t.height});
   root_ = std::make_unique<Window>(ControlKind::Dialog, -1, t.caption, client,
                                    t.styles | style::kVisible);
@@ -117,7 +117,7 @@ int Dialog::DoModal() {
   Backend& backend = SelectedBackend();
   if (!backend.CanShow()) return -1;
   bool created = false;
-  Guarded([&] { created = Create(); });
+  Guarded([&] { created = Create(backend); });
   if (!created) {
     Destroy();
     return -1;

@@ -18,6 +18,7 @@
 
 namespace ui {
 
+class Backend;
 class DialogRun;
 
 /// Copies member values to controls (push) or controls to members (save) in UpdateData.
@@ -128,7 +129,7 @@ class QUARN_UI_API Dialog {
  private:
   friend class DialogRun;
   friend class Window;
-  bool Create();
+  bool Create(Backend& backend);
   void Destroy();
   void ControlAdded(Window* control);
   void ControlDestroying(Window* control);

@@ -25,10 +25,10 @@
 #include <utility>
 
 #include "ui/bmp.h"
-#include "ui/fltk_display.h"
 #include "ui/fltk_fonts.h"
 #include "ui/fltk_widgets.h"
 #include "ui/modal_run.h"
+#include "ui/system_backend.h"
 #include "ui/text_codec.h"
 #include "ui/window_peer.h"
 
@@ -669,7 +669,9 @@ bool DisplayAvailable() {
   return true;
 }
 
-Backend& FltkBackend() {
+BackendKind SystemBackendKind() { return BackendKind::Fltk; }
+
+Backend& SystemBackend() {
   static Fltk backend;
   return backend;
 }

@@ -126,6 +126,12 @@ int RunMessageBox(Dialog* owner, std::string_view text, std::string_view caption
     }
     if (result != 0) return result;
   }
+  DialogRun* ownerRun = owner ? DialogRun::Of(*owner) : nullptr;
+  Backend& backend = ownerRun ? ownerRun->backend() : SelectedBackend();
+  if (backend.CanShow()) {
+    int shown = backend.SystemMessageBox(owner, text, caption, type);
+    if (shown >= 0) return shown;
+  }
   const ButtonSet* set = &kButtonSets[0];
   for (const ButtonSet& s : kButtonSets)
     if (s.type == (type & MB_TYPEMASK)) set = &s;

@@ -1,8 +1,10 @@
 // Internal: a modal run in progress and the back ends that carry it out.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui/automation.h"
@@ -20,9 +22,11 @@ class DialogRun {
   Backend& backend() const { return backend_; }
   bool Ended() const { return ended_; }
   int Result() const { return result_; }
+  /// Also from another thread (a host ending a details dialog): the flags are atomic, and
+  /// the Win32 back end looks at them on a timer as well as after every message.
   void End(int result) {
-    ended_ = true;
     result_ = result;
+    ended_ = true;
   }
   /// Back-end data for this run (the FLTK window).
   void* data = nullptr;
@@ -32,8 +36,8 @@ class DialogRun {
  private:
   Dialog& dialog_;
   Backend& backend_;
-  bool ended_ = false;
-  int result_ = -1;
+  std::atomic<bool> ended_ = false;
+  std::atomic<int> result_ = -1;
 };
 
 /// The runs in progress, outermost first.
@@ -57,6 +61,15 @@ class Backend {
   /// A focus change made by code; the widgets follow.
   virtual void FocusChanged(DialogRun&, Window*) {}
   virtual void Post(std::function<void()> task, int delayMs) = 0;
+  /// The base units of a template font; a back end that draws with the system's fonts
+  /// measures them.
+  virtual BaseUnits UnitsOf(const Font& font) { return BaseUnitsOf(font); }
+  /// Shows a message box of the system's own and returns the button pressed (0 when it
+  /// cannot be shown); -1 when this back end runs message boxes as dialogs.
+  virtual int SystemMessageBox(Dialog* /*owner*/, std::string_view /*text*/, std::string_view /*caption*/,
+                               unsigned /*type*/) {
+    return -1;
+  }
   /// Drops tasks still pending when the outermost run ends.
   virtual void DropTasks() = 0;
 
@@ -68,7 +81,6 @@ class Backend {
 };
 
 Backend& HeadlessBackend();
-Backend& FltkBackend();
 /// The back end of CurrentBackend().
 Backend& SelectedBackend();
 

@@ -5,7 +5,7 @@
 //  - window.h           the window tree: controls and their state
 //  - dialog.h           the dialog class: handlers by id, OnOK/OnCancel, DoModal, message boxes
 //  - automation.h       for tests and hosts: see opening dialogs, read and drive controls
-//  - backend.h          headless or FLTK, chosen per process
+//  - backend.h          headless, or the system's windows (FLTK, Win32), chosen per process
 //
 // Texts are 8-bit ANSI in the process code page; the FLTK back end converts them to UTF-8
 // where it draws them.

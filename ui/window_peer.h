@@ -13,6 +13,8 @@ class WindowPeer {
   virtual void Update(Window& window, Aspect what) = 0;
   /// The window is being destroyed; the peer drops its widget and itself.
   virtual void Released(Window& window) = 0;
+  /// The system's window for it (an HWND with the Win32 back end), or null.
+  virtual void* NativeHandle() const { return nullptr; }
 
   static void Bind(Window& window, WindowPeer* peer) { window.peer_ = peer; }
   static WindowPeer* Of(const Window& window) { return window.peer_; }

@@ -1,5 +1,6 @@
 // The framework driven by automation as a user would, with each back end: the headless
-// instantiation is in ui_tests, the FLTK one (under Xvfb) in ui_gui_tests.
+// instantiation is in ui_tests, the FLTK one (under Xvfb) in ui_gui_tests, the Win32 one (under
+// Wine) in ui_win32_gui_tests.
 #include "tests/ui/framework_test.h"
 
 #include <memory>
@@ -17,10 +18,10 @@ using ui::automation::ScopedClient;
 using ui_test::TestDialog;
 namespace au = ui::automation;
 
-// Runs the test dialog with `act` as the whole of the user's part. With FLTK a dialog the
-// client leaves open would wait for a real user, so a late task ends it with -2.
+// Runs the test dialog with `act` as the whole of the user's part. In real windows a dialog
+// the client leaves open would wait for a real user, so a late task ends it with -2.
 int RunWith(TestDialog& dlg, std::function<void(ui::Dialog&)> act) {
-  bool real = ui::CurrentBackend() == ui::BackendKind::Fltk;
+  bool real = ui::CurrentBackend() != ui::BackendKind::Headless;
   ScopedClient client(Client{[act, real](ui::Dialog& d) {
                                act(d);
                                if (real) au::Post([&d] { d.EndDialog(-2); }, 5000);
@@ -215,6 +216,7 @@ TEST_P(FrameworkTest, MessageBoxAnsweredByTheClient) {
 }
 
 TEST_P(FrameworkTest, MessageBoxRunAsADialog) {
+  if (GetParam() == ui::BackendKind::Win32) GTEST_SKIP() << "the system's own message boxes (win32_gui_test.cpp)";
   struct Case {
     unsigned type;
     int click;  // 0: leave it open

@@ -1,0 +1,175 @@
+// The Win32 back end in real dialogs of the system's dialog manager (in the Windows build,
+// under Wine on a virtual desktop): the framework cases through automation, keys through the
+// dialog manager, the system's message boxes answered through their window handles, a run
+// ended from another thread, and a screenshot of the test dialog.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/common/win32_screenshot.h"
+#include "tests/ui/framework_test.h"
+#include "tests/ui/test_dialog.h"
+#include "ui/ui.h"
+
+#include <windows.h>
+// The framework's own names for these.
+#undef IDOK
+#undef IDCANCEL
+#undef IDYES
+#undef IDNO
+#undef MB_YESNO
+#undef MB_ICONQUESTION
+#undef MessageBox
+#undef SetDlgItemText
+
+namespace {
+
+namespace au = ui::automation;
+using ui_test::TestDialog;
+
+INSTANTIATE_TEST_SUITE_P(Win32, FrameworkTest, ::testing::Values(ui::BackendKind::Win32));
+
+class Win32Gui : public ::testing::Test {
+ protected:
+  void SetUp() override { ui::ForceBackend(ui::BackendKind::Win32); }
+  std::vector<std::string> log;
+};
+
+HWND Handle(const ui::Window* w) { return static_cast<HWND>(au::NativeHandle(w)); }
+
+bool Logged(const std::vector<std::string>& log, const std::string& entry) {
+  return std::find(log.begin(), log.end(), entry) != log.end();
+}
+
+TEST_F(Win32Gui, KeysGoThroughTheDialogManager) {
+  TestDialog dlg(log);
+  HWND focusAfterTab = nullptr;
+  bool shot = false;
+  au::ScopedClient client(au::Client{[&](ui::Dialog& d) {
+                                       au::Post([&d] { d.EndDialog(-2); }, 20000);
+                                       ASSERT_TRUE(au::Focus(d.GetDlgItem(30)));
+                                       HWND edit = Handle(d.GetDlgItem(30));
+                                       ASSERT_NE(edit, nullptr);
+                                       log.clear();
+                                       // Queued as a keyboard would queue them: the dialog
+                                       // manager's loop takes them after this returns.
+                                       for (char c : std::string("4a5")) PostMessageA(edit, WM_CHAR, c, 1);
+                                       PostMessageA(edit, WM_KEYDOWN, VK_TAB, 1);
+                                       au::Post([&] {
+                                         focusAfterTab = GetFocus();
+                                         shot = ui_test::Screenshot(d, "ui-test-dialog-win32");
+                                         // Enter on the read-only edit: the default button.
+                                         PostMessageA(GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+                                       }, 300);
+                                     },
+                                     {}});
+  EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+  EXPECT_EQ(dlg.editMember, "45") << "the edit takes digits only";
+  EXPECT_TRUE(Logged(log, "change 30"));
+  EXPECT_TRUE(Logged(log, "kill 30")) << "Tab moved the focus on";
+  EXPECT_NE(focusAfterTab, nullptr);
+  EXPECT_EQ(log.back(), "ok");
+  EXPECT_TRUE(shot);
+}
+
+TEST_F(Win32Gui, SystemMessageBoxAnsweredThroughItsWindow) {
+  TestDialog dlg(log);
+  int answer = 0;
+  std::string caption, text;
+  bool shot = false;
+  au::ScopedClient client(au::Client{[&](ui::Dialog& d) {
+                                       au::Post([&] {
+                                         HWND box = FindWindowA("#32770", "Question");
+                                         if (!box) return;
+                                         char buffer[128] = {};
+                                         GetWindowTextA(box, buffer, sizeof buffer);
+                                         caption = buffer;
+                                         for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+                                           GetClassNameA(c, buffer, sizeof buffer);
+                                           if (lstrcmpiA(buffer, "Static") != 0) continue;
+                                           GetWindowTextA(c, buffer, sizeof buffer);
+                                           if (*buffer) text = buffer;
+                                         }
+                                         shot = ui_test::ScreenshotWindow(box, "ui-message-box-win32");
+                                         SendMessageA(GetDlgItem(box, ui::IDNO), BM_CLICK, 0, 0);
+                                       }, 300);
+                                       answer = d.MessageBox("Keep the changes?", "Question",
+                                                             ui::MB_YESNO | ui::MB_ICONQUESTION);
+                                       d.EndDialog(ui::IDOK);
+                                     },
+                                     {}});
+  EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+  EXPECT_EQ(answer, ui::IDNO);
+  EXPECT_EQ(caption, "Question");
+  EXPECT_EQ(text, "Keep the changes?");
+  EXPECT_TRUE(shot);
+}
+
+TEST_F(Win32Gui, EndedFromAnotherThread) {
+  TestDialog dlg(log);
+  std::thread host;
+  au::ScopedClient client(au::Client{[&](ui::Dialog& d) {
+                                       au::Post([&d] { d.EndDialog(-2); }, 20000);
+                                       host = std::thread([&d] {
+                                         std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                                         d.EndDialog(ui::IDCANCEL);
+                                       });
+                                     },
+                                     {}});
+  EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+  host.join();
+  EXPECT_FALSE(Logged(log, "cancel")) << "ended, not cancelled through OnCancel";
+}
+
+TEST_F(Win32Gui, ControlsAreRealWindowsOfTheirClass) {
+  TestDialog dlg(log);
+  au::ScopedClient client(au::Client{[&](ui::Dialog& d) {
+                                       HWND root = Handle(d.Root());
+                                       ASSERT_NE(root, nullptr);
+                                       char buffer[64] = {};
+                                       GetWindowTextA(root, buffer, sizeof buffer);
+                                       EXPECT_STREQ(buffer, "Test dialog");
+                                       RECT client{};
+                                       GetClientRect(root, &client);
+                                       EXPECT_EQ(client.right, d.Root()->ClientRect().right);
+                                       EXPECT_EQ(client.bottom, d.Root()->ClientRect().bottom);
+                                       for (ui::Window* w : d.Root()->Children()) {
+                                         HWND h = Handle(w);
+                                         ASSERT_NE(h, nullptr);
+                                         GetClassNameA(h, buffer, sizeof buffer);
+                                         EXPECT_EQ(lstrcmpiA(buffer, w->ClassName()), 0) << w->Id();
+                                         EXPECT_EQ(GetParent(h), root);
+                                         if (w->Id() != -1) {
+                                           EXPECT_EQ(GetDlgCtrlID(h), w->Id());
+                                         }
+                                         RECT r{};
+                                         GetWindowRect(h, &r);
+                                         MapWindowPoints(nullptr, root, reinterpret_cast<POINT*>(&r), 2);
+                                         EXPECT_EQ(r.left, w->GetRect().left) << w->Id();
+                                         EXPECT_EQ(r.top, w->GetRect().top) << w->Id();
+                                       }
+                                       // Code changes reach the windows.
+                                       d.SetDlgItemText(30, "77");
+                                       GetWindowTextA(Handle(d.GetDlgItem(30)), buffer, sizeof buffer);
+                                       EXPECT_STREQ(buffer, "77");
+                                       d.CheckDlgButton(13, 1);
+                                       EXPECT_EQ(SendMessageA(Handle(d.GetDlgItem(13)), BM_GETCHECK, 0, 0), BST_CHECKED);
+                                       d.GetDlgItem(21)->SetCurSel(2);
+                                       EXPECT_EQ(SendMessageA(Handle(d.GetDlgItem(21)), CB_GETCURSEL, 0, 0), 2);
+                                       d.GetDlgItem(21)->AddItem("Delta");
+                                       EXPECT_EQ(SendMessageA(Handle(d.GetDlgItem(21)), CB_GETCOUNT, 0, 0), 4);
+                                       d.EnableDlgItem(40, false);
+                                       EXPECT_FALSE(IsWindowEnabled(Handle(d.GetDlgItem(40))));
+                                       d.ShowDlgItem(40, false);
+                                       EXPECT_FALSE(IsWindowVisible(Handle(d.GetDlgItem(40))));
+                                       d.EndDialog(ui::IDOK);
+                                     },
+                                     {}});
+  EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+}
+
+}  // namespace
