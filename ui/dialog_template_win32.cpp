@@ -1,8 +1,8 @@
-#include "ui/win32_template.h"
+#include "ui/dialog_template_win32.h"
 
 #include <string>
 
-#include "ui/win32_api.h"
+#include "ui/system_headers_win32.h"
 
 namespace ui::win32 {
 namespace {

@@ -15,10 +15,10 @@
 
 #include "ui/modal_run.h"
 #include "ui/system_backend.h"
-#include "ui/win32_template.h"
+#include "ui/dialog_template_win32.h"
 #include "ui/window_peer.h"
 
-#include "ui/win32_api.h"
+#include "ui/system_headers_win32.h"
 
 namespace ui {
 namespace {
