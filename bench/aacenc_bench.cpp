@@ -1,12 +1,11 @@
 // Benchmark of the encoder library: the time to encode the music-like (and the speech-like)
-// signal at 128 kbit/s LC against `ffmpeg -c:a aac` with the same coder in the same run, and
-// the bit rates that the constant and variable modes give on the reference signals.
+// signal at LC 128 kbit/s and HE 64 kbit/s stereo through the library, through a bare FDK
+// loop with the same settings, and with `ffmpeg -c:a aac` (its native encoder, LC only, at the
+// same rate) in the same run; then the bit rates the constant and variable modes give on the
+// reference signals.
 //
 // aacenc_bench [minutes]   (default 10, 0 for the tables alone; they use 30-second signals)
 #include "bench/bench_args.h"
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -20,6 +19,9 @@
 #include <vector>
 
 #include "bench/aacenc_bench.h"
+#include "bench/fdk_loop.h"
+#include "bench/programs.h"
+#include "bench/recorded_music.h"
 #include "bench/signals.h"
 
 namespace {
@@ -27,16 +29,10 @@ namespace {
 using quarn::aacenc_bench::EncodeOptions;
 using quarn::aacenc_bench::EncodeSignal;
 using quarn::aacenc_bench::KbitPerSecond;
+using quarn::bench::Timing;
 using quarn::signals::Pcm;
 
 constexpr int kRounds = 3;
-
-/// Wall-clock and CPU seconds of one run.
-struct Timing {
-  double wall = 0, cpu = 0;
-};
-
-double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; }
 
 double ProcessCpuSeconds() {
   timespec t{};
@@ -55,64 +51,52 @@ Timing TimeHere(Job job) {
   return t;
 }
 
-/// Runs a program and times it, its CPU time from the kernel's account of the child; a
-/// negative wall time when it cannot run or fails.
-Timing TimeProgram(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return {-1, 0};
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {-1, 0};
-  return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-          Seconds(usage.ru_utime) + Seconds(usage.ru_stime)};
-}
+Timing Best(const Timing& a, const Timing& b) { return {std::min(a.wall, b.wall), std::min(a.cpu, b.cpu)}; }
 
-void CompareWithFfmpeg(const char* name, const Pcm& pcm) {
+void CompareWithPeers(const char* name, const Pcm& pcm, bool he, int32_t kbps) {
   const std::filesystem::path base = std::filesystem::temp_directory_path() / ("aacenc_bench_" + std::to_string(getpid()));
   const std::filesystem::path raw = base.string() + ".raw", aac = base.string() + ".aac";
   FILE* f = std::fopen(raw.c_str(), "wb");
   const bool written = f != nullptr && std::fwrite(pcm.samples.data(), sizeof(int16_t), pcm.samples.size(), f) ==
                                            pcm.samples.size();
   if (f != nullptr) std::fclose(f);
-  std::printf("Encoding %.1f min of the %s signal, 44100 Hz stereo, LC 128 kbit/s, two-loop coder\n",
-              static_cast<double>(pcm.frames()) / pcm.sampleRate / 60, name);
-  std::printf("  (best of %d interleaved rounds; ffmpeg reads the same PCM from a file)\n", kRounds);
-  double kbps = 0;
-  Timing library{1e300, 1e300}, ffmpeg{1e300, 1e300};
+  std::printf("Encoding %.1f min of the %s signal, %d Hz stereo, %s %d kbit/s, afterburner on\n",
+              static_cast<double>(pcm.frames()) / pcm.sampleRate / 60, name, pcm.sampleRate, he ? "HE" : "LC", kbps);
+  std::printf("  (best of %d interleaved rounds; ffmpeg reads the same PCM from a file and codes LC)\n", kRounds);
+  EncodeOptions o;
+  o.profile = he ? 5 : 4;
+  o.bitRate = kbps;
+  double libraryKbps = 0, bareKbps = 0;
+  Timing library{1e300, 1e300}, bare{1e300, 1e300}, ffmpeg{1e300, 1e300};
   bool ffmpegRan = written;
   for (int round = 0; round < kRounds; ++round) {
-    const Timing here = TimeHere([&] {
-      auto e = EncodeSignal(pcm, EncodeOptions{});
-      kbps = KbitPerSecond(e, pcm);
+    library = Best(library, TimeHere([&] {
+      auto e = EncodeSignal(pcm, o);
+      libraryKbps = KbitPerSecond(e, pcm);
       return e.opened;
-    });
-    library = {std::min(library.wall, here.wall), std::min(library.cpu, here.cpu)};
+    }));
+    bare = Best(bare, TimeHere([&] {
+      const int64_t bytes = quarn::bench::BareFdkEncode(pcm, he, kbps);
+      bareKbps = static_cast<double>(bytes) * 8 / (static_cast<double>(pcm.frames()) / pcm.sampleRate) / 1000;
+      return bytes >= 0;
+    }));
     if (!ffmpegRan) continue;
-    const Timing there = TimeProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "s16le", "-ar", "44100", "-ac",
-                                      "2", "-i", raw.string(), "-c:a", "aac", "-aac_coder", "twoloop", "-b:a", "128k",
-                                      "-f", "adts", aac.string()});
+    const Timing there = quarn::bench::RunFfmpegAac(raw.string(), pcm.sampleRate, pcm.channels, kbps, aac.string());
     ffmpegRan = there.wall >= 0;
-    ffmpeg = {std::min(ffmpeg.wall, there.wall), std::min(ffmpeg.cpu, there.cpu)};
+    ffmpeg = Best(ffmpeg, there);
   }
-  // Its rate without the 7-byte ADTS header of every frame.
   std::error_code error;
-  const double adtsBytes = static_cast<double>(std::filesystem::file_size(aac, error));
-  const double frames = std::ceil(static_cast<double>(pcm.frames()) / 1024) + 1;
-  const double ffmpegKbps = (adtsBytes - 7 * frames) * 8 / (static_cast<double>(pcm.frames()) / pcm.sampleRate) / 1000;
   std::filesystem::remove(raw);
   std::filesystem::remove(aac, error);
-  std::printf("  library   %8.2f s wall  %8.2f s CPU  (%.2f kbit/s)\n", library.wall, library.cpu, kbps);
+  std::printf("  library   %8.2f s wall  %8.2f s CPU  (%.2f kbit/s)\n", library.wall, library.cpu, libraryKbps);
+  std::printf("  bare FDK  %8.2f s wall  %8.2f s CPU  (%.2f kbit/s)\n", bare.wall, bare.cpu, bareKbps);
+  std::printf("  ratio library / bare FDK: %.3f wall, %.3f CPU\n", library.wall / bare.wall, library.cpu / bare.cpu);
   if (!ffmpegRan) {
     std::printf("  ffmpeg    failed to run\n\n");
     return;
   }
-  std::printf("  ffmpeg    %8.2f s wall  %8.2f s CPU  (%.2f kbit/s)\n", ffmpeg.wall, ffmpeg.cpu, ffmpegKbps);
-  std::printf("  ratio library / ffmpeg: %.3f wall, %.3f CPU  (goal: at most 1.05)\n\n", library.wall / ffmpeg.wall,
-              library.cpu / ffmpeg.cpu);
+  std::printf("  ffmpeg    %8.2f s wall  %8.2f s CPU\n", ffmpeg.wall, ffmpeg.cpu);
+  std::printf("  ratio library / ffmpeg: %.3f wall, %.3f CPU\n\n", library.wall / ffmpeg.wall, library.cpu / ffmpeg.cpu);
   std::fflush(stdout);
 }
 
@@ -143,17 +127,44 @@ std::string PromiseText(const quarn::aacenc_bench::VbrPromise& p, double kbps) {
   return text;
 }
 
+/// The recorded tracks at `rate`, read once per rate.
+const std::vector<std::pair<std::string, Pcm>>& Recorded(int32_t rate) {
+  static std::vector<std::pair<int32_t, std::vector<std::pair<std::string, Pcm>>>> byRate;
+  for (const auto& [r, tracks] : byRate)
+    if (r == rate) return tracks;
+  byRate.emplace_back(rate, quarn::bench::RecordedMusic(kTableSeconds, rate));
+  return byRate.back().second;
+}
+
+/// The average rate (kbit/s) of `o` over the recorded tracks at `rates`; 0 without them.
+double RecordedRate(const EncodeOptions& o, const std::vector<int32_t>& rates) {
+  double sum = 0;
+  int count = 0;
+  for (int32_t rate : rates) {
+    for (const auto& [name, pcm] : Recorded(rate)) {
+      sum += KbitPerSecond(EncodeSignal(pcm, o), pcm);
+      ++count;
+    }
+  }
+  return count ? sum / count : 0;
+}
+
 void VbrTable(bool he) {
-  std::printf("Variable bit rate, %s, stereo: average of music and speech, %.0f s each (kbit/s)\n",
-              he ? "HE" : "LC", kTableSeconds);
-  std::printf("  level name          two-loop  promise               fast coder  promise\n");
+  std::printf("Variable bit rate, %s, stereo (kbit/s): average of music-like and speech-like, and of three\n"
+              "recorded tracks, %.0f s each\n", he ? "HE" : "LC", kTableSeconds);
+  std::printf("  level name          quality 9 promise               quality 6  promise               recorded  promise\n");
   const auto& promises = he ? quarn::aacenc_bench::kHePromises : quarn::aacenc_bench::kLcPromises;
   for (int level = 0; level < 8; ++level) {
     const auto& p = promises[level];
-    const double thorough = quarn::aacenc_bench::VbrProgramRate(he, level, kTableSeconds, 9);
+    const double high = quarn::aacenc_bench::VbrProgramRate(he, level, kTableSeconds, 9);
     const double fast = quarn::aacenc_bench::VbrProgramRate(he, level, kTableSeconds, 6);
-    std::printf("  %d     %-12s  %6.1f    %-20s  %6.1f     %s\n", level, p.name, thorough,
-                PromiseText(p, thorough).c_str(), fast, PromiseText(p, fast).c_str());
+    EncodeOptions o;
+    o.profile = he ? 5 : 4;
+    o.vbrMode = level + 3;
+    const double recorded = RecordedRate(o, quarn::aacenc_bench::VbrRates(he, level));
+    std::printf("  %d     %-12s  %6.1f    %-20s  %6.1f     %-20s  %6.1f    %s\n", level, p.name, high,
+                PromiseText(p, high).c_str(), fast, PromiseText(p, fast).c_str(), recorded,
+                PromiseText(p, recorded).c_str());
     std::fflush(stdout);
   }
   std::printf("  (LC levels 0 and 1 at 24000 and 32000 Hz, the others at 44100 and 48000 Hz)\n\n");
@@ -165,12 +176,13 @@ void CbrTable() {
     int32_t bitRate;
   };
   static const Row kRows[] = {{5, 32}, {5, 48}, {5, 64}, {5, 80}, {4, 96}, {4, 128}, {4, 192}, {4, 256}, {4, 320}};
-  std::printf("Constant bit rate, stereo, two-loop coder: rate per signal, %.0f s each (kbit/s)\n", kTableSeconds);
+  std::printf("Constant bit rate, stereo, afterburner on: rate per signal, %.0f s each (kbit/s)\n", kTableSeconds);
   for (const Row& r : kRows) {
     EncodeOptions o;
     o.profile = r.profile;
     o.bitRate = r.bitRate;
-    std::printf("  %s %3d: %s\n", r.profile == 5 ? "HE" : "LC", r.bitRate, RatesBySignal(o, {44100, 48000}).c_str());
+    std::printf("  %s %3d: %s recorded@44100 %.1f\n", r.profile == 5 ? "HE" : "LC", r.bitRate,
+                RatesBySignal(o, {44100, 48000}).c_str(), RecordedRate(o, {44100}));
     std::fflush(stdout);
   }
   std::printf("\n");
@@ -181,8 +193,12 @@ void CbrTable() {
 int main(int argc, char** argv) {
   const double minutes = quarn::bench::MinutesArg(argc, argv, 1, 10, 0, "aacenc_bench [MINUTES] (0: only the bit-rate tables)");
   if (minutes > 0) {
-    CompareWithFfmpeg("music-like", quarn::signals::MusicLike(44100, minutes * 60));
-    CompareWithFfmpeg("speech-like", quarn::signals::SpeechLike(44100, minutes * 60));
+    const Pcm music = quarn::signals::MusicLike(44100, minutes * 60);
+    const Pcm speech = quarn::signals::SpeechLike(44100, minutes * 60);
+    CompareWithPeers("music-like", music, false, 128);
+    CompareWithPeers("music-like", music, true, 64);
+    CompareWithPeers("speech-like", speech, false, 128);
+    CompareWithPeers("speech-like", speech, true, 64);
   }
   VbrTable(false);
   VbrTable(true);

@@ -1,12 +1,11 @@
-// Benchmark of a whole export through the plug-in: CreateEncoder, Write in 64 KiB blocks,
-// Close (with its finishing steps) on the music-like signal, against `ffmpeg -c:a aac` at the
-// same bit rate and coder into MP4, in the same run. The encoder library fed the same frames
-// directly is timed too, so that what the export adds around it shows on its own.
+// Benchmark of a whole export through the plug-in (CreateEncoder, Write in 64 KiB blocks,
+// Close with its finishing steps) on the music-like signal, at LC 128 kbit/s and HE 64 kbit/s
+// stereo, against a bare FDK loop with the same settings (what the export adds around the
+// encoder) and `ffmpeg -c:a aac` at the same rate into MP4 (its native encoder, LC only), all
+// in the same run.
 //
 // export_bench [minutes]   (default 10)
 #include "bench/bench_args.h"
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,75 +17,52 @@
 #include <string>
 #include <vector>
 
+#include "bench/fdk_loop.h"
+#include "bench/plugin_export.h"
+#include "bench/programs.h"
 #include "bench/signals.h"
-#include "aacenc/aacenc32.h"
-#include "export/aac_file_encoder.h"
 #include "host/host_object.h"
-#include "host/ref.h"
 #include "host/session.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 3;
-constexpr size_t kBlock = 64 * 1024;
 
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-// Wall seconds of one export through the plug-in at 128 kbit/s LC, the thorough coder.
-double ExportThroughPlugin(host::Session& session, const std::vector<int16_t>& pcm, const std::string& path) {
-  quarn::PcmFormat format{44100, 16, 2};
-  const Clock::time_point start = Clock::now();
-  host::Ref<quarn::IAudioFile> file;
-  if (!session.EncoderFactory()->CreateEncoder(file.out(), &format, nullptr) || !file) return -1;
-  auto access = host::QueryRef<quarn::IEncoderAccess>(file.get());
-  auto& settings = static_cast<quarn::AacFileEncoder*>(access->GetEncoder())->settings;
-  settings.vbrMode = 0;
-  settings.bitRate = 128;
-  settings.aacProfile = quarn::kProfileLc;
-  settings.codecQuality = 1;
-  settings.sampleRate = 0;
-  auto stream = host::QueryRef<quarn::IStreamSession>(file.get());
-  auto sink = host::QueryRef<quarn::IPcmSink>(file.get());
-  if (!file->SetFileName(path.c_str(), nullptr) || !stream->Open(nullptr)) return -1;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(pcm.data());
-  const size_t size = pcm.size() * 2;
-  for (size_t done = 0; done < size; done += kBlock)
-    if (!sink->Write(bytes + done, static_cast<uint32_t>(std::min(kBlock, size - done)), 0, nullptr)) return -1;
-  if (!stream->Close(nullptr)) return -1;
-  return Since(start);
-}
-
-// Wall seconds of the encoder library alone on the same frames (the thorough coder, quality 9).
-double EncodeWithLibraryAlone(const std::vector<int16_t>& pcm) {
-  static const char kEmpty[] = "";
-  const Clock::time_point start = Clock::now();
-  AacEncStream* stream = aacStreamOpen32(0, 0, 44100, 128, 2, 0, 0, 4, 0, 15500, 0, 9, 0, 0, kEmpty, kEmpty, kEmpty,
-                                         kAacEncContractVersion);
-  if (!stream) return -1;
-  std::vector<uint8_t> out(kAacEncMaxAccessUnitBytes);
-  constexpr size_t kFrameValues = 1024 * 2;
-  for (size_t at = 0; at + kFrameValues <= pcm.size(); at += kFrameValues) {
-    uint32_t bytes = 0;
-    aacStreamEncodeFrame32(stream, pcm.data() + at, out.data(), kFrameValues, &bytes);
+void Compare(host::Session& session, const quarn::signals::Pcm& pcm, const std::string& raw,
+             const std::filesystem::path& dir, bool he, int32_t kbps) {
+  std::printf("%s %d kbit/s stereo, afterburner on\n", he ? "HE" : "LC", kbps);
+  quarn::bench::ExportSettings x;
+  x.profile = he ? quarn::kProfileHe : quarn::kProfileLc;
+  x.kbps = kbps;
+  const std::string ours = (dir / "plugin.mp4").string(), theirs = (dir / "ffmpeg.mp4").string();
+  double plugin = 1e300, bare = 1e300, ffmpeg = 1e300;
+  for (int round = 0; round < kRounds; ++round) {  // interleaved, best of each
+    Clock::time_point start = Clock::now();
+    const bool exported = quarn::bench::ExportThroughPlugin(session, pcm.samples, 44100, 2, x, ours);
+    const double a = Since(start);
+    start = Clock::now();
+    const bool encoded = quarn::bench::BareFdkEncode(pcm, he, kbps) >= 0;
+    const double b = Since(start);
+    const double c = quarn::bench::RunFfmpegAac(raw, 44100, 2, kbps, theirs).wall;
+    if (!exported || !encoded || c < 0) {
+      std::fprintf(stderr, "a run failed (plug-in %d, bare FDK %d, ffmpeg %.2f)\n", exported, encoded, c);
+      return;
+    }
+    plugin = std::min(plugin, a);
+    bare = std::min(bare, b);
+    ffmpeg = std::min(ffmpeg, c);
   }
-  aacStreamClose32(stream);
-  aacStreamDestroy32(stream);
-  return Since(start);
-}
-
-double RunFfmpeg(const std::string& raw, const std::string& out) {
-  std::vector<std::string> args = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "s16le", "-ar", "44100", "-ac", "2",
-                                   "-i", raw, "-c:a", "aac", "-aac_coder", "twoloop", "-b:a", "128k", out};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const Clock::time_point start = Clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? Since(start) : -1;
+  std::printf("  plug-in   %8.2f s wall  (%llu bytes)\n", plugin,
+              static_cast<unsigned long long>(std::filesystem::file_size(ours)));
+  std::printf("  bare FDK  %8.2f s wall  (the same frames straight into FDK, nothing written)\n", bare);
+  std::printf("  ffmpeg    %8.2f s wall  (%llu bytes, LC)\n", ffmpeg,
+              static_cast<unsigned long long>(std::filesystem::file_size(theirs)));
+  std::printf("  ratio plug-in / bare FDK: %.3f  (goal: at most 1.08)\n", plugin / bare);
+  std::printf("  ratio plug-in / ffmpeg:   %.3f  (goal: at most 0.70)\n\n", plugin / ffmpeg);
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -97,7 +73,8 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   setenv("QUARN_REGISTRY_DIR", dir.c_str(), 1);
 
-  std::printf("export of %.1f minutes of the music-like signal, 44100 Hz stereo, LC 128 kbit/s\n", minutes);
+  std::printf("export of %.1f minutes of the music-like signal, 44100 Hz stereo (best of %d interleaved rounds;\n"
+              "ffmpeg reads the same PCM from a file)\n\n", minutes, kRounds);
   const quarn::signals::Pcm pcm = quarn::signals::MusicLike(44100, minutes * 60);
   const std::string raw = (dir / "source.raw").string();
   std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(pcm.samples.data()),
@@ -112,27 +89,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot load %s: %s\n", plugin.c_str(), error.c_str());
     return 1;
   }
-  double ours = 1e300, theirs = 1e300, library = 1e300;
-  for (int round = 0; round < kRounds; ++round) {  // interleaved, best of each
-    const double a = ExportThroughPlugin(*session, pcm.samples, (dir / "plugin.mp4").string());
-    const double b = RunFfmpeg(raw, (dir / "ffmpeg.mp4").string());
-    const double c = EncodeWithLibraryAlone(pcm.samples);
-    if (a < 0 || b < 0 || c < 0) {
-      std::fprintf(stderr, "a run failed (plug-in %.2f, ffmpeg %.2f, library %.2f)\n", a, b, c);
-      return 1;
-    }
-    ours = std::min(ours, a);
-    theirs = std::min(theirs, b);
-    library = std::min(library, c);
-  }
-  std::printf("  (best of %d interleaved rounds; ffmpeg reads the same PCM from a file)\n", kRounds);
-  std::printf("  plug-in  %8.2f s wall  (%llu bytes)\n", ours,
-              static_cast<unsigned long long>(std::filesystem::file_size(dir / "plugin.mp4")));
-  std::printf("  ffmpeg   %8.2f s wall  (%llu bytes)\n", theirs,
-              static_cast<unsigned long long>(std::filesystem::file_size(dir / "ffmpeg.mp4")));
-  std::printf("  library  %8.2f s wall  (the same frames straight into the encoder library)\n", library);
-  std::printf("  ratio plug-in / ffmpeg: %.3f  (goal: at most 1.05)\n", ours / theirs);
-  std::printf("  ratio plug-in / library alone: %.3f  (what the export adds)\n", ours / library);
+  Compare(*session, pcm, raw, dir, false, 128);
+  Compare(*session, pcm, raw, dir, true, 64);
   session.reset();
   std::filesystem::remove_all(dir);
   return 0;

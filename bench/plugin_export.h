@@ -1,0 +1,69 @@
+// A whole export through the plug-in as a host runs it (CreateEncoder, Write in 64 KiB blocks,
+// Close with its finishing steps), and reading a file back through the plug-in's reader.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "export/aac_file_encoder.h"
+#include "host/reader_handle.h"
+#include "host/ref.h"
+#include "host/session.h"
+
+namespace quarn::bench {
+
+struct ExportSettings {
+  int32_t profile = kProfileLc;
+  int32_t kbps = 128;  // constant bit rate
+  int32_t codecQuality = 1;  // the dialog's "High": the library's afterburner
+};
+
+/// Exports interleaved 16-bit `pcm` into `path`; false when a step fails.
+inline bool ExportThroughPlugin(host::Session& session, const std::vector<int16_t>& pcm, uint32_t rate,
+                                uint32_t channels, const ExportSettings& x, const std::string& path) {
+  constexpr size_t kBlock = 64 * 1024;
+  PcmFormat format{rate, 16, channels};
+  host::Ref<IAudioFile> file;
+  if (!session.EncoderFactory()->CreateEncoder(file.out(), &format, nullptr) || !file) return false;
+  auto access = host::QueryRef<IEncoderAccess>(file.get());
+  auto& settings = static_cast<AacFileEncoder*>(access->GetEncoder())->settings;
+  settings.vbrMode = 0;
+  settings.bitRate = x.kbps;
+  settings.aacProfile = x.profile;
+  settings.codecQuality = x.codecQuality;
+  settings.sampleRate = 0;
+  auto stream = host::QueryRef<IStreamSession>(file.get());
+  auto sink = host::QueryRef<IPcmSink>(file.get());
+  if (!file->SetFileName(path.c_str(), nullptr) || !stream->Open(nullptr)) return false;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(pcm.data());
+  const size_t size = pcm.size() * 2;
+  for (size_t done = 0; done < size; done += kBlock)
+    if (!sink->Write(bytes + done, static_cast<uint32_t>(std::min(kBlock, size - done)), 0, nullptr)) return false;
+  return stream->Close(nullptr);
+}
+
+/// Every sample the plug-in's reader gives for `path`, and its channel count; empty on failure.
+inline std::vector<int16_t> ReadThroughPlugin(host::Session& session, const std::string& path, uint32_t* channels) {
+  host::ReaderHandle reader;
+  std::string error;
+  std::vector<int16_t> pcm;
+  if (!reader.Create(session, path, &error) || !reader.session->Open(nullptr)) return pcm;
+  PcmFormat format{};
+  reader.pcm->GetFormat(&format);
+  *channels = format.channels;
+  std::vector<int16_t> block(16384);
+  for (;;) {
+    uint32_t got = 0, state = 0;
+    IStatus* status = nullptr;
+    const bool ok = reader.pcm->Read(block.data(), static_cast<int32_t>(block.size() * 2), &got, &state, &status);
+    if (status) status->Release();
+    pcm.insert(pcm.end(), block.begin(), block.begin() + got / 2);
+    if (!ok || got == 0) break;
+  }
+  reader.session->Close(nullptr);
+  return pcm;
+}
+
+}  // namespace quarn::bench
