@@ -3,19 +3,20 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 
 namespace slotcheck {
 
 /// Who gets the object: the stack (QueryInterface, AddRef, Release and the non-delegating
-/// slots) or ECX (every other slot).
-enum class Convention { Stdcall, MemberCall };
+/// slots) or ECX (every other slot); an exported function gets none and removes nothing.
+enum class Convention { Stdcall, MemberCall, C };
 
 struct SlotCall {
   void* slot;
   void* object;
-  uint32_t memberCall;
+  uint32_t convention;
   uint32_t argCount;
   const uint32_t* args;
   uint32_t eax, edx;
@@ -42,22 +43,28 @@ struct SlotOutcome {
   }
 };
 
-/// Slot `slot` of the table of interface pointer `object`, with 32-bit argument words `args`.
-inline SlotOutcome Call(void* object, int slot, Convention convention, std::initializer_list<uint32_t> args) {
+/// Calls `function` with `object` (none for Convention::C) and 32-bit argument words `args`.
+inline SlotOutcome CallFunction(void* function, void* object, Convention convention, const uint32_t* args,
+                                size_t count) {
   SlotCall c{};
-  c.slot = (*static_cast<void***>(object))[slot];
+  c.slot = function;
   c.object = object;
-  c.memberCall = convention == Convention::MemberCall;
-  c.argCount = uint32_t(args.size());
-  c.args = args.begin();
+  c.convention = uint32_t(convention);
+  c.argCount = uint32_t(count);
+  c.args = args;
   CallSlot(&c);
   SlotOutcome out;
   out.eax = c.eax;
   out.edx = c.edx;
   out.removed = c.removed;
-  out.expected = int32_t(4 * args.size() + (convention == Convention::Stdcall ? 4 : 0));
+  out.expected = convention == Convention::C ? 0 : int32_t(4 * count + (convention == Convention::Stdcall ? 4 : 0));
   out.calleeSaved = c.calleeSaved != 0;
   return out;
+}
+
+/// Slot `slot` of the table of interface pointer `object`, with 32-bit argument words `args`.
+inline SlotOutcome Call(void* object, int slot, Convention convention, std::initializer_list<uint32_t> args) {
+  return CallFunction((*static_cast<void***>(object))[slot], object, convention, args.begin(), args.size());
 }
 
 /// A pointer as one argument word.

@@ -14,24 +14,29 @@ using slotcheck::Call;
 using slotcheck::Convention;
 using slotcheck::Word;
 
-void* LoadFixture(const char* name) {
-  const std::string path = std::string(QUARN_BUILD_DIR) + "/tests/" + name;
-  HMODULE module = LoadLibraryA(path.c_str());
-  if (!module) return nullptr;
-  auto get = reinterpret_cast<void* (*)()>(reinterpret_cast<void*>(GetProcAddress(module, "FixtureObject")));
-  return get ? get() : nullptr;
+HMODULE LoadFixture(const char* name) {
+  return LoadLibraryA((std::string(QUARN_BUILD_DIR) + "/tests/" + name).c_str());
 }
 
 struct Outcomes {
-  slotcheck::SlotOutcome query, addRef, release, five, wide, seek, nothing;
+  slotcheck::SlotOutcome query, addRef, release, five, wide, seek, nothing, sum;
 };
 
-Outcomes CallEverySlot(void* object) {
+Outcomes CallEverySlot(HMODULE module) {
+  Outcomes o;
+  void* get = reinterpret_cast<void*>(GetProcAddress(module, "FixtureObject"));
+  void* sum = reinterpret_cast<void*>(GetProcAddress(module, "FixtureSum"));
+  if (!get || !sum) {
+    ADD_FAILURE() << "the fixture lacks its exports";
+    return o;
+  }
+  const uint32_t terms[2] = {40, 2};
+  o.sum = slotcheck::CallFunction(sum, nullptr, Convention::C, terms, 2);
+  void* object = slotcheck::CallFunction(get, nullptr, Convention::C, nullptr, 0).Pointer();
   static const char kPath[] = "C:\\x.mp4";
   void* out = reinterpret_cast<void*>(1);
   void* status = reinterpret_cast<void*>(1);
   uint32_t iid[4] = {};  // writable: the mismatched QueryInterface stores through it
-  Outcomes o;
   o.query = Call(object, 0, Convention::Stdcall, {Word(iid), Word(&out)});
   o.addRef = Call(object, 1, Convention::Stdcall, {});
   o.release = Call(object, 2, Convention::Stdcall, {});
@@ -43,11 +48,12 @@ Outcomes CallEverySlot(void* object) {
 }
 
 TEST(SlotCheck, SlotsDeclaredWithTheMacrosKeepTheContract) {
-  void* object = LoadFixture("slot-fixture.dll");
-  ASSERT_NE(object, nullptr);
-  const Outcomes o = CallEverySlot(object);
-  for (const auto* s : {&o.query, &o.addRef, &o.release, &o.five, &o.wide, &o.seek, &o.nothing})
-    EXPECT_TRUE(s->Kept()) << "slot " << (s - &o.query) << ": " << s->Describe();
+  HMODULE module = LoadFixture("slot-fixture.dll");
+  ASSERT_NE(module, nullptr);
+  const Outcomes o = CallEverySlot(module);
+  for (const auto* s : {&o.query, &o.addRef, &o.release, &o.five, &o.wide, &o.seek, &o.nothing, &o.sum})
+    EXPECT_TRUE(s->Kept()) << "call " << (s - &o.query) << ": " << s->Describe();
+  EXPECT_EQ(o.sum.eax, 42u);
   EXPECT_EQ(o.query.expected, 12);
   EXPECT_EQ(o.five.expected, 20);
   EXPECT_EQ(o.seek.expected, 12);
@@ -61,15 +67,17 @@ TEST(SlotCheck, SlotsDeclaredWithTheMacrosKeepTheContract) {
 }
 
 TEST(SlotCheck, MismatchedDeclarationsAreCaught) {
-  void* object = LoadFixture("slot-fixture-mismatch.dll");
-  ASSERT_NE(object, nullptr);
-  const Outcomes o = CallEverySlot(object);
-  // QueryInterface as a member call takes only its two arguments off; the C convention
-  // takes none.
+  HMODULE module = LoadFixture("slot-fixture-mismatch.dll");
+  ASSERT_NE(module, nullptr);
+  const Outcomes o = CallEverySlot(module);
+  // QueryInterface as a member call takes only its two arguments off; a slot in the C
+  // convention takes none; an export in the stdcall convention takes its own.
   EXPECT_FALSE(o.query.Kept());
   EXPECT_EQ(o.query.removed, 8);
   EXPECT_FALSE(o.five.Kept());
   EXPECT_EQ(o.five.removed, 0);
+  EXPECT_FALSE(o.sum.Kept());
+  EXPECT_EQ(o.sum.removed, 8);
   for (const auto* s : {&o.addRef, &o.release, &o.wide, &o.seek, &o.nothing}) EXPECT_TRUE(s->Kept()) << s->Describe();
 }
 

@@ -8,7 +8,9 @@
 #ifdef QUARN_SLOT_MISMATCH
 #define FIXTURE_IDENTITY_CALL QUARN_THISCALL  // object in ECX instead of on the stack
 #define FIXTURE_FIVE_CALL __attribute__((cdecl))  // the caller removes the arguments
+#define FIXTURE_EXPORT_CALL QUARN_STDCALL               // an export that removes its own
 #else
+#define FIXTURE_EXPORT_CALL
 #define FIXTURE_IDENTITY_CALL QUARN_STDCALL
 #define FIXTURE_FIVE_CALL QUARN_THISCALL
 #endif
@@ -51,3 +53,6 @@ Fixture fixture;
 }  // namespace
 
 extern "C" __attribute__((dllexport)) void* FixtureObject() { return static_cast<Shapes*>(&fixture); }
+
+// Exported by its plain name in both builds (the .def file), like the plug-in's two exports.
+extern "C" uint32_t FIXTURE_EXPORT_CALL FixtureSum(uint32_t a, uint32_t b) { return a + b; }

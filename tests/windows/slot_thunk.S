@@ -1,12 +1,13 @@
 // Calls one interface slot the way a 32-bit Windows host does and records what the slot did
 // to the stack: a stdcall slot gets the object as its first stack argument, a member-call
-// slot gets it in ECX; both must remove exactly their stack arguments. The thunk keeps its
+// slot gets it in ECX; both must remove exactly their stack arguments. An exported function
+// (the C convention) gets no object and leaves its arguments to the caller. The thunk keeps its
 // own frame, so a slot that removes too much or too little cannot take the test down with it.
 //
 //   struct SlotCall {             offset
 //     void* slot;                  0
 //     void* object;                4
-//     uint32_t memberCall;         8   0: object on the stack, else in ECX
+//     uint32_t convention;         8   0: object on the stack, 1: in ECX, 2: no object
 //     uint32_t argCount;          12   32-bit words of arguments besides the object
 //     const uint32_t* args;       16
 //     uint32_t eax, edx;          20, 24  the result
@@ -32,8 +33,9 @@ _CallSlot:
 1:      push dword ptr [edx + ecx * 4 - 4]
         dec ecx
         jnz 1b
-2:      cmp dword ptr [eax + 8], 0
-        jne 3f
+2:      cmp dword ptr [eax + 8], 1
+        je 3f
+        ja 4f
         push dword ptr [eax + 4]
         jmp 4f
 3:      mov ecx, [eax + 4]
