@@ -1,13 +1,8 @@
 #include "host/details_extension.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cstdio>
 
 #include "host/clipboard.h"
-
-extern char** environ;
 
 namespace host {
 namespace {
@@ -20,16 +15,6 @@ std::string FolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Starts the desktop's file manager on `folder`; no shell is involved.
-bool OpenFolder(const std::string& folder) {
-  std::string program = "xdg-open";
-  char* argv[] = {program.data(), const_cast<char*>(folder.c_str()), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 }  // namespace
 
 int32_t DetailsButton::QueryInterface(const quarn::Guid* iid, void** out) {

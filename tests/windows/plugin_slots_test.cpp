@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <algorithm>
@@ -271,7 +272,13 @@ std::string TempFolder() {
 class PluginSlots : public ::testing::Test {
  protected:
   void SetUp() override {
-    static HMODULE module = LoadLibraryA((std::string(QUARN_BUILD_DIR) + "/aac.dll").c_str());
+    // As a host loads a plug-in: its own folder searched first for the aacenc32.dll beside it.
+    // The loader finds that folder by the last backslash.
+    static HMODULE module = [] {
+      std::string path = std::string(QUARN_BUILD_DIR) + "/aac.dll";
+      std::replace(path.begin(), path.end(), '/', '\\');
+      return LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    }();
     ASSERT_NE(module, nullptr) << "aac.dll did not load: error " << GetLastError();
     getPrimary_ = reinterpret_cast<void*>(GetProcAddress(module, "QUARN_PLUGIN_GetPrimaryAudioObject"));
     ready_ = reinterpret_cast<void*>(GetProcAddress(module, "QUARN_PLUGIN_ReadyToFinish"));
@@ -335,6 +342,8 @@ class PluginSlots : public ::testing::Test {
   void ExpectAllKept() {
     for (const std::string& b : log_.broken) ADD_FAILURE() << b;
     EXPECT_GT(log_.calls, 0);
+    RecordProperty("slot_calls", log_.calls);
+    std::printf("%d calls checked\n", log_.calls);
   }
 
   void* getPrimary_ = nullptr;
