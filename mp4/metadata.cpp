@@ -4,6 +4,7 @@ namespace mp4 {
 namespace {
 
 // ID3v1 genres 0-79, then the extensions every tag reader knows (80-191).
+// clang-format off
 constexpr std::string_view kGenres[] = {
     "Blues", "Classic Rock", "Country", "Dance", "Disco", "Funk", "Grunge", "Hip-Hop", "Jazz",
     "Metal", "New Age", "Oldies", "Other", "Pop", "R&B", "Rap", "Reggae", "Rock", "Techno",
@@ -37,6 +38,7 @@ constexpr std::string_view kGenres[] = {
     "Audio Theatre", "Neue Deutsche Welle", "Podcast", "Indie Rock", "G-Funk", "Dubstep",
     "Garage Rock", "Psybient",
 };
+// clang-format on
 static_assert(std::size(kGenres) == 192);
 
 }  // namespace
