@@ -225,22 +225,31 @@ Result<void> WriteOptimized(const Reader::Impl& r, const std::string& path, Outp
   return out.Sync();
 }
 
-}  // namespace
-
-Result<void> Optimize(const std::string& path) {
+// Writes the rewritten file beside `path`; `temp` receives its name. The reader, and with it
+// the open file, is gone when this returns: Windows replaces no file that is open.
+Result<void> WriteOptimizedBeside(const std::string& path, std::string& temp) {
   MP4_TRY_ASSIGN(Reader reader, Reader::Open(path));
   const Reader::Impl& r = ReaderAccess::Of(reader);
   if (!r.topLevelComplete) return Error::Invalid("the file ends inside a box; not rewritten");
-  std::string temp;
   MP4_TRY_ASSIGN(OutputFile out, OutputFile::CreateBeside(path, temp));
   Result<void> written = WriteOptimized(r, path, out);
   if (written.ok()) written = out.Close();
-  if (written.ok() && !platform::MoveFileReplacing(temp.c_str(), path.c_str()))
-    written = Error::Io(platform::GetLastError(), "cannot rename " + temp + " over " + path);
   if (!written.ok()) {
     (void)out.Close();
     platform::DeleteFile(temp.c_str());
-    return written;
+  }
+  return written;
+}
+
+}  // namespace
+
+Result<void> Optimize(const std::string& path) {
+  std::string temp;
+  MP4_TRY(WriteOptimizedBeside(path, temp));
+  if (!platform::MoveFileReplacing(temp.c_str(), path.c_str())) {
+    Error error = Error::Io(platform::GetLastError(), "cannot rename " + temp + " over " + path);
+    platform::DeleteFile(temp.c_str());
+    return error;
   }
   return {};
 }

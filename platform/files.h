@@ -58,7 +58,8 @@ class QUARN_PLATFORM_API File {
 
 // Moves the file `from` over `to` in one step: `to` is the old file or the new one, never
 // missing or half written, also after a crash; the move itself is on the disk when this
-// returns. Both must be in the same folder (or at least on the same volume).
+// returns. Both must be in the same folder (or at least on the same volume). On Windows neither
+// may be open, also not for reading: the system replaces no open file (kErrorAccessDenied).
 QUARN_PLATFORM_API bool MoveFileReplacing(const char* from, const char* to);
 
 // Size in bytes of a file (not a folder).
