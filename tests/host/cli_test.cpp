@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -490,4 +491,40 @@ TEST_F(Cli, InstalledHostEncodesAndDecodes) {
   EXPECT_EQ(ReadMono(Path("elsewhere/in.wav")).size(), ReadMono(Path("in.wav")).size());
   auto version = mp4test::Run(installed + "--version");
   EXPECT_NE(version.output.find(prefix + "/bin/../lib/quarn/aac.so"), std::string::npos) << version.output;
+}
+
+// Adding audio to an existing video file happens in the file itself (the plug-in keeps the
+// video); without --mux-video the file is an existing output like any other.
+TEST_F(Cli, MuxVideoAddsToTheVideoFileInPlace) {
+  MakeInput(Path("in.wav"), 2, "");
+  mp4test::MakeVideoFile(Path("video.mp4"), 2, false);
+  auto refused = Host("encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("video.mp4")) + " --preset 6");
+  EXPECT_EQ(refused.status, 1) << refused.output;
+  auto mixed = Host("encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("video.mp4")) + " --preset 6 --mux-video");
+  ASSERT_EQ(mixed.status, 0) << mixed.output;
+  EXPECT_EQ(mp4test::ProbeStream(Path("video.mp4"), 0)["codec_type"], "video");
+  EXPECT_EQ(mp4test::ProbeStream(Path("video.mp4"), 1)["codec_type"], "audio");
+  EXPECT_EQ(Leftovers(Path("")), "");
+}
+
+// Ctrl-C stops the encode and leaves neither the output nor its temporary folder.
+TEST_F(Cli, InterruptedEncodeLeavesNothing) {
+  const std::string in = Path("long.wav"), out = Path("long.mp4");
+  MakeInput(in, 240, "");
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl(kHost.c_str(), kHost.c_str(), "encode", in.c_str(), "-o", out.c_str(), "--preset", "6",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  usleep(700 * 1000);
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  // Caught, it exits 130; before the handler is in place the signal ends it outright.
+  EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 130) || (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT))
+      << status;
+  EXPECT_FALSE(Exists(out));
+  EXPECT_EQ(Leftovers(Path("")), "");
 }
