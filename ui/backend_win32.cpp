@@ -1,8 +1,13 @@
 // The Win32 back end: each modal run is a real dialog of the system's dialog manager, made by
-// DialogBoxIndirectParamA from the window tree turned into an in-memory template. Code changes
+// DialogBoxIndirectParamW from the window tree turned into an in-memory template. Code changes
 // reach the controls through their peers; the controls' notifications come back through
 // WM_COMMAND into the same tree and handlers as with the other back ends. Automation acts
 // through the window handles, as the dialog manager and a user's input would.
+//
+// The tree's texts are ANSI in the process code page, which a host may have set apart from
+// the system's (platform/codepage.h); the A functions would read them in the system's alone,
+// so they reach the windows converted, as UTF-16. Where the two code pages agree that is what
+// the A functions do.
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -13,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "ui/modal_run.h"
 #include "ui/system_backend.h"
 #include "ui/dialog_template_win32.h"
@@ -73,7 +79,7 @@ class Win32Run {
   HWND owner = nullptr;
   std::unordered_map<HWND, Peer*> peers;
   Peer* rootPeer = nullptr;
-  std::map<std::tuple<std::string, int, bool>, HFONT> fonts;  // fonts other than the dialog's
+  std::map<std::tuple<std::string, int, bool>, HFONT> fonts;  // the controls' fonts
   bool endSent = false;
   bool destroyingControl = false;  // the focus the system moves meanwhile is not the user's
 
@@ -111,15 +117,20 @@ LOGFONTA LogFontOf(const Font& font) {
   lf.lfHeight = -MulDiv(font.pointSize, GetDeviceCaps(screen, LOGPIXELSY), 72);
   ReleaseDC(nullptr, screen);
   lf.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
-  lf.lfCharSet = DEFAULT_CHARSET;
+  // The character set of the process code page, so a face with its characters is chosen.
+  CHARSETINFO charset{};
+  const uintptr_t codePage = platform::GetAnsiCodePage();
+  lf.lfCharSet = TranslateCharsetInfo(reinterpret_cast<DWORD*>(codePage), &charset, TCI_SRCCODEPAGE)
+                     ? static_cast<BYTE>(charset.ciCharset)
+                     : DEFAULT_CHARSET;
   lf.lfQuality = PROOF_QUALITY;
   std::strncpy(lf.lfFaceName, font.face.c_str(), LF_FACESIZE - 1);
   return lf;
 }
 
+// The dialog manager makes the template's font for the system's code page; the controls get
+// one for the process code page, the one the base units were measured with.
 HFONT Win32Run::FontFor(const Font& font) {
-  const Font& dialogFont = dialog().Root()->GetFont();
-  if (font == dialogFont && hwnd) return reinterpret_cast<HFONT>(SendMessageA(hwnd, WM_GETFONT, 0, 0));
   auto key = std::make_tuple(font.face, font.pointSize, font.bold);
   if (auto it = fonts.find(key); it != fonts.end()) return it->second;
   LOGFONTA lf = LogFontOf(font);
@@ -153,12 +164,15 @@ HBITMAP BitmapFromFile(const std::vector<uint8_t>& file) {
   return bitmap;
 }
 
+using win32::FromSystemText;
+using win32::ToSystemText;
+
 std::string WindowText(HWND hwnd) {
-  int n = GetWindowTextLengthA(hwnd);
-  std::string text(static_cast<size_t>(std::max(n, 0)) + 1, '\0');
-  n = GetWindowTextA(hwnd, text.data(), static_cast<int>(text.size()));
+  int n = GetWindowTextLengthW(hwnd);
+  std::wstring text(static_cast<size_t>(std::max(n, 0)) + 1, L'\0');
+  n = GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()));
   text.resize(static_cast<size_t>(std::max(n, 0)));
-  return text;
+  return FromSystemText(text);
 }
 
 Peer::Peer(Win32Run& run, Window& window, HWND hwnd) : run_(run), window_(window), hwnd_(hwnd) {
@@ -199,7 +213,7 @@ void Peer::ApplyText() {
   // cursor stays where it is while the user types.
   if (WindowText(hwnd_) == window_.Text()) return;
   applying_ = true;
-  SetWindowTextA(hwnd_, window_.Text().c_str());
+  SetWindowTextW(hwnd_, ToSystemText(window_.Text()).c_str());
   applying_ = false;
 }
 
@@ -209,8 +223,8 @@ void Peer::ApplyItems() {
   applying_ = true;
   SendMessageA(hwnd_, combo ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0);
   for (int i = 0; i < window_.ItemCount(); ++i) {
-    std::string text = window_.ItemText(i);
-    SendMessageA(hwnd_, combo ? CB_INSERTSTRING : LB_INSERTSTRING, static_cast<WPARAM>(-1),
+    std::wstring text = ToSystemText(window_.ItemText(i));
+    SendMessageW(hwnd_, combo ? CB_INSERTSTRING : LB_INSERTSTRING, static_cast<WPARAM>(-1),
                  reinterpret_cast<LPARAM>(text.c_str()));
   }
   applying_ = false;
@@ -520,8 +534,9 @@ class Win32 final : public Backend {
 
   void Loop(DialogRun& run) override {
     Win32Run* wr = RunOf(&run);
-    INT_PTR shown = DialogBoxIndirectParamA(GetModuleHandleA(nullptr),
-                                            reinterpret_cast<LPCDLGTEMPLATEA>(wr->dialogTemplate.data()),
+    // A Unicode dialog, so its caption keeps characters outside the system's code page.
+    INT_PTR shown = DialogBoxIndirectParamW(GetModuleHandleW(nullptr),
+                                            reinterpret_cast<LPCDLGTEMPLATEW>(wr->dialogTemplate.data()),
                                             wr->owner, DialogProc, reinterpret_cast<LPARAM>(wr));
     if (shown == -1 && !run.Ended()) run.End(-1);
     if (!run.Ended()) run.End(IDCANCEL);
@@ -540,10 +555,11 @@ class Win32 final : public Backend {
     Win32Run* wr = RunOf(&run);
     if (!wr || !wr->hwnd) return;
     Rect r = control.GetRect();
-    HWND made = CreateWindowExA(win32::ControlExStyle(control), win32::SystemClass(control.Kind()),
-                                control.Text().c_str(), win32::ControlStyle(control), r.left, r.top, r.Width(),
+    const std::wstring className = ToSystemText(win32::SystemClass(control.Kind()));
+    HWND made = CreateWindowExW(win32::ControlExStyle(control), className.c_str(),
+                                ToSystemText(control.Text()).c_str(), win32::ControlStyle(control), r.left, r.top, r.Width(),
                                 r.Height(), wr->hwnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(control.Id() & 0xFFFF)),
-                                GetModuleHandleA(nullptr), nullptr);
+                                GetModuleHandleW(nullptr), nullptr);
     if (!made) return;
     // Last in the window list, as in the tree: the tab order follows it.
     SetWindowPos(made, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -561,8 +577,8 @@ class Win32 final : public Backend {
   BaseUnits UnitsOf(const Font& font) override {
     // As the dialog manager measures a template's font: the average width of the alphabet
     // and the cell height.
-    static std::map<std::tuple<std::string, int, bool>, BaseUnits> measured;
-    auto key = std::make_tuple(font.face, font.pointSize, font.bold);
+    static std::map<std::tuple<std::string, int, bool, uint32_t>, BaseUnits> measured;
+    auto key = std::make_tuple(font.face, font.pointSize, font.bold, platform::GetAnsiCodePage());
     if (auto it = measured.find(key); it != measured.end()) return it->second;
     LOGFONTA lf = LogFontOf(font);
     HFONT made = CreateFontIndirectA(&lf);
@@ -584,8 +600,7 @@ class Win32 final : public Backend {
   int SystemMessageBox(Dialog* owner, std::string_view text, std::string_view caption, unsigned type) override {
     Win32Run* ownerRun = owner ? RunOf(DialogRun::Of(*owner)) : Innermost();
     HWND ownerWindow = ownerRun && ownerRun->hwnd ? ownerRun->hwnd : GetActiveWindow();
-    std::string body(text), title(caption);
-    int answer = ::MessageBoxA(ownerWindow, body.c_str(), title.c_str(), type);
+    int answer = ::MessageBoxW(ownerWindow, ToSystemText(text).c_str(), ToSystemText(caption).c_str(), type);
     EndFinishedRuns();
     return answer;
   }
@@ -615,7 +630,7 @@ class Win32 final : public Backend {
     if (!peer) return Backend::Type(edit, text);
     ::SetFocus(peer->hwnd());
     SendMessageA(peer->hwnd(), EM_SETSEL, 0, -1);
-    SendMessageA(peer->hwnd(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessageW(peer->hwnd(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(ToSystemText(text).c_str()));
     // Typing what is already there changes nothing the edit would report; the tree does.
     if (edit.Text() != text) edit.SetText(text);
   }

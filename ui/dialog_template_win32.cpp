@@ -3,6 +3,7 @@
 #include <string>
 
 #include "ui/system_headers_win32.h"
+#include "ui/text_codec.h"
 
 namespace ui::win32 {
 namespace {
@@ -13,14 +14,7 @@ short ToUnits(int pixels, int unitsPerBase, int base) {
 }
 
 void AppendText(std::vector<uint16_t>& out, const std::string& ansi) {
-  if (!ansi.empty()) {
-    int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-    if (n > 0) {
-      std::wstring wide(static_cast<size_t>(n), L'\0');
-      MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), n);
-      for (wchar_t c : wide) out.push_back(static_cast<uint16_t>(c));
-    }
-  }
+  for (wchar_t c : ToSystemText(ansi)) out.push_back(static_cast<uint16_t>(c));
   out.push_back(0);
 }
 
@@ -49,6 +43,23 @@ uint16_t ClassAtom(ControlKind kind) {
 }
 
 }  // namespace
+
+std::wstring ToSystemText(std::string_view ansi) {
+  const std::string utf8 = AnsiToDisplay(ansi);
+  if (utf8.empty()) return {};
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  return wide;
+}
+
+std::string FromSystemText(std::wstring_view text) {
+  if (text.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), n, nullptr, nullptr);
+  return DisplayToAnsi(utf8);
+}
 
 const char* SystemClass(ControlKind kind) {
   // The same names the window tree reports.

@@ -79,6 +79,14 @@ bool ScreenshotWindow(void* window, const std::string& name) {
   HWND hwnd = static_cast<HWND>(window);
   if (!hwnd || !IsWindowVisible(hwnd)) return false;
   RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+  // What was painted may reach the screen a little later (Wine hands it to X when the thread
+  // next looks at its queue): look, without taking anything, and wait a moment, a few times.
+  GdiFlush();
+  for (int i = 0; i < 4; ++i) {
+    MSG message;
+    PeekMessageW(&message, nullptr, WM_NULL, WM_NULL, PM_NOREMOVE);
+    Sleep(40);
+  }
   RECT r{};
   GetWindowRect(hwnd, &r);
   const int w = r.right - r.left, h = r.bottom - r.top;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "tests/common/win32_screenshot.h"
 #include "tests/ui/framework_test.h"
 #include "tests/ui/test_dialog.h"
@@ -170,6 +171,67 @@ TEST_F(Win32Gui, ControlsAreRealWindowsOfTheirClass) {
                                      },
                                      {}});
   EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+}
+
+// Texts are ANSI in the process code page, whatever the system's is: a host of another
+// language sets its own, and the windows show the characters the bytes mean there.
+TEST_F(Win32Gui, TextsShowInTheProcessCodePage) {
+  struct Case {
+    uint32_t codePage;
+    const char* shot;
+    const wchar_t* caption;
+    const wchar_t* label;
+  } cases[] = {
+      {1252, "ui-texts-1252-win32", L"Dateieinzelheiten", L"Gr\u00f6\u00dfe"},
+      {932, "ui-texts-932-win32", L"\u30d5\u30a1\u30a4\u30eb\u306e\u8a73\u7d30", L"\u30bf\u30a4\u30c8\u30eb"},
+      {1251, "ui-texts-1251-win32", L"\u0421\u0432\u0435\u0434\u0435\u043d\u0438\u044f", L"\u041d\u0430\u0437\u0432\u0430\u043d\u0438\u0435"},
+  };
+  auto utf8 = [](const wchar_t* text) {
+    char buffer[256] = {};
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, buffer, sizeof buffer, nullptr, nullptr);
+    return std::string(buffer);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codePage);
+    ASSERT_TRUE(platform::SetAnsiCodePage(c.codePage));
+    const std::string caption = platform::Utf8ToAnsi(utf8(c.caption), c.codePage);
+    const std::string label = platform::Utf8ToAnsi(utf8(c.label), c.codePage);
+    std::wstring shownCaption, shownLabel, shownItem;
+    std::string itemBack;
+    bool shot = false;
+    TestDialog dlg(log);
+    au::ScopedClient client(au::Client{[&](ui::Dialog& d) {
+                                         d.Root()->SetText(caption);
+                                         ui::Window* text = nullptr;
+                                         for (ui::Window* w : d.Root()->Children())
+                                           if (w->Kind() == ui::ControlKind::Text) text = w;
+                                         ASSERT_NE(text, nullptr);
+                                         text->SetText(label);
+                                         d.GetDlgItem(20)->AddItem(label);
+                                         wchar_t buffer[128] = {};
+                                         GetWindowTextW(Handle(d.Root()), buffer, 128);
+                                         shownCaption = buffer;
+                                         GetWindowTextW(Handle(text), buffer, 128);
+                                         shownLabel = buffer;
+                                         SendMessageW(Handle(d.GetDlgItem(20)), CB_GETLBTEXT, 2, reinterpret_cast<LPARAM>(buffer));
+                                         shownItem = buffer;
+                                         // What a user picks comes back in the same bytes.
+                                         au::Select(d.GetDlgItem(20), 2);
+                                         itemBack = d.GetDlgItem(20)->ItemText(d.GetDlgItem(20)->CurSel());
+                                         au::Post([&] {
+                                           shot = ui_test::Screenshot(d, c.shot);
+                                           d.EndDialog(ui::IDOK);
+                                         }, 200);
+                                       },
+                                       {}});
+    EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+    EXPECT_EQ(shownCaption, c.caption);
+    EXPECT_EQ(shownLabel, c.label);
+    EXPECT_EQ(shownItem, c.label);
+    EXPECT_EQ(itemBack, label);
+    EXPECT_TRUE(shot);
+  }
+  platform::SetAnsiCodePage(platform::kCodePageWestern);
 }
 
 }  // namespace
