@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/last_error.h"
+#include "platform/registry_model.h"
 #include "platform/win32.h"
 
 // The system's registry. Keys are the system's handles: the system checks them, so a closed one
@@ -27,14 +28,9 @@ uint32_t Result(LSTATUS status) {
 // The subkey with empty components dropped, as on every system ("a\\\\b\\" is "a\\b").
 std::string KeyPath(const char* subkey) {
   std::string path;
-  for (const char* at = subkey ? subkey : ""; *at;) {
-    const char* end = std::strchr(at, '\\');
-    const size_t length = end ? size_t(end - at) : std::strlen(at);
-    if (length > 0) {
-      if (!path.empty()) path += '\\';
-      path.append(at, length);
-    }
-    at += length + (end ? 1 : 0);
+  for (const std::string& component : registry::SplitKeyPath(subkey ? subkey : "")) {
+    if (!path.empty()) path += '\\';
+    path += component;
   }
   return path;
 }
