@@ -37,10 +37,8 @@ bool IsVideoFile(const std::string& path) {
 }  // namespace
 
 std::string BaseName(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  const size_t dot = name.rfind('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  // The system's separators: "C:\\music\\a.wav" is "a" on Windows.
+  return fs::path(path).stem().string();
 }
 
 int PlanOutputs(const std::vector<std::string>& inputs, const std::string& output, const std::string& outDir,
