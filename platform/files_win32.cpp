@@ -8,17 +8,6 @@ namespace {
 
 HANDLE Handle(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-// A successful call may leave a note in the last-error value (CREATE_ALWAYS on an existing file
-// says ERROR_ALREADY_EXISTS); this layer changes it only when it fails.
-class KeepLastError {
- public:
-  KeepLastError() : saved_(::GetLastError()) {}
-  void Restore() const { ::SetLastError(saved_); }
-
- private:
-  DWORD saved_;
-};
-
 OVERLAPPED At(uint64_t offset) {
   OVERLAPPED overlapped{};
   overlapped.Offset = DWORD(offset);

@@ -11,14 +11,14 @@ namespace {
 
 // The full path of a loaded module (null: the program).
 std::optional<std::string> ModulePath(HMODULE module) {
-  const DWORD saved = ::GetLastError();
+  const KeepLastError kept;
   std::string path(MAX_PATH, '\0');
   while (true) {
     const DWORD length = ::GetModuleFileNameA(module, path.data(), DWORD(path.size()));
     if (length == 0) return std::nullopt;
     if (length < path.size()) {  // a name that filled the buffer may have been cut
       path.resize(length);
-      ::SetLastError(saved);
+      kept.Restore();
       return path;
     }
     if (path.size() >= 32768) {

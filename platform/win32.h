@@ -26,3 +26,19 @@
 #undef RegSetValue
 #undef SetEnvironmentVariable
 #undef VerQueryValue
+
+namespace platform {
+
+// A successful system call may leave a note in the last-error value (CREATE_ALWAYS on an
+// existing file says ERROR_ALREADY_EXISTS, a probe of a buffer's size says it was too small);
+// this layer changes the value only when it fails, so it puts back what was there before.
+class KeepLastError {
+ public:
+  KeepLastError() : saved_(::GetLastError()) {}
+  void Restore() const { ::SetLastError(saved_); }
+
+ private:
+  DWORD saved_;
+};
+
+}  // namespace platform
