@@ -49,12 +49,7 @@ int ParseDecode(const Args& args, DecodeOptions& o) {
   return 0;
 }
 
-std::string Minutes(uint64_t frames, uint32_t rate) {
-  const uint64_t s = rate ? frames / rate : 0;
-  char text[32];
-  std::snprintf(text, sizeof text, "%llu:%02llu", (unsigned long long)(s / 60), (unsigned long long)(s % 60));
-  return text;
-}
+std::string Minutes(uint64_t frames, uint32_t rate) { return FormatClock(rate ? double(frames / rate) : 0); }
 
 // Copies what the reader delivers into `out`; the frames written, or nothing after a
 // failure (printed).

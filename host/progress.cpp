@@ -6,9 +6,7 @@
 #include "host/terminal.h"
 
 namespace host {
-namespace {
-
-std::string Clock(double seconds) {
+std::string FormatClock(double seconds) {
   const long s = long(std::max(0.0, seconds));
   char text[32];
   if (s >= 3600)
@@ -17,8 +15,6 @@ std::string Clock(double seconds) {
     std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
   return text;
 }
-
-}  // namespace
 
 Progress::Progress(std::string label, uint64_t total, uint32_t unitsPerSecond)
     : Progress(std::move(label), total, unitsPerSecond, ErrorIsTerminal()) {}
@@ -39,10 +35,10 @@ std::string Progress::Line(const std::string& label, uint64_t done, uint64_t tot
   if (total) {
     const double fraction = std::min(1.0, double(done) / double(total));
     const double left = speed > 0 ? double(total - std::min(done, total)) / unitsPerSecond / speed : 0;
-    std::snprintf(stats, sizeof stats, " %3d%% %s %.1fx %s left", int(fraction * 100), Clock(elapsed).c_str(),
-                  speed, Clock(left).c_str());
+    std::snprintf(stats, sizeof stats, " %3d%% %s %.1fx %s left", int(fraction * 100), FormatClock(elapsed).c_str(),
+                  speed, FormatClock(left).c_str());
   } else {
-    std::snprintf(stats, sizeof stats, " %s done %s %.1fx", Clock(media).c_str(), Clock(elapsed).c_str(), speed);
+    std::snprintf(stats, sizeof stats, " %s done %s %.1fx", FormatClock(media).c_str(), FormatClock(elapsed).c_str(), speed);
   }
   // The last column stays free: a line that fills it makes some terminals wrap.
   const size_t width = size_t(std::max(columns - 1, 1));

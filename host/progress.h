@@ -10,6 +10,9 @@
 
 namespace host {
 
+/// A time as "m:ss", or "h:mm:ss" from an hour on.
+std::string FormatClock(double seconds);
+
 class Progress {
  public:
   /// `total` in the unit of Update (sample frames); 0 when unknown.
