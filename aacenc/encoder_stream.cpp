@@ -60,8 +60,12 @@ bool EncoderStream::Open() {
 
   // With SBR the encoder uses no noise substitution anyway.
   const int32_t aot = s.he ? kAotHe : (s.pns ? kAotLc : kAotLcNoPns);
-  const int32_t bitRate =
-      s.vbrLevel >= 0 ? VbrBitRatePerChannel(s.he, s.vbrLevel) * s.channels : s.bitRate;
+  int32_t bitRateMode = 0, bitRate = s.bitRate;
+  if (s.vbrLevel >= 0) {
+    const VbrLevel& level = VbrLevelFor(s.he, s.vbrLevel);
+    bitRateMode = level.encoderMode;
+    bitRate = level.bitRatePerChannel * s.channels;
+  }
   struct Param {
     AACENC_PARAM id;
     int64_t value;
@@ -74,11 +78,14 @@ bool EncoderStream::Open() {
       {AACENC_TRANSMUX, kTransportRaw},
       {AACENC_SIGNALING_MODE, kSignalingImplicit},
       {AACENC_AFTERBURNER, s.afterburner ? 1 : 0},
-      {AACENC_BITRATEMODE, 0},  // constant: see vbr_levels.cpp
-      {AACENC_BITRATE, bitRate},
+      {AACENC_BITRATEMODE, bitRateMode},
   };
   for (const Param& p : params) {
     if (aacEncoder_SetParam(handle, p.id, static_cast<UINT>(p.value)) != AACENC_OK) return false;
+  }
+  // A variable mode picks its own rate.
+  if (bitRateMode == 0 && aacEncoder_SetParam(handle, AACENC_BITRATE, static_cast<UINT>(bitRate)) != AACENC_OK) {
+    return false;
   }
   if (s.bandwidth > 0 && aacEncoder_SetParam(handle, AACENC_BANDWIDTH, static_cast<UINT>(s.bandwidth)) != AACENC_OK) {
     return false;

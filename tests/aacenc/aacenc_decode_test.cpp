@@ -143,6 +143,8 @@ TEST(AacEncDecode, ChannelsKeepTheirPlaces) {
     std::vector<Speaker> in, out;
   };
   const Case cases[] = {
+      {{FL}, {FL, FL}},  // FAAD2 gives mono as two equal channels
+      {{FL, FR}, {FL, FR}},
       {{FL, FR, FC}, {FC, FL, FR}},
       {{FL, FR, FC, BC}, {FC, FL, FR, BC}},
       {{FL, FR, FC, BL, BR}, {FC, FL, FR, BL, BR}},
@@ -163,8 +165,8 @@ TEST(AacEncDecode, ChannelsKeepTheirPlaces) {
     EncodeOptions o;
     o.bitRate = 64 * channels;
     const Decoded d = EncodeAndDecode(pcm, o);
-    ASSERT_EQ(d.pcm.channels, channels);
-    for (int k = 0; k < channels; ++k) EXPECT_NEAR(ToneFrequency(d.pcm, k, 12000, 24000), hz(c.out[static_cast<size_t>(k)]), 2.0) << "output " << k;
+    ASSERT_EQ(d.pcm.channels, static_cast<int>(c.out.size()));
+    for (int k = 0; k < d.pcm.channels; ++k) EXPECT_NEAR(ToneFrequency(d.pcm, k, 12000, 24000), hz(c.out[static_cast<size_t>(k)]), 2.0) << "output " << k;
   }
 }
 
