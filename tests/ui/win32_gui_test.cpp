@@ -52,6 +52,7 @@ TEST_F(Win32Gui, KeysGoThroughTheDialogManager) {
   bool shot = false;
   au::ScopedClient client(au::Client{[&](ui::Dialog& d) {
                                        au::Post([&d] { d.EndDialog(-2); }, 20000);
+                                       SetForegroundWindow(Handle(d.Root()));
                                        ASSERT_TRUE(au::Focus(d.GetDlgItem(30)));
                                        HWND edit = Handle(d.GetDlgItem(30));
                                        ASSERT_NE(edit, nullptr);
