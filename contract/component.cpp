@@ -34,7 +34,7 @@ bool Component::GetOuter(IUnknown** out) {
 }
 
 uint32_t Component::NonDelegatingAddRef() {
-  return uint32_t(platform::InterlockedIncrement(&refCount_));
+  return static_cast<uint32_t>(platform::InterlockedIncrement(&refCount_));
 }
 
 uint32_t Component::NonDelegatingRelease() {
@@ -43,7 +43,7 @@ uint32_t Component::NonDelegatingRelease() {
     delete this;
     return 0;
   }
-  return uint32_t(count);
+  return static_cast<uint32_t>(count);
 }
 
 }  // namespace quarn

@@ -41,9 +41,9 @@ namespace quarn {
 
 namespace detail {
 constexpr uint8_t HexDigit(char c) {
-  return c >= '0' && c <= '9'   ? uint8_t(c - '0')
-         : c >= 'A' && c <= 'F' ? uint8_t(c - 'A' + 10)
-                                : uint8_t(c - 'a' + 10);
+  return c >= '0' && c <= '9'   ? static_cast<uint8_t>(c - '0')
+         : c >= 'A' && c <= 'F' ? static_cast<uint8_t>(c - 'A' + 10)
+                                : static_cast<uint8_t>(c - 'a' + 10);
 }
 constexpr uint32_t Hex(const char* s, int digits) {
   uint32_t v = 0;
@@ -54,9 +54,9 @@ constexpr uint32_t Hex(const char* s, int digits) {
 
 /// Parses "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" at compile time.
 constexpr Guid GuidFromRegistryForm(const char (&s)[39]) {
-  Guid g{detail::Hex(s + 1, 8), uint16_t(detail::Hex(s + 10, 4)), uint16_t(detail::Hex(s + 15, 4)), {}};
+  Guid g{detail::Hex(s + 1, 8), static_cast<uint16_t>(detail::Hex(s + 10, 4)), static_cast<uint16_t>(detail::Hex(s + 15, 4)), {}};
   constexpr int kTail[8] = {20, 22, 25, 27, 29, 31, 33, 35};
-  for (int i = 0; i < 8; ++i) g.data4[i] = uint8_t(detail::Hex(s + kTail[i], 2));
+  for (int i = 0; i < 8; ++i) g.data4[i] = static_cast<uint8_t>(detail::Hex(s + kTail[i], 2));
   return g;
 }
 

@@ -16,8 +16,8 @@ namespace quarn {
 
 // Result codes of QueryInterface.
 inline constexpr int32_t kOk = 0;
-inline constexpr int32_t kNoInterface = int32_t(0x80004002u);
-inline constexpr int32_t kInvalidPointer = int32_t(0x80070057u);
+inline constexpr int32_t kNoInterface = static_cast<int32_t>(0x80004002u);
+inline constexpr int32_t kInvalidPointer = static_cast<int32_t>(0x80070057u);
 
 // The plug-in's own error codes, carried by status objects.
 inline constexpr uint32_t kErrorBadArgument = 0x80000001u;

@@ -23,12 +23,12 @@ int32_t StatusObject::QueryInterface(const Guid* iid, void** out) {
   return kOk;
 }
 
-uint32_t StatusObject::AddRef() { return uint32_t(platform::InterlockedIncrement(&refCount_)); }
+uint32_t StatusObject::AddRef() { return static_cast<uint32_t>(platform::InterlockedIncrement(&refCount_)); }
 
 uint32_t StatusObject::Release() {
   const int32_t count = platform::InterlockedDecrement(&refCount_);
   if (count == 0) delete this;
-  return uint32_t(count);
+  return static_cast<uint32_t>(count);
 }
 
 static void Report(IStatus** out, StatusObject::Kind kind, uint32_t value) {

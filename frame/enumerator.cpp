@@ -20,9 +20,9 @@ int32_t ComponentEnumerator::QueryInterface(const Guid* iid, void** out) {
   return kOk;
 }
 
-uint32_t ComponentEnumerator::AddRef() { return uint32_t(platform::InterlockedIncrement(&refCount_)); }
+uint32_t ComponentEnumerator::AddRef() { return static_cast<uint32_t>(platform::InterlockedIncrement(&refCount_)); }
 
-uint32_t ComponentEnumerator::Release() { return uint32_t(platform::InterlockedDecrement(&refCount_)); }
+uint32_t ComponentEnumerator::Release() { return static_cast<uint32_t>(platform::InterlockedDecrement(&refCount_)); }
 
 bool ComponentEnumerator::Init(IUnknown* host, IStatus** status) {
   ClearStatus(status);

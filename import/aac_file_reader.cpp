@@ -65,7 +65,7 @@ const char* AacFileReader::GetDescription() {
     const PcmFormat& f = CurrentFormat();
     char text[160];
     std::snprintf(text, sizeof text, "MPEG-4 AAC file, Sample rate: %d Hz, Channels: %d, Average Bit Rate: %d bps",
-                  int(f.sampleRate), int(f.channels), int(source_.averageBitRate));
+                  static_cast<int>(f.sampleRate), static_cast<int>(f.channels), static_cast<int>(source_.averageBitRate));
     try {
       description_ = text;
     } catch (const std::bad_alloc&) {
@@ -87,7 +87,7 @@ bool AacFileReader::Read(void* buffer, int32_t size, uint32_t* bytesRead, uint32
   }
   ClearStatus(status);
   *state = 0;
-  if (stream_ && stream_->Read(static_cast<uint8_t*>(buffer), uint32_t(size), *bytesRead) ==
+  if (stream_ && stream_->Read(static_cast<uint8_t*>(buffer), static_cast<uint32_t>(size), *bytesRead) ==
                      AacPcmStream::ReadResult::Delivered)
     return true;
   *bytesRead = 0;

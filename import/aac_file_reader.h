@@ -71,7 +71,7 @@ class AacFileReader final
 
   // IFrameCounter
   uint64_t QUARN_THISCALL GetPositionFrames() override;
-  int64_t QUARN_THISCALL GetFrameSize() override { return int32_t(Layout().bytesPerFrame); }
+  int64_t QUARN_THISCALL GetFrameSize() override { return static_cast<int32_t>(Layout().bytesPerFrame); }
   uint64_t QUARN_THISCALL GetLengthFrames() override;
 
   // IFileDetails (the dialog's slots in import/reader_details.cpp)

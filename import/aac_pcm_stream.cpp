@@ -30,7 +30,7 @@ PcmLayout LayoutOf(const SourceInfo& source) {
   PcmLayout layout;
   layout.bytesPerFrame = (f.bitsPerSample / 8) * f.channels;
   layout.totalPcmBytes = source.totalPcmBytes;
-  layout.bytesPerSecond = uint64_t(f.channels) * f.bitsPerSample * f.sampleRate / 8;
+  layout.bytesPerSecond = static_cast<uint64_t>(f.channels) * f.bitsPerSample * f.sampleRate / 8;
   layout.durationMs = layout.bytesPerSecond ? layout.totalPcmBytes * 1000 / layout.bytesPerSecond : 0;
   return layout;
 }
@@ -70,7 +70,7 @@ bool AacPcmStream::StartDecoding() {
   if (!file || !decoder_) return false;
   container_ = std::move(*file);
   const int32_t track = FindDecodableAudioTrack(*container_);
-  const mp4::TrackInfo* t = track == -1 ? nullptr : container_->TrackById(uint32_t(track));
+  const mp4::TrackInfo* t = track == -1 ? nullptr : container_->TrackById(static_cast<uint32_t>(track));
   if (!t || !t->decoderConfig) return false;
   track_ = t->id;
   timeScale_ = t->timeScale;
@@ -141,7 +141,7 @@ bool AacPcmStream::DecodeNextUnit() {
   // A span within one tick of the time scale of the decoded length is that scale's rounding,
   // and the whole unit is delivered: honouring it would drop frames inside the audio. A
   // shorter one (the end of the track) cuts the unit.
-  const uint64_t tick = timeScale_ == rate || timeScale_ == 0 ? 0 : (uint64_t(rate) + timeScale_ - 1) / timeScale_;
+  const uint64_t tick = timeScale_ == rate || timeScale_ == 0 ? 0 : (static_cast<uint64_t>(rate) + timeScale_ - 1) / timeScale_;
   const uint64_t frames = span + tick >= decoded ? decoded : span;
   // The trim never reaches past the unit: a target beyond its end delivers none of it.
   const uint64_t skip = std::min(trimFrames, frames);

@@ -27,8 +27,8 @@ constexpr int kDataFormatTabStop = 80;  // dialog units
 bool EqualsNoCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b) {
     char x = *a, y = *b;
-    if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
     if (x != y) return false;
   }
   return *a == *b;
@@ -149,7 +149,7 @@ void CFileDetailsDlg::AddExtraButtons(IDetailsExtension& extension) {
 
   // A host that reports more controls than a dialog can hold gets the first ones, rather
   // than a dialog that never opens.
-  extraButtonCount_ = std::clamp(extension.GetControlCount(), int32_t(0), kMaxExtraControls);
+  extraButtonCount_ = std::clamp(extension.GetControlCount(), static_cast<int32_t>(0), kMaxExtraControls);
   int lastBottom = 0;
   for (int32_t i = 0; i < extraButtonCount_; ++i) {
     IDetailsControl* control = nullptr;

@@ -57,14 +57,14 @@ uint64_t UnitsToFrames(uint64_t units, uint32_t timeScale, uint32_t rate) { retu
 uint64_t FramesToUnits(uint64_t frames, uint32_t timeScale, uint32_t rate) { return Rescale(frames, rate, timeScale); }
 
 int32_t FindFirstAudioTrack(const mp4::Reader& file) {
-  return WalkSoundTracks(file, [](const mp4::TrackInfo& t) { return std::optional<int32_t>(int32_t(t.id)); });
+  return WalkSoundTracks(file, [](const mp4::TrackInfo& t) { return std::optional<int32_t>(static_cast<int32_t>(t.id)); });
 }
 
 int32_t FindDecodableAudioTrack(const mp4::Reader& file) {
   return WalkSoundTracks(file, [](const mp4::TrackInfo& t) -> std::optional<int32_t> {
     if (!t.decoderConfig) return std::nullopt;
     mp4AudioSpecificConfig asc;
-    return ParseAudioSpecificConfig(*t.decoderConfig, asc) >= 0 ? int32_t(t.id) : -1;
+    return ParseAudioSpecificConfig(*t.decoderConfig, asc) >= 0 ? static_cast<int32_t>(t.id) : -1;
   });
 }
 
@@ -75,7 +75,7 @@ bool Probe(const std::string& path, SourceInfo& info) {
   if (!file) return false;
   const int32_t track = FindFirstAudioTrack(*file);
   if (track == -1) return false;
-  const mp4::TrackInfo* found = file->TrackById(uint32_t(track));
+  const mp4::TrackInfo* found = file->TrackById(static_cast<uint32_t>(track));
   assert(found && "FindFirstAudioTrack gives an id of the file");
   const mp4::TrackInfo& t = *found;
   if (!t.decoderConfig) {
@@ -88,7 +88,7 @@ bool Probe(const std::string& path, SourceInfo& info) {
   // channel configuration as stored, except that mono counts as stereo (parametric stereo).
   mp4AudioSpecificConfig asc;
   ParseAudioSpecificConfig(*t.decoderConfig, asc);
-  info.format.sampleRate = uint32_t(asc.samplingFrequency);
+  info.format.sampleRate = static_cast<uint32_t>(asc.samplingFrequency);
   info.format.bitsPerSample = 16;
   info.format.channels = asc.channelsConfiguration;
   // Every size of the stream is counted from these two; a source without them is refused.

@@ -19,7 +19,7 @@ class BitWriter {
   void Put(uint32_t value, int bits) {
     for (int i = bits - 1; i >= 0; --i) {
       if (used_ % 8 == 0) out_.push_back(0);
-      if ((value >> i) & 1) out_.back() |= uint8_t(0x80 >> (used_ % 8));
+      if ((value >> i) & 1) out_.back() |= static_cast<uint8_t>(0x80 >> (used_ % 8));
       ++used_;
     }
   }
@@ -35,7 +35,7 @@ class BitReader {
   explicit BitReader(std::span<const uint8_t> b) : b_(b) {}
   size_t left() const { return b_.size() * 8 - pos_; }
   bool Get(int bits, uint32_t& v) {
-    if (size_t(bits) > left()) return false;
+    if (static_cast<size_t>(bits) > left()) return false;
     v = 0;
     for (int i = 0; i < bits; ++i, ++pos_) v = (v << 1) | ((b_[pos_ / 8] >> (7 - pos_ % 8)) & 1);
     return true;
@@ -54,14 +54,14 @@ bool GetObjectType(BitReader& r, uint8_t& type) {
     if (!r.Get(6, ext)) return false;
     v = 32 + ext;
   }
-  type = uint8_t(v);
+  type = static_cast<uint8_t>(v);
   return true;
 }
 
 bool GetFrequency(BitReader& r, uint8_t& index, uint32_t& rate) {
   uint32_t v;
   if (!r.Get(4, v)) return false;
-  index = uint8_t(v);
+  index = static_cast<uint8_t>(v);
   if (index == 15) return r.Get(24, rate);
   rate = SamplingFrequencyFromIndex(index);
   return true;
@@ -81,7 +81,7 @@ bool SkipGaSpecificConfig(BitReader& r, uint8_t objectType, uint8_t channelConfi
 
 uint8_t SamplingFrequencyIndex(uint32_t sampleRate) {
   for (size_t i = 0; i < kSamplingFrequencies.size(); ++i)
-    if (kSamplingFrequencies[i] == sampleRate) return uint8_t(i);
+    if (kSamplingFrequencies[i] == sampleRate) return static_cast<uint8_t>(i);
   return 15;
 }
 
@@ -137,7 +137,7 @@ Result<AudioConfig> ParseAudioConfig(std::span<const uint8_t> config) {
   if (!GetObjectType(r, c.objectType) || !GetFrequency(r, c.samplingIndex, c.sampleRate) ||
       !r.Get(4, channels))
     return Error::Invalid("AudioSpecificConfig too short");
-  c.channelConfiguration = uint8_t(channels);
+  c.channelConfiguration = static_cast<uint8_t>(channels);
   if (c.objectType == kObjectTypeSbr || c.objectType == kObjectTypePs) {
     c.sbr = true;
     uint8_t extIndex;

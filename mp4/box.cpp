@@ -61,7 +61,7 @@ bool IsQuickTimeMeta(std::span<const uint8_t> b) {
 
 Result<BoxHeader> ReadTopLevelBoxHeader(const ByteSource& source, uint64_t offset) {
   uint8_t buf[32];  // the longest header: 64-bit size and a uuid user type
-  const size_t n = size_t(std::min<uint64_t>(sizeof buf, source.size() - offset));
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(sizeof buf, source.size() - offset));
   MP4_TRY(source.ReadAt(offset, std::span<uint8_t>(buf, n)));
   ByteReader r(std::span<const uint8_t>(buf, n), offset);
   return ParseBoxHeader(r, source.size() - offset, true);

@@ -74,7 +74,7 @@ void BoxNode::Serialize(ByteWriter& out) const {
     out.Type(type);
     out.U64(size);
   } else {
-    out.U32(uint32_t(size));
+    out.U32(static_cast<uint32_t>(size));
     out.Type(type);
   }
   out.Bytes(data);
@@ -108,7 +108,7 @@ Result<BoxNode> ParseBoxTree(FourCC type, ByteReader body, int depth) {
     if (!body.Sub(h.size - h.headerSize, childBody)) return Error::Invalid("box body cut off");
     if (h.type == FourCC("uuid")) {
       // Keep the user type with the body so the box is written back unchanged.
-      auto raw = body.all().subspan(start + h.headerSize - 16, size_t(h.size) - h.headerSize + 16);
+      auto raw = body.all().subspan(start + h.headerSize - 16, static_cast<size_t>(h.size) - h.headerSize + 16);
       node.children.push_back(BoxNode::Leaf(h.type, std::vector<uint8_t>(raw.begin(), raw.end())));
       continue;
     }

@@ -98,7 +98,7 @@ Result<std::vector<CompositionOffsetEntry>> ParseCtts(ByteReader r) {
     (void)(r.U32(e.count) && r.U32(off));
     // Version 0 offsets are unsigned by the letter, but writers store negative ones there too;
     // both versions are read as signed, which every real file agrees with.
-    e.offset = int32_t(off);
+    e.offset = static_cast<int32_t>(off);
   }
   return v;
 }
@@ -138,7 +138,7 @@ Result<SampleSizes> ParseStz2(ByteReader r) {
     return Short("stz2");
   if (fieldSize != 4 && fieldSize != 8 && fieldSize != 16)
     return Error::Invalid("'stz2' field size not 4, 8 or 16");
-  const uint64_t bytes = (uint64_t(s.count) * fieldSize + 7) / 8;
+  const uint64_t bytes = (static_cast<uint64_t>(s.count) * fieldSize + 7) / 8;
   if (bytes > r.remaining()) return CountExceeds("stz2");
   s.sizes.resize(s.count);
   for (uint32_t i = 0; i < s.count; ++i) {
@@ -251,8 +251,8 @@ Result<SampleEntry> ParseSampleEntry(FourCC format, ByteReader r, FourCC handler
       if (!r.U32(structSize) || !r.U64(rateBits) || !r.U32(channels) || !r.Skip(20))
         return Error::Invalid("sound description v2 too short");
       const double rateValue = std::bit_cast<double>(rateBits);
-      e.sampleRate = (rateValue > 0 && rateValue < 4.0e9) ? uint32_t(rateValue) : 0;
-      e.channels = channels > 0xFFFF ? 0 : uint16_t(channels);
+      e.sampleRate = (rateValue > 0 && rateValue < 4.0e9) ? static_cast<uint32_t>(rateValue) : 0;
+      e.channels = channels > 0xFFFF ? 0 : static_cast<uint16_t>(channels);
     }
   } else if (handler == FourCC("vide")) {
     e.kind = SampleEntry::Kind::Visual;

@@ -27,7 +27,7 @@ class ByteReader {
 
   [[nodiscard]] bool Skip(uint64_t n) {
     if (n > remaining()) return false;
-    pos_ += size_t(n);
+    pos_ += static_cast<size_t>(n);
     return true;
   }
   [[nodiscard]] bool U8(uint8_t& v) { return ReadBe(v, 1); }
@@ -45,8 +45,8 @@ class ByteReader {
   }
   [[nodiscard]] bool Bytes(uint64_t n, std::span<const uint8_t>& out) {
     if (n > remaining()) return false;
-    out = bytes_.subspan(pos_, size_t(n));
-    pos_ += size_t(n);
+    out = bytes_.subspan(pos_, static_cast<size_t>(n));
+    pos_ += static_cast<size_t>(n);
     return true;
   }
   /// A reader over the next n bytes; this reader moves past them.

@@ -27,7 +27,7 @@ class ByteWriter {
   void Zeros(size_t n) { out_.insert(out_.end(), n, 0); }
   /// Overwrites 4 bytes at `at` (used to patch a size once the contents are known).
   void PatchU32(size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out_[at + i] = uint8_t(v >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i) out_[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
   }
 
   /// Starts a box: writes a 32-bit size placeholder and the type; EndBox fills the size in.
@@ -43,11 +43,11 @@ class ByteWriter {
     U24(flags);
     return at;
   }
-  void EndBox(size_t at) { PatchU32(at, uint32_t(out_.size() - at)); }
+  void EndBox(size_t at) { PatchU32(at, static_cast<uint32_t>(out_.size() - at)); }
 
  private:
   void Be(uint64_t v, int n) {
-    for (int i = n - 1; i >= 0; --i) out_.push_back(uint8_t(v >> (8 * i)));
+    for (int i = n - 1; i >= 0; --i) out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
   }
   std::vector<uint8_t> out_;
 };

@@ -4,17 +4,17 @@ namespace mp4 {
 
 void WriteDescriptor(ByteWriter& out, uint8_t tag, std::span<const uint8_t> payload) {
   out.U8(tag);
-  const uint32_t n = uint32_t(payload.size());
+  const uint32_t n = static_cast<uint32_t>(payload.size());
   int groups = 1;
   while (groups < 4 && (n >> (7 * groups)) != 0) ++groups;
-  for (int g = groups - 1; g >= 0; --g) out.U8(uint8_t(((n >> (7 * g)) & 0x7F) | (g ? 0x80 : 0)));
+  for (int g = groups - 1; g >= 0; --g) out.U8(static_cast<uint8_t>(((n >> (7 * g)) & 0x7F) | (g ? 0x80 : 0)));
   out.Bytes(payload);
 }
 
 std::vector<uint8_t> EsDescriptorBytes(const EsdsFields& f) {
   ByteWriter config;
   config.U8(f.objectType);
-  config.U8(uint8_t(f.streamType << 2 | 1));  // upStream 0, reserved 1
+  config.U8(static_cast<uint8_t>(f.streamType << 2 | 1));  // upStream 0, reserved 1
   config.U24(f.bufferSize);
   config.U32(f.maxBitRate);
   config.U32(f.averageBitRate);
@@ -40,10 +40,10 @@ std::vector<uint8_t> EsdsBody(const EsdsFields& f) {
 
 std::vector<uint8_t> IodsBody(const InitialObjectDescriptor& d) {
   ByteWriter od;
-  od.U16(uint16_t(d.objectDescriptorId << 6 | (d.urlFlag ? 0x20 : 0) |
+  od.U16(static_cast<uint16_t>(d.objectDescriptorId << 6 | (d.urlFlag ? 0x20 : 0) |
                   (d.includeInlineProfileLevel ? 0x10 : 0) | 0x0F));
   if (d.urlFlag) {
-    od.U8(uint8_t(d.url.size()));
+    od.U8(static_cast<uint8_t>(d.url.size()));
     od.Text(d.url);
   } else {
     od.U8(d.odProfile);

@@ -46,10 +46,10 @@ std::string Hex(std::span<const uint8_t> b) {
 std::string Text(std::span<const uint8_t> b) {
   std::string s;
   for (size_t i = 0; i < std::min(b.size(), kMaxTextBytes); ++i) {
-    const char c = char(b[i]);
+    const char c = static_cast<char>(b[i]);
     if (c == '\r') s += "\\r";
     else if (c == '\n') s += "\\n";
-    else if (uint8_t(c) < 0x20 || c == 0x7F) s += '.';
+    else if (static_cast<uint8_t>(c) < 0x20 || c == 0x7F) s += '.';
     else s += c;
   }
   if (b.size() > kMaxTextBytes) s += "...";
@@ -60,8 +60,8 @@ std::string Text(std::span<const uint8_t> b) {
 std::string TypeText(FourCC t) {
   std::string s;
   for (char c : t.str()) {
-    if (uint8_t(c) == 0xA9) s += "\xC2\xA9";
-    else if (uint8_t(c) < 0x20 || uint8_t(c) >= 0x7F) s += '.';
+    if (static_cast<uint8_t>(c) == 0xA9) s += "\xC2\xA9";
+    else if (static_cast<uint8_t>(c) < 0x20 || static_cast<uint8_t>(c) >= 0x7F) s += '.';
     else s += c;
   }
   return s;
@@ -83,20 +83,20 @@ void DescribeFtyp(ByteReader b, DumpState&, std::ostream& line) {
 void DescribeMvhd(ByteReader b, DumpState&, std::ostream& line) {
   auto m = ParseMvhd(b);
   if (Report(m, line))
-    line << " v" << int(m->version) << " timescale=" << m->timeScale << " duration=" << m->duration
+    line << " v" << static_cast<int>(m->version) << " timescale=" << m->timeScale << " duration=" << m->duration
          << " next_track_id=" << m->nextTrackId;
 }
 
 void DescribeTkhd(ByteReader b, DumpState&, std::ostream& line) {
   auto t = ParseTkhd(b);
   if (Report(t, line))
-    line << " v" << int(t->version) << " flags=" << t->flags << " track_id=" << t->trackId
+    line << " v" << static_cast<int>(t->version) << " flags=" << t->flags << " track_id=" << t->trackId
          << " duration=" << t->duration << " width=" << (t->width >> 16) << " height=" << (t->height >> 16);
 }
 
 void DescribeMdhd(ByteReader b, DumpState&, std::ostream& line) {
   auto m = ParseMdhd(b);
-  if (Report(m, line)) line << " v" << int(m->version) << " timescale=" << m->timeScale << " duration=" << m->duration;
+  if (Report(m, line)) line << " v" << static_cast<int>(m->version) << " timescale=" << m->timeScale << " duration=" << m->duration;
 }
 
 void DescribeHdlr(ByteReader b, DumpState& s, std::ostream& line) {
@@ -113,7 +113,7 @@ void DescribeStts(ByteReader b, DumpState&, std::ostream& line) {
   uint64_t samples = 0, duration = 0;
   for (const auto& e : *t) {
     samples += e.count;
-    duration += uint64_t(e.count) * e.delta;
+    duration += static_cast<uint64_t>(e.count) * e.delta;
   }
   line << " entries=" << t->size() << " samples=" << samples << " duration=" << duration;
 }
@@ -160,7 +160,7 @@ void DescribeEsds(ByteReader b, DumpState&, std::ostream& line) {
   if (!Report(e, line)) return;
   char oti[8];
   std::snprintf(oti, sizeof oti, "0x%02x", e->objectType);
-  line << " es_id=" << e->esId << " object_type=" << oti << " stream_type=" << int(e->streamType)
+  line << " es_id=" << e->esId << " object_type=" << oti << " stream_type=" << static_cast<int>(e->streamType)
        << " buffer=" << e->bufferSize << " max_bitrate=" << e->maxBitRate << " avg_bitrate=" << e->averageBitRate;
   if (e->decoderSpecificInfo) line << " config=" << Hex(*e->decoderSpecificInfo);
 }
@@ -171,7 +171,7 @@ void DescribeIods(ByteReader b, DumpState&, std::ostream& line) {
   char p[64];
   std::snprintf(p, sizeof p, " od=%02x scene=%02x audio=%02x visual=%02x graphics=%02x", d->odProfile,
                 d->sceneProfile, d->audioProfile, d->visualProfile, d->graphicsProfile);
-  line << " tag=" << int(d->tag) << p << " descriptors=" << Hex(d->trailing);
+  line << " tag=" << static_cast<int>(d->tag) << p << " descriptors=" << Hex(d->trailing);
 }
 
 void DescribeData(ByteReader b, DumpState&, std::ostream& line) {
@@ -269,7 +269,7 @@ void WalkChildren(ByteReader body, int depth, DumpState& s, bool sampleEntries);
 
 void DumpBox(const BoxHeader& h, ByteReader body, int depth, DumpState& s, bool asSampleEntry) {
   std::ostringstream line;
-  line << std::string(size_t(depth) * 2, ' ') << TypeText(h.type) << " @" << h.offset << " size " << h.size;
+  line << std::string(static_cast<size_t>(depth) * 2, ' ') << TypeText(h.type) << " @" << h.offset << " size " << h.size;
   if (asSampleEntry) {
     auto e = ParseSampleEntry(h.type, body, s.handler);
     if (Report(e, line)) {
@@ -303,7 +303,7 @@ void WalkChildren(ByteReader body, int depth, DumpState& s, bool sampleEntries) 
     DumpBox(h, child, depth, s, sampleEntries);
     return {};
   });
-  if (!r.ok()) s.out << std::string(size_t(depth) * 2, ' ') << "!! " << r.error().what << "\n";
+  if (!r.ok()) s.out << std::string(static_cast<size_t>(depth) * 2, ' ') << "!! " << r.error().what << "\n";
 }
 
 void DumpSource(const ByteSource& src, std::ostream& out) {

@@ -72,10 +72,10 @@ Result<uint32_t> AddIsmaAacHintTrack(Writer& writer, uint32_t mediaTrackId, bool
   // for the first unit is its number modulo 8 and for the others the distance to the previous.
   f.payloadHeader = [&media, stride](const PlannedPacket& p) {
     ByteWriter h;
-    h.U16(uint16_t(p.units.size() * kAuHeaderBytes * 8));
+    h.U16(static_cast<uint16_t>(p.units.size() * kAuHeaderBytes * 8));
     for (size_t i = 0; i < p.units.size(); ++i) {
       const uint32_t index = i == 0 ? p.units[0] % kIndexModulus : stride - 1;
-      h.U16(uint16_t(media.sizes[p.units[i]] << kIndexLength | index));
+      h.U16(static_cast<uint16_t>(media.sizes[p.units[i]] << kIndexLength | index));
     }
     return std::move(h.bytes());
   };
@@ -85,7 +85,7 @@ Result<uint32_t> AddIsmaAacHintTrack(Writer& writer, uint32_t mediaTrackId, bool
                      "; SizeLength=13; IndexLength=3; IndexDeltaLength=3";
   if (stride > 1)
     fmtp += "; constantDuration=" + std::to_string(constantDuration) +
-            "; maxDisplacement=" + std::to_string(uint64_t(stride * stride - 1) * constantDuration);
+            "; maxDisplacement=" + std::to_string(static_cast<uint64_t>(stride * stride - 1) * constantDuration);
   const std::string pt = std::to_string(kPayloadType);
   f.trackSdp = "m=audio 0 RTP/AVP " + pt + "\r\n" + "a=rtpmap:" + pt + " " + f.rtpmap + "\r\n" + "a=fmtp:" + pt +
                " " + fmtp + "\r\n" + "a=mpeg4-esid:" + std::to_string(mediaTrackId) + "\r\n";

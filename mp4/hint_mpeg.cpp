@@ -28,7 +28,7 @@ Result<uint32_t> AddMpegAudioHintTrack(Writer& writer, uint32_t mediaTrackId, ui
   f.payloadHeader = [](const PlannedPacket& p) {
     ByteWriter h;
     h.U16(0);
-    h.U16(uint16_t(p.fragmentOffset));
+    h.U16(static_cast<uint16_t>(p.fragmentOffset));
     return std::move(h.bytes());
   };
   f.marker = [](const PlannedPacket&) { return false; };  // audio has no frame marker here

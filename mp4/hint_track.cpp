@@ -29,7 +29,7 @@ class HintSampleBuilder {
       std::array<uint8_t, 16> c{};
       const size_t n = std::min(kImmediateCapacity, bytes.size() - at);
       c[0] = kImmediateConstructor;
-      c[1] = uint8_t(n);
+      c[1] = static_cast<uint8_t>(n);
       std::copy_n(bytes.begin() + at, n, c.begin() + 2);
       packets_.back().constructors.push_back(c);
     }
@@ -38,7 +38,7 @@ class HintSampleBuilder {
   void FromMediaSample(uint32_t sampleNumber, uint32_t offset, uint16_t length) {
     ByteWriter w;
     w.U8(kSampleConstructor);
-    w.U8(uint8_t(kFirstReferencedTrack));
+    w.U8(static_cast<uint8_t>(kFirstReferencedTrack));
     w.U16(length);
     w.U32(sampleNumber);
     w.U32(offset);
@@ -50,15 +50,15 @@ class HintSampleBuilder {
   }
   std::vector<uint8_t> bytes() const {
     ByteWriter w;
-    w.U16(uint16_t(packets_.size()));
+    w.U16(static_cast<uint16_t>(packets_.size()));
     w.U16(0);
     for (const auto& p : packets_) {
       w.U32(0);  // relative transmission time
       w.U8(0);   // P, X and CSRC count: none
-      w.U8(uint8_t((p.marker ? 0x80 : 0) | (p.payloadType & 0x7F)));
+      w.U8(static_cast<uint8_t>((p.marker ? 0x80 : 0) | (p.payloadType & 0x7F)));
       w.U16(p.sequenceSeed);
       w.U16(0);  // no extra information, not a B-frame, not a repeat
-      w.U16(uint16_t(p.constructors.size()));
+      w.U16(static_cast<uint16_t>(p.constructors.size()));
       for (const auto& c : p.constructors) w.Bytes(c);
     }
     return std::move(w.bytes());
@@ -133,10 +133,10 @@ std::vector<uint8_t> HintMediaHeader(const NewTrack& t, const HintStatistics& st
   const uint64_t totalBytes = stats.payloadBytes + stats.packets * kRtpHeaderBytes;
   ByteWriter hmhd;
   size_t box = hmhd.BeginFullBox(FourCC("hmhd"), 0, 0);
-  hmhd.U16(uint16_t(std::min<uint64_t>(stats.largestPacket, 0xFFFF)));
-  hmhd.U16(uint16_t(stats.packets ? totalBytes / stats.packets : 0));
-  hmhd.U32(uint32_t(std::min<uint64_t>(stats.MaxBytesPerSecond() * 8, UINT32_MAX)));
-  hmhd.U32(uint32_t(duration ? std::min<uint64_t>(totalBytes * 8 * t.timeScale / duration, UINT32_MAX) : 0));
+  hmhd.U16(static_cast<uint16_t>(std::min<uint64_t>(stats.largestPacket, 0xFFFF)));
+  hmhd.U16(static_cast<uint16_t>(stats.packets ? totalBytes / stats.packets : 0));
+  hmhd.U32(static_cast<uint32_t>(std::min<uint64_t>(stats.MaxBytesPerSecond() * 8, UINT32_MAX)));
+  hmhd.U32(static_cast<uint32_t>(duration ? std::min<uint64_t>(totalBytes * 8 * t.timeScale / duration, UINT32_MAX) : 0));
   hmhd.U32(0);
   hmhd.EndBox(box);
   return std::move(hmhd.bytes());
@@ -151,21 +151,21 @@ BoxNode HintInformation(const NewTrack& t, const PayloadFormat& format, const Hi
   hinf.children.push_back(U64Box(FourCC("tpyl"), stats.payloadBytes));
   ByteWriter maxr;
   maxr.U32(1000);  // period in milliseconds
-  maxr.U32(uint32_t(std::min<uint64_t>(stats.MaxBytesPerSecond(), UINT32_MAX)));
+  maxr.U32(static_cast<uint32_t>(std::min<uint64_t>(stats.MaxBytesPerSecond(), UINT32_MAX)));
   hinf.children.push_back(BoxNode::Leaf(FourCC("maxr"), std::move(maxr.bytes())));
   hinf.children.push_back(U64Box(FourCC("dmed"), stats.payloadBytes - stats.immediateBytes));
   hinf.children.push_back(U64Box(FourCC("dimm"), stats.immediateBytes));
   hinf.children.push_back(U64Box(FourCC("drep"), 0));
   hinf.children.push_back(U32Box(FourCC("tmin"), 0));
   hinf.children.push_back(U32Box(FourCC("tmax"), 0));
-  hinf.children.push_back(U32Box(FourCC("pmax"), uint32_t(stats.largestPacket)));
+  hinf.children.push_back(U32Box(FourCC("pmax"), static_cast<uint32_t>(stats.largestPacket)));
   uint32_t longest = 0;
   for (uint32_t d : t.samples.durations)
-    longest = std::max<uint32_t>(longest, uint32_t(uint64_t(d) * 1000 / t.timeScale));
+    longest = std::max<uint32_t>(longest, static_cast<uint32_t>(static_cast<uint64_t>(d) * 1000 / t.timeScale));
   hinf.children.push_back(U32Box(FourCC("dmax"), longest));
   ByteWriter payt;
   payt.U32(format.payloadType);
-  payt.U8(uint8_t(format.rtpmap.size()));
+  payt.U8(static_cast<uint8_t>(format.rtpmap.size()));
   payt.Text(format.rtpmap);
   hinf.children.push_back(BoxNode::Leaf(FourCC("payt"), std::move(payt.bytes())));
   return hinf;
@@ -304,8 +304,8 @@ Result<uint32_t> WriteHintTrack(Writer& writer, uint32_t mediaTrackId, const Hin
   const std::vector<uint64_t> starts = source.StartTimes();
   auto clock = [&](uint64_t t) { return ToClock(t, source.timeScale, format.clockRate); };
   auto offset = [&](uint32_t unit) {
-    return source.renderingOffsets.empty() ? 0 : source.renderingOffsets[unit] * int64_t(format.clockRate) /
-                                                     int64_t(source.timeScale);
+    return source.renderingOffsets.empty() ? 0 : source.renderingOffsets[unit] * static_cast<int64_t>(format.clockRate) /
+                                                     static_cast<int64_t>(source.timeScale);
   };
   const uint32_t hintId = WriterAccess::AddTrack(writer, FourCC("hint"), format.clockRate).id;
   HintStatistics stats;
@@ -329,13 +329,13 @@ Result<uint32_t> WriteHintTrack(Writer& writer, uint32_t mediaTrackId, const Hin
     for (size_t k = i; k < end; ++k) {
       const PlannedPacket& p = packets[k];
       const std::vector<uint8_t> header = format.payloadHeader ? format.payloadHeader(p) : std::vector<uint8_t>{};
-      sample.BeginPacket(format.marker(p), format.payloadType, uint16_t(sequence++));
+      sample.BeginPacket(format.marker(p), format.payloadType, static_cast<uint16_t>(sequence++));
       sample.Immediate(header);
       for (uint32_t u : p.units) {
         const uint32_t length = p.fragment() ? p.fragmentLength : source.sizes[u];
-        if (length) sample.FromMediaSample(u + 1, p.fragmentOffset, uint16_t(length));
+        if (length) sample.FromMediaSample(u + 1, p.fragmentOffset, static_cast<uint16_t>(length));
       }
-      stats.AddPacket(uint32_t(header.size()) + p.DataBytes(source), uint32_t(header.size()), time, format.clockRate);
+      stats.AddPacket(static_cast<uint32_t>(header.size()) + p.DataBytes(source), static_cast<uint32_t>(header.size()), time, format.clockRate);
     }
     const uint64_t next = end < packets.size() ? clock(starts[packets[end].units[0]]) : clock(source.TotalDuration());
     auto written = writer.WriteSample(hintId, sample.bytes(), next - time, offset(packets[i].units[0]), true);

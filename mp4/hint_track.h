@@ -25,7 +25,7 @@ struct HintSource {
   std::vector<int64_t> renderingOffsets;  // empty when all are 0
   std::optional<std::vector<uint8_t>> config;
 
-  uint32_t count() const { return uint32_t(sizes.size()); }
+  uint32_t count() const { return static_cast<uint32_t>(sizes.size()); }
   std::vector<uint64_t> StartTimes() const;
   uint64_t TotalDuration() const;
 };

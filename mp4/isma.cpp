@@ -31,7 +31,7 @@ std::string Base64(std::span<const uint8_t> in) {
   static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   for (size_t i = 0; i < in.size(); i += 3) {
-    const uint32_t v = uint32_t(in[i]) << 16 | (i + 1 < in.size() ? uint32_t(in[i + 1]) << 8 : 0) |
+    const uint32_t v = static_cast<uint32_t>(in[i]) << 16 | (i + 1 < in.size() ? static_cast<uint32_t>(in[i + 1]) << 8 : 0) |
                        (i + 2 < in.size() ? in[i + 2] : 0);
     out += kAlphabet[v >> 18 & 63];
     out += kAlphabet[v >> 12 & 63];
@@ -45,7 +45,7 @@ std::string Base64(std::span<const uint8_t> in) {
 std::vector<uint8_t> MediaSlConfig(uint32_t timeScale, bool randomAccessOnly) {
   ByteWriter w;
   w.U8(0);  // custom
-  w.U8(uint8_t((randomAccessOnly ? 0x10 : 0) | 0x04));  // hasRandomAccessUnitsOnly, useTimeStamps
+  w.U8(static_cast<uint8_t>((randomAccessOnly ? 0x10 : 0) | 0x04));  // hasRandomAccessUnitsOnly, useTimeStamps
   w.U32(timeScale);  // time stamp resolution
   w.U32(0);          // OCR resolution
   w.U8(32);          // time stamp length
@@ -58,7 +58,7 @@ std::vector<uint8_t> MediaSlConfig(uint32_t timeScale, bool randomAccessOnly) {
 
 std::vector<uint8_t> EsDescriptorOf(const TrackInfo& t) {
   EsdsFields f;
-  f.esId = uint16_t(t.id);
+  f.esId = static_cast<uint16_t>(t.id);
   f.objectType = t.objectType;
   f.streamType = t.streamType;
   f.bufferSize = t.bufferSize;
@@ -75,7 +75,7 @@ std::vector<uint8_t> ObjectDescriptorUpdate(const std::vector<const TrackInfo*>&
   uint16_t objectId = 10;
   for (const TrackInfo* t : tracks) {
     ByteWriter od;
-    od.U16(uint16_t(objectId++ << 6 | 0x1F));  // id, no URL, reserved bits
+    od.U16(static_cast<uint16_t>(objectId++ << 6 | 0x1F));  // id, no URL, reserved bits
     od.Bytes(EsDescriptorOf(*t));
     WriteDescriptor(descriptors, kTagObjectDescriptor, od.bytes());
   }
@@ -99,15 +99,15 @@ Result<std::vector<uint8_t>> InlineStream(uint16_t esId, uint8_t streamType, con
   if (url.size() > kMaxUrlLength) return Error::Invalid("ISMA object descriptors too large for a data URL");
   ByteWriter dc;
   dc.U8(kSystemsV1);
-  dc.U8(uint8_t(streamType << 2 | 1));
-  dc.U24(uint32_t(accessUnit.size()));
+  dc.U8(static_cast<uint8_t>(streamType << 2 | 1));
+  dc.U24(static_cast<uint32_t>(accessUnit.size()));
   dc.U32(0);
   dc.U32(0);
   if (config) WriteDescriptor(dc, 0x05, *config);
   ByteWriter es;
   es.U16(esId);
   es.U8(0x40);  // URL flag
-  es.U8(uint8_t(url.size()));
+  es.U8(static_cast<uint8_t>(url.size()));
   es.Text(url);
   WriteDescriptor(es, 0x04, dc.bytes());
   const uint8_t sl[] = {kSlNullHeader};
@@ -202,10 +202,10 @@ void SetFileDescriptor(BoxNode& moov, InitialObjectDescriptor iod, const IsmaTra
 
 // The SDP's descriptor carries the object descriptor and scene streams inline.
 Result<std::string> SdpDescriptorLine(InitialObjectDescriptor iod, const IsmaTracks& tracks) {
-  MP4_TRY_ASSIGN(auto odStream, InlineStream(uint16_t(tracks.maxId + 1), kStreamObjectDescriptor,
+  MP4_TRY_ASSIGN(auto odStream, InlineStream(static_cast<uint16_t>(tracks.maxId + 1), kStreamObjectDescriptor,
                                              "mpeg4-od-au", ObjectDescriptorUpdate(tracks.media()), std::nullopt));
   const std::vector<uint8_t> sceneConfig(std::begin(kBifsConfig), std::end(kBifsConfig));
-  MP4_TRY_ASSIGN(auto sceneStream, InlineStream(uint16_t(tracks.maxId + 2), kStreamSceneDescription,
+  MP4_TRY_ASSIGN(auto sceneStream, InlineStream(static_cast<uint16_t>(tracks.maxId + 2), kStreamSceneDescription,
                                                 "mpeg4-bifs-au", kSceneReplaceEmptyGroup, sceneConfig));
   iod.tag = kTagInitialObjectDescriptor;
   iod.trailing = odStream;

@@ -60,7 +60,7 @@ namespace mp4 {
 namespace {
 constexpr bool ItemsInTagOrder() {
   for (size_t i = 0; i < kMetadataItems.size(); ++i)
-    if (size_t(kMetadataItems[i].tag) != i) return false;
+    if (static_cast<size_t>(kMetadataItems[i].tag) != i) return false;
   return true;
 }
 static_assert(ItemsInTagOrder(), "MetadataBoxOf indexes kMetadataItems by Tag");

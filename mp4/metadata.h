@@ -29,7 +29,7 @@ inline constexpr std::array<MetadataItemKind, 6> kMetadataItems = {{
 inline constexpr FourCC kNumericGenreBox("gnre");
 
 /// The `ilst` item of a tag.
-constexpr FourCC MetadataBoxOf(Tag tag) { return kMetadataItems[size_t(tag)].box; }
+constexpr FourCC MetadataBoxOf(Tag tag) { return kMetadataItems[static_cast<size_t>(tag)].box; }
 /// The tag an `ilst` item box holds, or nullopt.
 std::optional<Tag> TagOfMetadataBox(FourCC box);
 

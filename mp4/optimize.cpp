@@ -103,7 +103,7 @@ Result<BoxNode> MovieFor(const BoxNode& original, const std::vector<PlannedChunk
     }));
     auto& c = stbl->children;
     auto at = std::find_if(c.begin(), c.end(), [](const BoxNode& n) { return n.type == FourCC("stsc"); });
-    const size_t position = size_t(at - c.begin());
+    const size_t position = static_cast<size_t>(at - c.begin());
     for (FourCC t : {FourCC("stsc"), FourCC("stco"), FourCC("co64")}) stbl->RemoveChildren(t);
     c.insert(c.begin() + std::min(position, c.size()), fresh.begin(), fresh.end());
   }
@@ -115,7 +115,7 @@ Result<void> CopySamples(const Reader::Impl& r, const std::vector<PlannedChunk>&
   uint64_t runStart = 0, runEnd = 0;
   auto flush = [&]() -> Result<void> {
     if (runEnd == runStart) return {};
-    buffer.resize(size_t(runEnd - runStart));
+    buffer.resize(static_cast<size_t>(runEnd - runStart));
     MP4_TRY(r.source->ReadAt(runStart, buffer));
     MP4_TRY(out.Append(buffer));
     runStart = runEnd;
@@ -171,7 +171,7 @@ KeptBoxes KeptTopLevel(const Reader::Impl& r) {
   }
   auto isFileType = [](const BoxHeader& h) { return h.type == FourCC("ftyp"); };
   std::stable_partition(k.boxes.begin(), k.boxes.end(), isFileType);
-  k.leading = size_t(std::count_if(k.boxes.begin(), k.boxes.end(), isFileType));
+  k.leading = static_cast<size_t>(std::count_if(k.boxes.begin(), k.boxes.end(), isFileType));
   for (size_t i = 0; i < k.boxes.size(); ++i)
     (i < k.leading ? k.leadingBytes : k.trailingBytes) += k.boxes[i].size;
   return k;
@@ -200,7 +200,7 @@ Result<void> WriteOptimized(const Reader::Impl& r, const std::string& path, Outp
 
   std::vector<uint8_t> bytes;
   auto copyBox = [&](const BoxHeader& h) -> Result<void> {
-    bytes.resize(size_t(h.size));
+    bytes.resize(static_cast<size_t>(h.size));
     MP4_TRY(r.source->ReadAt(h.offset, bytes));
     return out.Append(bytes);
   };
@@ -211,7 +211,7 @@ Result<void> WriteOptimized(const Reader::Impl& r, const std::string& path, Outp
   for (size_t i = leading; i < kept.boxes.size(); ++i) MP4_TRY(copyBox(kept.boxes[i]));
   ByteWriter header;
   if (mdatHeader == 8) {
-    header.U32(uint32_t(dataBytes + 8));
+    header.U32(static_cast<uint32_t>(dataBytes + 8));
     header.Type(FourCC("mdat"));
   } else {
     header.U32(1);

@@ -34,8 +34,8 @@ void WriteRuns(ByteWriter& out, FourCC type, uint8_t version, const std::vector<
   for (size_t i = 0; i < values.size();) {
     size_t j = i;
     while (j < values.size() && values[j] == values[i]) ++j;
-    runs.U32(uint32_t(j - i));
-    runs.U32(uint32_t(values[i]));
+    runs.U32(static_cast<uint32_t>(j - i));
+    runs.U32(static_cast<uint32_t>(values[i]));
     ++entries;
     i = j;
   }
@@ -56,7 +56,7 @@ void WriteSampleTables(ByteWriter& out, const SampleList& s) {
     uint32_t entries = 0;
     for (size_t i = 0; i < s.sync.size(); ++i) {
       if (!s.sync[i]) continue;
-      ids.U32(uint32_t(i + 1));
+      ids.U32(static_cast<uint32_t>(i + 1));
       ++entries;
     }
     WriteTable(out, FourCC("stss"), 0, entries, ids);
@@ -76,7 +76,7 @@ void WriteChunkTables(ByteWriter& out, const std::vector<SampleTable::Chunk>& ch
     if (i > 0 && chunks[i].sampleCount == chunks[i - 1].sampleCount &&
         chunks[i].descriptionIndex == chunks[i - 1].descriptionIndex)
       continue;
-    runs.U32(uint32_t(i + 1));
+    runs.U32(static_cast<uint32_t>(i + 1));
     runs.U32(chunks[i].sampleCount);
     runs.U32(chunks[i].descriptionIndex);
     ++entries;
@@ -86,10 +86,10 @@ void WriteChunkTables(ByteWriter& out, const std::vector<SampleTable::Chunk>& ch
   const bool wide = std::any_of(chunks.begin(), chunks.end(),
                                 [](const SampleTable::Chunk& c) { return c.offset > UINT32_MAX; });
   size_t box = out.BeginFullBox(wide ? FourCC("co64") : FourCC("stco"), 0, 0);
-  out.U32(uint32_t(chunks.size()));
+  out.U32(static_cast<uint32_t>(chunks.size()));
   for (const auto& c : chunks) {
     if (wide) out.U64(c.offset);
-    else out.U32(uint32_t(c.offset));
+    else out.U32(static_cast<uint32_t>(c.offset));
   }
   out.EndBox(box);
 }

@@ -20,7 +20,7 @@ struct SampleList {
   std::vector<bool> sync;                 // empty while every sample is a sync sample
   std::vector<SampleTable::Chunk> chunks;
 
-  uint32_t count() const { return uint32_t(sizes.size()); }
+  uint32_t count() const { return static_cast<uint32_t>(sizes.size()); }
   uint64_t totalDuration() const;
   uint64_t totalBytes() const;
 };

@@ -18,12 +18,12 @@ struct FourCC {
   /// From a 4-character literal such as "soun"; bytes are taken as they stand (©nam is
   /// written "\xA9nam").
   constexpr FourCC(const char (&s)[5])
-      : value((uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
-              (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3]))) {}
+      : value((static_cast<uint32_t>(static_cast<uint8_t>(s[0])) << 24) | (static_cast<uint32_t>(static_cast<uint8_t>(s[1])) << 16) |
+              (static_cast<uint32_t>(static_cast<uint8_t>(s[2])) << 8) | static_cast<uint32_t>(static_cast<uint8_t>(s[3]))) {}
 
   /// The 4 bytes as text, byte for byte ("soun", "vide", "hint", ...).
   std::string str() const {
-    return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8), static_cast<char>(value)};
   }
   constexpr bool operator==(const FourCC&) const = default;
   constexpr auto operator<=>(const FourCC&) const = default;

@@ -8,7 +8,7 @@
 
 namespace platform::ascii {
 
-inline char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+inline char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 inline std::string Lowered(std::string_view text) {
   std::string out(text);

@@ -26,8 +26,8 @@ std::string Convert(std::string_view text, const std::string& from, const std::s
     char* put = buffer;
     size_t room = sizeof buffer;
     const size_t result = iconv(cd, &in, &inLeft, &put, &room);
-    out.append(buffer, size_t(put - buffer));
-    if (result != size_t(-1) || errno == E2BIG) continue;
+    out.append(buffer, static_cast<size_t>(put - buffer));
+    if (result != static_cast<size_t>(-1) || errno == E2BIG) continue;
     // EILSEQ: no character, or none in the target; EINVAL: cut off at the end.
     const size_t skipped = fromUtf8 ? BadUtf8Length(in, inLeft) : 1;
     in += skipped;
@@ -38,7 +38,7 @@ std::string Convert(std::string_view text, const std::string& from, const std::s
   char* put = buffer;
   size_t room = sizeof buffer;
   iconv(cd, nullptr, nullptr, &put, &room);
-  out.append(buffer, size_t(put - buffer));
+  out.append(buffer, static_cast<size_t>(put - buffer));
   iconv_close(cd);
   return out;
 }

@@ -134,7 +134,7 @@ uint32_t ReadHive(const std::string& path, Snapshot& snapshot) {
   struct stat info {};
   if (::fstat(file.fd, &info) != 0) return ErrorFromErrno(errno);
   if (info.st_size > kMaxHiveBytes) return kErrorFileTooLarge;
-  std::string text(size_t(info.st_size), '\0');
+  std::string text(static_cast<size_t>(info.st_size), '\0');
   size_t done = 0;
   while (true) {
     if (done == text.size()) text.resize(text.size() + 4096);  // the file may have grown
@@ -142,8 +142,8 @@ uint32_t ReadHive(const std::string& path, Snapshot& snapshot) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return ErrorFromErrno(errno);
     if (got == 0) break;
-    done += size_t(got);
-    if (done > size_t(kMaxHiveBytes)) return kErrorFileTooLarge;
+    done += static_cast<size_t>(got);
+    if (done > static_cast<size_t>(kMaxHiveBytes)) return kErrorFileTooLarge;
   }
   text.resize(done);
   snapshot = {std::make_shared<const Document>(registry::Parse(text)), true, mode_t(info.st_mode & 07777),
@@ -154,7 +154,7 @@ uint32_t ReadHive(const std::string& path, Snapshot& snapshot) {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   const time_t latest = std::max(info.st_mtim.tv_sec, info.st_ctim.tv_sec);
-  snapshot.keep = done == size_t(info.st_size) && now.tv_sec > latest + 1;
+  snapshot.keep = done == static_cast<size_t>(info.st_size) && now.tv_sec > latest + 1;
   return kErrorSuccess;
 }
 
@@ -194,7 +194,7 @@ bool WriteAll(int fd, const std::string& text) {
       if (put == 0) errno = ENOSPC;
       return false;
     }
-    done += size_t(put);
+    done += static_cast<size_t>(put);
   }
   return true;
 }
@@ -321,7 +321,7 @@ uint32_t RegQueryValue(RegKey handle, const char* name, uint32_t* type, uint8_t*
   if (!value) return Fail(kErrorFileNotFound);
   if (type) *type = value->type;
   if (!size) return kErrorSuccess;
-  const auto needed = uint32_t(value->data.size());
+  const auto needed = static_cast<uint32_t>(value->data.size());
   const uint32_t room = *size;
   *size = needed;
   if (!data) return kErrorSuccess;

@@ -53,19 +53,19 @@ std::string_view Trim(std::string_view s) {
 
 void AppendUtf8(std::string& out, uint32_t c) {
   if (c < 0x80) {
-    out += char(c);
+    out += static_cast<char>(c);
   } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
   } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
   } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
 
@@ -74,8 +74,8 @@ std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
   std::string out;
   out.reserve(bytes.size() / 2);
   auto unit = [&](size_t i) {
-    const auto a = uint8_t(bytes[i]), b = uint8_t(bytes[i + 1]);
-    return bigEndian ? uint32_t(a << 8 | b) : uint32_t(b << 8 | a);
+    const auto a = static_cast<uint8_t>(bytes[i]), b = static_cast<uint8_t>(bytes[i + 1]);
+    return bigEndian ? static_cast<uint32_t>(a << 8 | b) : static_cast<uint32_t>(b << 8 | a);
   };
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
     uint32_t c = unit(i);
@@ -97,7 +97,7 @@ std::optional<uint32_t> ParseHex32(std::string_view s) {
   for (char c : s) {
     const int d = HexDigit(c);
     if (d < 0) return std::nullopt;
-    v = v << 4 | uint32_t(d);
+    v = v << 4 | static_cast<uint32_t>(d);
   }
   return v;
 }
@@ -219,8 +219,8 @@ std::string FormatValue(const Value& value) {
   if (QuotableText(value)) {
     out += Quote(std::string_view(reinterpret_cast<const char*>(value.data.data()), value.data.size() - 1));
   } else if (value.type == REG_DWORD && value.data.size() == 4) {
-    const uint32_t v = uint32_t(value.data[0]) | uint32_t(value.data[1]) << 8 | uint32_t(value.data[2]) << 16 |
-                       uint32_t(value.data[3]) << 24;
+    const uint32_t v = static_cast<uint32_t>(value.data[0]) | static_cast<uint32_t>(value.data[1]) << 8 | static_cast<uint32_t>(value.data[2]) << 16 |
+                       static_cast<uint32_t>(value.data[3]) << 24;
     std::snprintf(buffer, sizeof buffer, "dword:%08x", v);
     out += buffer;
   } else {

@@ -21,8 +21,8 @@ HKEY Root(Hive hive) { return hive == Hive::LocalMachine ? HKEY_LOCAL_MACHINE : 
 HKEY System(RegKey key) { return reinterpret_cast<HKEY>(key); }
 
 uint32_t Result(LSTATUS status) {
-  if (status != ERROR_SUCCESS) SetLastError(uint32_t(status));
-  return uint32_t(status);
+  if (status != ERROR_SUCCESS) SetLastError(static_cast<uint32_t>(status));
+  return static_cast<uint32_t>(status);
 }
 
 // The subkey with empty components dropped, as on every system ("a\\\\b\\" is "a\\b").

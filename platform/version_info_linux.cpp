@@ -19,7 +19,7 @@ class BoundedFile {
  public:
   explicit BoundedFile(const char* path) : fd_(::open(path, O_RDONLY | O_CLOEXEC)) {
     struct stat info {};
-    if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) size_ = uint64_t(info.st_size);
+    if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) size_ = static_cast<uint64_t>(info.st_size);
     else error_ = fd_ < 0 ? ErrorFromErrno(errno) : kErrorBadExeFormat;
   }
   ~BoundedFile() {
@@ -54,7 +54,7 @@ class ElfReader {
     uint8_t bytes[8];
     if (!file_.Read(offset, bytes, width)) return std::nullopt;
     uint64_t value = 0;
-    for (size_t i = 0; i < width; ++i) value |= uint64_t(bytes[bigEndian_ ? width - 1 - i : i]) << (8 * i);
+    for (size_t i = 0; i < width; ++i) value |= static_cast<uint64_t>(bytes[bigEndian_ ? width - 1 - i : i]) << (8 * i);
     return value;
   }
   // A field that is 4 bytes in 32-bit files and 8 in 64-bit ones.
@@ -87,7 +87,7 @@ std::optional<FileVersion> FindNote(const ElfReader& elf, uint64_t offset, uint6
         elf.file().Read(name, text, 6) && std::memcmp(text, "Quarn", 6) == 0) {
       uint16_t parts[4];
       for (int i = 0; i < 4; ++i) {
-        const auto part = elf.Field(description + 2 * uint64_t(i), 2);
+        const auto part = elf.Field(description + 2 * static_cast<uint64_t>(i), 2);
         if (!part) return std::nullopt;
         parts[i] = uint16_t(*part);
       }
@@ -187,7 +187,7 @@ std::optional<FileVersion> GetFileVersion(const char* filePath) {
 
 uint32_t GetFileVersionInfoSize(const char* fileName, uint32_t* handle) {
   if (handle) *handle = 0;
-  return VersionOfName(fileName) ? uint32_t(sizeof(VersionBlock)) : 0;
+  return VersionOfName(fileName) ? static_cast<uint32_t>(sizeof(VersionBlock)) : 0;
 }
 
 bool GetFileVersionInfo(const char* fileName, uint32_t, uint32_t size, void* data) {
@@ -204,8 +204,8 @@ bool GetFileVersionInfo(const char* fileName, uint32_t, uint32_t size, void* dat
   VersionBlock block{};
   std::memcpy(block.tag, kBlockTag, sizeof kBlockTag);
   block.size = sizeof block;
-  const uint32_t ms = uint32_t(version->major) << 16 | version->minor;
-  const uint32_t ls = uint32_t(version->build) << 16 | version->revision;
+  const uint32_t ms = static_cast<uint32_t>(version->major) << 16 | version->minor;
+  const uint32_t ls = static_cast<uint32_t>(version->build) << 16 | version->revision;
   block.fixed = {0xFEEF04BD, 0x00010000, ms, ls, ms, ls, 0x3F, 0, 0, 2 /* a library */, 0, 0, 0};
   std::memcpy(data, &block, sizeof block);
   return true;

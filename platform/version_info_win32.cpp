@@ -30,8 +30,8 @@ std::optional<FileVersion> GetFileVersion(const char* filePath) {
   }
   FixedFileInfo info{};
   std::memcpy(&info, fixed, sizeof info);
-  return FileVersion{uint16_t(info.fileVersionMS >> 16), uint16_t(info.fileVersionMS),
-                     uint16_t(info.fileVersionLS >> 16), uint16_t(info.fileVersionLS)};
+  return FileVersion{static_cast<uint16_t>(info.fileVersionMS >> 16), static_cast<uint16_t>(info.fileVersionMS),
+                     static_cast<uint16_t>(info.fileVersionLS >> 16), static_cast<uint16_t>(info.fileVersionLS)};
 }
 
 uint32_t GetFileVersionInfoSize(const char* fileName, uint32_t* handle) {

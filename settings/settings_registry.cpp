@@ -54,7 +54,7 @@ bool ReadSettingDword(const char* part1, const char* part2, const char* part3, c
   uint8_t data[4] = {};
   uint32_t size = sizeof data;
   if (platform::RegQueryValue(key.key, valueName, nullptr, data, &size) != platform::kErrorSuccess) return false;
-  uint32_t value = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
+  uint32_t value = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 | static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
   *field = static_cast<int32_t>(value);
   return true;
 } catch (const std::bad_alloc&) {
@@ -78,12 +78,12 @@ bool WriteDwords(const std::string& path, const std::vector<DwordWrite>& values)
     return false;
   std::vector<platform::RegValueWrite> batch;
   for (const DwordWrite& v : values) batch.push_back({v.valueName, platform::REG_DWORD, v.bytes, 4});
-  return platform::RegSetValues(key.key, batch.data(), uint32_t(batch.size())) == platform::kErrorSuccess;
+  return platform::RegSetValues(key.key, batch.data(), static_cast<uint32_t>(batch.size())) == platform::kErrorSuccess;
 }
 
 DwordWrite Dword(const char* valueName, int32_t value) {
   const auto v = static_cast<uint32_t>(value);
-  return {valueName, {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}};
+  return {valueName, {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)}};
 }
 
 }  // namespace

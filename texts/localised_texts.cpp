@@ -58,7 +58,7 @@ constexpr std::string_view kEnglishCode = "ENG";
 constexpr std::string_view kEnglishHeader = "[ENG]";
 constexpr size_t kMaxWindowText = 999;
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
@@ -128,7 +128,7 @@ class Scanner {
     size_t number = 0;
     size_t at = 0;
     for (; at < current_.size() && IsDigit(current_[at]); ++at)
-      number = std::min(number * 10 + size_t(current_[at] - '0'), resourceSize_);
+      number = std::min(number * 10 + static_cast<size_t>(current_[at] - '0'), resourceSize_);
     // No entry number can reach the resource's size: the arrays never hold more places than
     // the resource has bytes, whatever number a damaged resource names.
     if (number >= resourceSize_) return;
@@ -148,7 +148,7 @@ class Scanner {
 }  // namespace
 
 std::string_view LanguageCode(uint32_t languageId) {
-  const uint16_t id = uint16_t(languageId & 0xFFFF);
+  const uint16_t id = static_cast<uint16_t>(languageId & 0xFFFF);
   std::string_view code = kEnglishCode;
   for (const LanguagePair& pair : kLanguageTable)
     if (pair.languageId == id) code = pair.code;
@@ -172,7 +172,7 @@ std::unique_ptr<LocalisedTextSet> MakeTextSet(int resourceNumber, uint32_t langu
     return nullptr;
   }
   if (resourceNumber < 0) return set;
-  if (auto bytes = platform::FindResource(kPluginModule, kTextResourceType, uint32_t(resourceNumber)))
+  if (auto bytes = platform::FindResource(kPluginModule, kTextResourceType, static_cast<uint32_t>(resourceNumber)))
     FillTextSet(*set, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   return set;
 }
