@@ -11,6 +11,13 @@ set(CMAKE_AR ${QUARN_MINGW_TRIPLE}-ar CACHE FILEPATH "")
 set(CMAKE_RANLIB ${QUARN_MINGW_TRIPLE}-ranlib CACHE FILEPATH "")
 set(CMAKE_OBJDUMP ${QUARN_MINGW_TRIPLE}-objdump CACHE FILEPATH "")
 
+# Floating point in SSE2 registers, as on x86-64, rather than the x87 unit's wider ones: the
+# decoder then rounds to the same PCM as the Linux build (every processor Windows 8 and later
+# run on has SSE2). scripts/win32-deps builds FAAD2 with the same flags.
+set(QUARN_MINGW_FLOAT_FLAGS "-msse2 -mfpmath=sse")
+set(CMAKE_C_FLAGS_INIT ${QUARN_MINGW_FLOAT_FLAGS})
+set(CMAKE_CXX_FLAGS_INIT ${QUARN_MINGW_FLOAT_FLAGS})
+
 set(CMAKE_FIND_ROOT_PATH /usr/${QUARN_MINGW_TRIPLE})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
