@@ -8,6 +8,7 @@
 
 #include "export/frame_timing.h"
 #include "platform/files.h"
+#include "platform/last_error.h"
 #include "settings/encoder_settings.h"
 
 namespace quarn {
@@ -83,20 +84,54 @@ std::string AdtsFileName(const std::string& path) {
   return (dot == std::string::npos ? path : path.substr(0, dot)) + ".aac";
 }
 
+namespace {
+
+// Removes a temporary file that did not become the output.
+void Discard(std::string& temporary) {
+  if (!temporary.empty()) platform::DeleteFile(temporary.c_str());
+  temporary.clear();
+}
+
+mp4::Result<void> MoveOver(std::string& temporary, const std::string& path) {
+  if (!platform::MoveFileReplacing(temporary.c_str(), path.c_str())) {
+    const uint32_t code = platform::GetLastError();
+    Discard(temporary);
+    return mp4::Error::Io(code, "cannot move the finished file over " + path);
+  }
+  temporary.clear();
+  return {};
+}
+
+}  // namespace
+
 mp4::Result<std::unique_ptr<Mp4Output>> Mp4Output::Open(const std::string& path, uint32_t sampleRate) {
+  const platform::OutputTarget target = platform::ExamineOutputTarget(path.c_str());
+  if (target == platform::OutputTarget::ReadOnly)
+    return mp4::Error::Io(platform::kErrorAccessDenied, path + " may not be written");
   bool createNewFile = true;
-  if (platform::CanOpenForReading(path.c_str())) {
+  if (target == platform::OutputTarget::File) {
     if (auto existing = mp4::Reader::Open(path); existing.ok() && FindFirstVideoTrack(*existing))
       createNewFile = false;
-    else
-      platform::DeleteFile(path.c_str());  // replaced; a file that stays makes the create fail
   }
-  MP4_TRY_ASSIGN(mp4::Writer writer, createNewFile ? mp4::Writer::Create(path) : mp4::Writer::Modify(path));
+  // A folder, device or pipe at the path is written (or refused) as it is: a rename would put
+  // a file in its place.
+  const bool beside = createNewFile && target != platform::OutputTarget::Other;
+  std::string temporary;
+  MP4_TRY_ASSIGN(mp4::Writer writer, beside          ? mp4::Writer::CreateBeside(path, temporary)
+                                     : createNewFile ? mp4::Writer::Create(path)
+                                                     : mp4::Writer::Modify(path));
+  auto output = std::unique_ptr<Mp4Output>(new Mp4Output(path, temporary, std::move(writer), 0));
+  mp4::Writer& w = *output->writer_;
   // An existing video file keeps its movie time scale: the durations it holds are in it.
-  if (createNewFile) MP4_TRY(writer.SetMovieTimeScale(kMovieTimeScale));
-  MP4_TRY_ASSIGN(const uint32_t trackId, writer.AddAudioTrack(sampleRate, kMpeg4AudioObjectType));
-  if (writer.TrackCount(mp4::FourCC("soun")) == 1) writer.SetAudioProfileLevel(kAudioProfileLevel);
-  return std::unique_ptr<Mp4Output>(new Mp4Output(path, std::move(writer), trackId));
+  if (createNewFile) MP4_TRY(w.SetMovieTimeScale(kMovieTimeScale));
+  MP4_TRY_ASSIGN(output->audioTrackId_, w.AddAudioTrack(sampleRate, kMpeg4AudioObjectType));
+  if (w.TrackCount(mp4::FourCC("soun")) == 1) w.SetAudioProfileLevel(kAudioProfileLevel);
+  return output;
+}
+
+Mp4Output::~Mp4Output() {
+  writer_.reset();
+  Discard(temporary_);
 }
 
 mp4::Result<void> Mp4Output::SetConfiguration(bool he, uint32_t sampleRate, uint32_t channels) {
@@ -106,11 +141,11 @@ mp4::Result<void> Mp4Output::SetConfiguration(bool he, uint32_t sampleRate, uint
   he_ = he;
   const std::vector<uint8_t> config =
       he ? mp4::AacConfigHeSbr(sampleRate / 2, channelByte) : mp4::AacConfigLc(sampleRate, channelByte);
-  return writer_.SetTrackEsConfiguration(audioTrackId_, config);
+  return writer_->SetTrackEsConfiguration(audioTrackId_, config);
 }
 
 mp4::Result<void> Mp4Output::WriteFrame(std::span<const uint8_t> accessUnit, uint32_t duration) {
-  MP4_TRY(writer_.WriteSample(audioTrackId_, accessUnit, duration, 0, true));
+  MP4_TRY(writer_->WriteSample(audioTrackId_, accessUnit, duration, 0, true));
   ++units_;
   presented_ += duration;
   return {};
@@ -133,7 +168,8 @@ std::string EncoderDelayText(uint64_t priming, uint64_t padding, uint64_t length
 }  // namespace
 
 mp4::Result<void> Mp4Output::Finish(const FinishOptions& options) {
-  if (options.hintForStreaming) AddHintTrack(writer_, audioTrackId_, "", true, 1500);
+  mp4::Writer& w = *writer_;
+  if (options.hintForStreaming) AddHintTrack(w, audioTrackId_, "", true, 1500);
   if (options.tags) {
     // Metadata items in the order they are written; empty texts write none.
     const std::pair<mp4::Tag, const std::string*> items[] = {
@@ -142,32 +178,51 @@ mp4::Result<void> Mp4Output::Finish(const FinishOptions& options) {
         {mp4::Tag::Year, &options.tags->year},
     };
     for (const auto& [tag, text] : items)
-      if (!text->empty()) writer_.SetTag(tag, *text);
+      if (!text->empty()) w.SetTag(tag, *text);
   }
-  writer_.SetTag(mp4::Tag::Tool, options.toolText);
+  w.SetTag(mp4::Tag::Tool, options.toolText);
   // The units' durations already leave the priming and padding out; the edit says so to
   // players that honour edit lists, the tag to those that decode every unit.
   if (presented_ > 0) {
-    (void)writer_.SetTrackEdit(audioTrackId_, 0, presented_);
+    (void)w.SetTrackEdit(audioTrackId_, 0, presented_);
     const uint64_t decoded = units_ * uint64_t(FrameSamplesFor(he_ ? kProfileHe : kProfileLc));
     const uint64_t priming = PrimingSamples(he_);
     const uint64_t padding = decoded > priming + presented_ ? decoded - priming - presented_ : 0;
     // Decoders count these at the core rate, which is half the output rate under SBR.
     const unsigned coreShift = he_ ? 1 : 0;
-    writer_.SetFreeformTag("com.apple.iTunes", "iTunSMPB",
+    w.SetFreeformTag("com.apple.iTunes", "iTunSMPB",
                            EncoderDelayText(priming >> coreShift, padding >> coreShift, presented_ >> coreShift));
   }
-  mp4::Result<void> closed = writer_.Close();
+  mp4::Result<void> closed = w.Close();
+  writer_.reset();
   // A file that could not be completed is not reshaped further (for an existing video file
-  // that is still the file as it was).
-  if (!closed) return closed;
-
-  if (options.exportAac) {
-    if (auto written = mp4::Reader::Open(path_); written.ok())
-      (void)mp4::ExtractTrackToFile(*written, audioTrackId_, AdtsFileName(path_));
+  // that is still the file as it was), and a new one is given up.
+  if (!closed) {
+    Discard(temporary_);
+    return closed;
   }
-  (void)mp4::MakeIsmaCompliant(path_, true);
-  (void)mp4::Optimize(path_);
+
+  // The stream file is made beside its name too; it replaces an older one only when complete.
+  const std::string adtsPath = AdtsFileName(path_);
+  std::string adtsTemporary;
+  if (options.exportAac) {
+    if (auto finished = mp4::Reader::Open(written()); finished.ok()) {
+      std::string name;
+      if (platform::File::CreateBeside(adtsPath.c_str(), &name)) {
+        adtsTemporary = name;
+        if (!mp4::ExtractTrackToFile(*finished, audioTrackId_, adtsTemporary).ok()) Discard(adtsTemporary);
+      }
+    }
+  }
+  (void)mp4::MakeIsmaCompliant(written(), true);
+  (void)mp4::Optimize(written());
+  if (!temporary_.empty()) {
+    if (mp4::Result<void> moved = MoveOver(temporary_, path_); !moved) {
+      Discard(adtsTemporary);
+      return moved;
+    }
+  }
+  if (!adtsTemporary.empty()) (void)MoveOver(adtsTemporary, adtsPath);
   return closed;
 }
 

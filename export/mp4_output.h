@@ -2,6 +2,11 @@
 // new file and adding the audio track to the video file at the path; frames are appended as
 // they come; finishing adds the hint track, tags and tool text, closes the file, writes the
 // ADTS stream and makes the file ISMA compliant and optimised, in that order.
+//
+// A new file is written under a temporary name beside the path and moved over it only once it
+// is finished, so a failed or abandoned export leaves whatever was at the path untouched (the
+// ADTS stream likewise). Audio added to a video file goes into that file in place: the writer
+// gives up the old movie only once the new one is complete.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +44,7 @@ class Mp4Output {
  public:
   /// Opens the output at `path`: an existing MPEG-4 file with a video track receives the
   /// audio track; any other file there is replaced by a new file with movie time scale 90000.
+  /// An existing file the user may not write is neither: ErrorKind::Io with kErrorAccessDenied.
   /// The new audio track has time scale `sampleRate`; the audio profile level becomes 0x0F
   /// when it is the file's only audio track. An open failure carries the system's errno.
   static mp4::Result<std::unique_ptr<Mp4Output>> Open(const std::string& path, uint32_t sampleRate);
@@ -52,14 +58,25 @@ class Mp4Output {
   /// the encoder-delay tag gives the priming and padding of the decoded units. The result says
   /// whether the MPEG-4 file itself was completed; the optional steps after closing report
   /// nothing, and a failure of one leaves the others to run.
+  /// Moving the new file over the path is part of completing it.
   mp4::Result<void> Finish(const FinishOptions& options);
 
- private:
-  Mp4Output(std::string path, mp4::Writer writer, uint32_t audioTrackId)
-      : path_(std::move(path)), writer_(std::move(writer)), audioTrackId_(audioTrackId) {}
+  /// An output not finished is given up: a new file's temporary file is removed.
+  ~Mp4Output();
+  Mp4Output(const Mp4Output&) = delete;
+  Mp4Output& operator=(const Mp4Output&) = delete;
 
-  std::string path_;  // as opened: a later SetFileName does not move the export
-  mp4::Writer writer_;
+ private:
+  Mp4Output(std::string path, std::string temporary, mp4::Writer writer, uint32_t audioTrackId)
+      : path_(std::move(path)), temporary_(std::move(temporary)), writer_(std::move(writer)),
+        audioTrackId_(audioTrackId) {}
+
+  // The file being written: the temporary one, or the path itself.
+  const std::string& written() const { return temporary_.empty() ? path_ : temporary_; }
+
+  std::string path_;       // as opened: a later SetFileName does not move the export
+  std::string temporary_;  // a new file's name until it is moved over path_; else empty
+  std::optional<mp4::Writer> writer_;  // closed before the temporary file is removed
   uint32_t audioTrackId_;
   bool he_ = false;
   uint64_t units_ = 0;      // access units written

@@ -486,9 +486,19 @@ Writer& Writer::operator=(Writer&&) noexcept = default;
 Writer::~Writer() = default;
 
 Result<Writer> Writer::Create(const std::string& path) {
+  MP4_TRY_ASSIGN(OutputFile file, OutputFile::Create(path));
+  return StartNewFile(path, std::move(file));
+}
+
+Result<Writer> Writer::CreateBeside(const std::string& path, std::string& tempPath) {
+  MP4_TRY_ASSIGN(OutputFile file, OutputFile::CreateBeside(path, tempPath));
+  return StartNewFile(tempPath, std::move(file));
+}
+
+Result<Writer> Writer::StartNewFile(const std::string& path, OutputFile file) {
   auto impl = std::make_unique<Impl>();
   impl->path = path;
-  MP4_TRY_ASSIGN(impl->file, OutputFile::Create(path));
+  impl->file = std::move(file);
   impl->moov = BoxNode::Container(FourCC("moov"));
   impl->moov.children.push_back(BoxNode::Leaf(FourCC("mvhd"), NewMovieHeader(impl->movieTimeScale)));
   MP4_TRY(impl->file.Append(FileTypeBox()));

@@ -13,6 +13,8 @@
 
 namespace mp4 {
 
+class OutputFile;
+
 /// Writes samples to the end of the file as they come and the `moov` at Close().
 ///
 /// Create() starts a new file (`ftyp` with brands M4A / mp42 / isom, then the media data).
@@ -31,6 +33,9 @@ class Writer {
   /// Creates (or truncates) `path`. On failure the system's code is in Error::systemError (and
   /// the thread's last error) so the caller can report it.
   static Result<Writer> Create(const std::string& path);
+  /// Creates a new file under a name of its own beside `path` (platform::File::CreateBeside),
+  /// to be moved over `path` once finished; `tempPath` receives the name.
+  static Result<Writer> CreateBeside(const std::string& path, std::string& tempPath);
   /// Opens the existing MP4 file `path` for adding tracks. An open failure carries the system's
   /// code; a file that is not readable MP4, ends inside a box or is fragmented is
   /// ErrorKind::Invalid.
@@ -90,6 +95,7 @@ class Writer {
 
  private:
   explicit Writer(std::unique_ptr<Impl> impl);
+  static Result<Writer> StartNewFile(const std::string& path, OutputFile file);
   std::unique_ptr<Impl> impl_;
   friend class WriterAccess;  // the hinters add their track through it
 };

@@ -195,4 +195,8 @@ std::optional<std::time_t> GetLastWriteTime(const char* path) {
 
 bool DeleteFile(const char* path) { return ValidPath(path) && system::DeleteFile(path); }
 
+OutputTarget ExamineOutputTarget(const char* path) {
+  return ValidPath(path) ? system::ExamineOutputTarget(path) : OutputTarget::Other;
+}
+
 }  // namespace platform

@@ -62,6 +62,17 @@ class QUARN_PLATFORM_API File {
 // may be open, also not for reading: the system replaces no open file (kErrorAccessDenied).
 QUARN_PLATFORM_API bool MoveFileReplacing(const char* from, const char* to);
 
+// What is at a path that an output is to be written to.
+enum class OutputTarget {
+  Missing,   // nothing: the output is a new file
+  File,      // a file the user may replace
+  ReadOnly,  // a file the user may not write, so not replace either: the read-only attribute
+             // on Windows; here a file the user lacks write permission for, or one that has no
+             // write permission at all (as the attribute binds administrators too)
+  Other,     // a folder, device, pipe or socket: nothing a rename may replace
+};
+QUARN_PLATFORM_API OutputTarget ExamineOutputTarget(const char* path);
+
 // Size in bytes of a file (not a folder).
 QUARN_PLATFORM_API std::optional<uint64_t> GetFileSize(const char* path);
 // Last modification time of a file (not a folder), in seconds since 1970 UTC.

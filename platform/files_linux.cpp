@@ -168,6 +168,18 @@ bool system::FileStatus(const char* path, uint64_t* size, std::time_t* lastWrite
   return true;
 }
 
+OutputTarget system::ExamineOutputTarget(const char* path) {
+  struct stat info {};
+  // A link counts as what it leads to; the rename replaces the link itself, as deleting it did.
+  if (::stat(path, &info) != 0) {
+    if (errno != ENOENT) return OutputTarget::Other;
+    return ::lstat(path, &info) == 0 ? OutputTarget::Other : OutputTarget::Missing;  // a dangling link
+  }
+  if (!S_ISREG(info.st_mode)) return OutputTarget::Other;
+  if ((info.st_mode & 0222) == 0 || ::access(path, W_OK) != 0) return OutputTarget::ReadOnly;
+  return OutputTarget::File;
+}
+
 bool system::DeleteFile(const char* path) {
   // Only files and links to them go: a device node, a pipe or a socket under the name is the
   // system's, and deleting it (as the superuser could) would take it from everybody.

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <ctime>
 
+#include "platform/files.h"
+
 namespace platform::system {
 
 enum class OpenMode {
@@ -33,6 +35,7 @@ bool SyncFile(intptr_t handle);
 // The size and last write time of a file that is not a folder (kErrorAccessDenied).
 bool FileStatus(const char* path, uint64_t* size, std::time_t* lastWrite);
 bool MoveFileReplacing(const char* from, const char* to);
+OutputTarget ExamineOutputTarget(const char* path);
 bool DeleteFile(const char* path);
 
 }  // namespace platform::system

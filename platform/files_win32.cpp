@@ -97,6 +97,17 @@ bool system::FileStatus(const char* path, uint64_t* size, std::time_t* lastWrite
   return true;
 }
 
+OutputTarget system::ExamineOutputTarget(const char* path) {
+  const DWORD attributes = ::GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? OutputTarget::Missing : OutputTarget::Other;
+  }
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
+    return OutputTarget::Other;
+  return attributes & FILE_ATTRIBUTE_READONLY ? OutputTarget::ReadOnly : OutputTarget::File;
+}
+
 // The system removes files only: a folder or a device under the name is refused (access
 // denied), a link goes and not what it points to.
 bool system::DeleteFile(const char* path) { return ::DeleteFileA(path) != 0; }

@@ -119,6 +119,74 @@ TEST_F(FailedOutput, FailedDecodeLeavesTheOutputPathAsItWas) {
   EXPECT_EQ(Listing(Path("out")), std::vector<std::string>{"old.wav"});
 }
 
+// A WAV of `frames` frames of a quiet ramp, written directly (rates ffmpeg would not make).
+void WriteWav(const std::string& path, int rate, int channels, sf_count_t frames) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+  std::vector<short> pcm(size_t(frames) * size_t(channels));
+  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = short(i % 2000);
+  sf_writef_short(f, pcm.data(), frames);
+  sf_close(f);
+}
+
+// An export that fails for whatever reason leaves the file that was at the output path byte for
+// byte, and nothing of its own beside it.
+TEST_F(FailedOutput, FailedExportLeavesTheOldFile) {
+  MakeTone(Path("song.wav"), 44100, 2, 2);
+  const std::string out = Path("out/song.mp4");
+  struct Case {
+    const char* what;
+    int rate, channels;
+    sf_count_t frames;
+    int limitBlocks;  // > 0: the disk is full after this many KiB
+  };
+  const Case cases[] = {
+      {"nine channels", 44100, 9, 44100, 0},
+      {"1 Hz", 1, 2, 8, 0},
+      {"384 kHz", 384000, 2, 384000, 0},
+      {"a full disk", 44100, 2, 44100 * 20, 64},
+  };
+  for (const Case& c : cases) {
+    // The file there before: a finished export of another input.
+    ASSERT_EQ(Host("encode " + Quote(Path("song.wav")) + " -o " + Quote(out)).status, 0) << c.what;
+    const std::string before = ReadAll(out);
+    ASSERT_GT(before.size(), 1000u);
+    WriteWav(Path("in.wav"), c.rate, c.channels, c.frames);
+    auto r = Host("encode " + Quote(Path("in.wav")) + " -o " + Quote(out), c.limitBlocks);
+    EXPECT_EQ(r.status, 1) << c.what << "\n" << r.output;
+    EXPECT_NE(r.output.find("song.mp4"), std::string::npos) << c.what << "\n" << r.output;
+    EXPECT_TRUE(ReadAll(out) == before) << c.what << ": the old file was changed";
+    EXPECT_EQ(Listing(Path("out")), std::vector<std::string>{"song.mp4"}) << c.what;
+  }
+}
+
+// A file the user may not write is not replaced (as Windows keeps a read-only file): system
+// error 5. A file without any write permission stands for the read-only attribute, which binds
+// the superuser too.
+TEST_F(FailedOutput, ReadOnlyOutputIsRefused) {
+  MakeTone(Path("song.wav"), 44100, 2, 1);
+  const std::string out = Path("out/song.mp4");
+  MustRun("printf 'not mine' > " + Quote(out) + " && chmod 444 " + Quote(out));
+  auto r = Host("encode " + Quote(Path("song.wav")) + " -o " + Quote(out));
+  EXPECT_EQ(r.status, 1) << r.output;
+  EXPECT_NE(r.output.find("system error 5"), std::string::npos) << r.output;
+  EXPECT_TRUE(ReadAll(out) == "not mine");
+  EXPECT_EQ(Listing(Path("out")), std::vector<std::string>{"song.mp4"});
+
+  // Writable again, it is replaced, keeping its permissions.
+  MustRun("chmod 640 " + Quote(out));
+  ASSERT_EQ(Host("encode " + Quote(Path("song.wav")) + " -o " + Quote(out)).status, 0);
+  EXPECT_GT(ReadAll(out).size(), 1000u);
+  EXPECT_EQ(std::filesystem::status(out).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read);
+  EXPECT_EQ(Listing(Path("out")), std::vector<std::string>{"song.mp4"});
+}
+
 // The last writes of an export happen in Close; their failure is the export's.
 TEST_F(FailedOutput, EncodeOntoAFullDeviceFails) {
   MakeTone(Path("in.wav"), 44100, 2, 1);

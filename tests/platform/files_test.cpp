@@ -160,4 +160,29 @@ TEST(Files, TemporaryBesideTakesTheTargetsPermissions) {
 }
 
 }  // namespace
+// What an export may do at its output path: write a new file, replace one, or neither.
+TEST(Files, OutputTargetsByWhatIsThere) {
+  TempDir dir;
+  std::ofstream(dir / "file") << "x";
+  std::ofstream(dir / "locked") << "x";
+  ::chmod((dir / "locked").c_str(), 0444);
+  ::symlink((dir / "file").c_str(), (dir / "link").c_str());
+  ::symlink((dir / "gone").c_str(), (dir / "dangling").c_str());
+  struct Case {
+    std::string path;
+    OutputTarget target;
+  } const cases[] = {
+      {dir / "missing", OutputTarget::Missing},
+      {dir / "no-folder/missing", OutputTarget::Missing},
+      {dir / "file", OutputTarget::File},
+      {dir / "link", OutputTarget::File},
+      {dir / "locked", OutputTarget::ReadOnly},
+      {dir / "dangling", OutputTarget::Other},
+      {dir.path().string(), OutputTarget::Other},
+      {"/dev/null", OutputTarget::Other},
+      {"", OutputTarget::Other},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExamineOutputTarget(c.path.c_str()), c.target) << c.path;
+}
+
 }  // namespace platform
