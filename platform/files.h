@@ -60,6 +60,7 @@ class QUARN_PLATFORM_API File {
 // missing or half written, also after a crash; the move itself is on the disk when this
 // returns. Both must be in the same folder (or at least on the same volume). On Windows neither
 // may be open, also not for reading: the system replaces no open file (kErrorAccessDenied).
+// A read-only `to` (OutputTarget::ReadOnly) is not replaced either: kErrorAccessDenied.
 QUARN_PLATFORM_API bool MoveFileReplacing(const char* from, const char* to);
 
 // What is at a path that an output is to be written to.

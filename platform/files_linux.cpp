@@ -135,6 +135,11 @@ bool system::SyncFile(intptr_t handle) {
 }
 
 bool system::MoveFileReplacing(const char* from, const char* to) {
+  // Windows refuses to replace a read-only file; so does the stand-in.
+  if (ExamineOutputTarget(to) == OutputTarget::ReadOnly) {
+    SetLastError(kErrorAccessDenied);
+    return false;
+  }
   if (::rename(from, to) != 0) return FailForPath(from);
   // The rename is on the disk once the folder that holds the name is.
   std::string folder(to);

@@ -3,6 +3,10 @@
 // tags, the ADTS stream, the hint track, and audio added to an existing video file.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
 #include <map>
 #include <numeric>
 
@@ -470,6 +474,86 @@ TEST(OutputFile, AnyOtherFileAtThePathIsReplaced) {
     EXPECT_EQ(reader->TrackCount(), 1u) << path;
     EXPECT_EQ(reader->Track(0).timeScale, 44100u) << path;
   }
+}
+
+// Whatever was at the path stays byte for byte when an export fails, and nothing of the
+// export is left beside it: refusals of the encoder library (after the output was opened) and
+// a disk that fills up while frames are written.
+TEST(OutputFile, AFailedExportLeavesTheFileAtThePathAsItWas) {
+  platform_test::TempDir dir;
+  const std::string path = dir / "song.mp4";
+  DoExport({44100, 2, 4, 0.5}, path);
+  const std::vector<uint8_t> before = ReadFile(path);
+  auto listing = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    return names;
+  };
+  struct Case {
+    const char* what;
+    PcmFormat format;
+    uint64_t fileLimit;  // bytes a file may grow to; 0 for no limit
+  };
+  const Case cases[] = {
+      {"nine channels", {44100, 16, 9}, 0},
+      {"1 Hz", {1, 16, 2}, 0},
+      {"384 kHz", {384000, 16, 2}, 0},
+      {"a full disk", {44100, 16, 2}, 64 << 10},
+  };
+  for (const Case& c : cases) {
+    Encoder e(c.format);
+    e.settings().sampleRate = 0;
+    e.settings().exportAac = 1;
+    ASSERT_TRUE(e.file->SetFileName(path.c_str(), nullptr));
+    ASSERT_TRUE(e.session->Open(nullptr));
+    const std::vector<int16_t> pcm = Signal(44100, 2, 44100 * 10);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    if (c.fileLimit) {
+      rlimit limited = saved;
+      limited.rlim_cur = c.fileLimit;
+      ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    // The limit is no larger than the first write, so the export fails in Write or in Close.
+    const bool wrote = e.WriteAll(pcm, 65536);
+    Ref<IStatus> status;
+    const bool closed = e.session->Close(status.out());
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldSignal);
+    EXPECT_FALSE(wrote && closed) << c.what;
+    EXPECT_TRUE(ReadFile(path) == before) << c.what << ": the file at the path changed";
+    EXPECT_EQ(listing(), std::vector<std::string>{"song.mp4"}) << c.what;
+  }
+}
+
+// A file the user may not write is neither replaced nor added to: system error 5.
+TEST(OutputFile, AReadOnlyFileAtThePathIsRefused) {
+  platform_test::TempDir dir;
+  const std::string video = MakeVideo(dir / "video.mp4", false);
+  const std::string other = dir / "notes.mp4";
+  std::ofstream(other) << "not an MPEG-4 file\n";
+  for (const std::string& path : {video, other}) {
+    ::chmod(path.c_str(), 0444);
+    const std::vector<uint8_t> before = ReadFile(path);
+    Encoder e({44100, 16, 2});
+    ASSERT_TRUE(e.file->SetFileName(path.c_str(), nullptr));
+    ASSERT_TRUE(e.session->Open(nullptr));
+    const std::vector<int16_t> pcm = Signal(44100, 2, 4096);
+    Ref<IStatus> status;
+    EXPECT_FALSE(e.sink->Write(pcm.data(), uint32_t(pcm.size() * 2), 0, status.out())) << path;
+    ASSERT_TRUE(status) << path;
+    EXPECT_EQ(status->GetSystemError(), 5u) << path;
+    EXPECT_TRUE(e.session->Close(nullptr));
+    EXPECT_TRUE(ReadFile(path) == before) << path;
+  }
+  // Writable again, the other file is replaced and keeps its permissions.
+  ::chmod(other.c_str(), 0640);
+  DoExport({44100, 2, 4, 0.5}, other);
+  EXPECT_TRUE(mp4::Reader::Open(other).ok());
+  EXPECT_EQ(std::filesystem::status(other).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                std::filesystem::perms::group_read);
 }
 
 // At 24 kHz and below the configuration rules SBR out, or decoders would assume it and double

@@ -185,4 +185,20 @@ TEST(Files, OutputTargetsByWhatIsThere) {
   for (const Case& c : cases) EXPECT_EQ(ExamineOutputTarget(c.path.c_str()), c.target) << c.path;
 }
 
+// As on Windows, a move does not replace a read-only file.
+TEST(Files, MoveDoesNotReplaceAReadOnlyFile) {
+  TempDir dir;
+  std::ofstream(dir / "new") << "new";
+  std::ofstream(dir / "old") << "old";
+  ::chmod((dir / "old").c_str(), 0444);
+  EXPECT_FALSE(MoveFileReplacing((dir / "new").c_str(), (dir / "old").c_str()));
+  EXPECT_EQ(GetLastError(), kErrorAccessDenied);
+  std::ifstream old(dir / "old");
+  std::string text;
+  old >> text;
+  EXPECT_EQ(text, "old");
+  ::chmod((dir / "old").c_str(), 0644);
+  EXPECT_TRUE(MoveFileReplacing((dir / "new").c_str(), (dir / "old").c_str()));
+}
+
 }  // namespace platform
