@@ -44,26 +44,32 @@ inline bool ExportThroughPlugin(host::Session& session, const std::vector<int16_
   return stream->Close(nullptr);
 }
 
-/// Every sample the plug-in's reader gives for `path`, and its channel count; empty on failure.
-inline std::vector<int16_t> ReadThroughPlugin(host::Session& session, const std::string& path, uint32_t* channels) {
+struct ReadBack {
+  PcmFormat format{};         // as the reader reports it
+  uint64_t lengthFrames = 0;  // the length it states before decoding
+  std::vector<int16_t> pcm;   // every sample it gives; empty on failure
+};
+
+/// Reads `path` whole through the plug-in's reader.
+inline ReadBack ReadThroughPlugin(host::Session& session, const std::string& path) {
+  ReadBack r;
   host::ReaderHandle reader;
   std::string error;
-  std::vector<int16_t> pcm;
-  if (!reader.Create(session, path, &error) || !reader.session->Open(nullptr)) return pcm;
-  PcmFormat format{};
-  reader.pcm->GetFormat(&format);
-  *channels = format.channels;
+  if (!reader.Create(session, path, &error)) return r;
+  reader.pcm->GetFormat(&r.format);
+  r.lengthFrames = reader.frames->GetLengthFrames();
+  if (!reader.session->Open(nullptr)) return r;
   std::vector<int16_t> block(16384);
   for (;;) {
     uint32_t got = 0, state = 0;
     IStatus* status = nullptr;
     const bool ok = reader.pcm->Read(block.data(), static_cast<int32_t>(block.size() * 2), &got, &state, &status);
     if (status) status->Release();
-    pcm.insert(pcm.end(), block.begin(), block.begin() + got / 2);
+    r.pcm.insert(r.pcm.end(), block.begin(), block.begin() + got / 2);
     if (!ok || got == 0) break;
   }
   reader.session->Close(nullptr);
-  return pcm;
+  return r;
 }
 
 }  // namespace quarn::bench

@@ -180,19 +180,18 @@ int main(int argc, char** argv) {
       quarn::bench::ExportSettings x;
       x.profile = c.profile;
       x.kbps = c.kbps;
-      uint32_t channels = 0;
-      std::vector<int16_t> mine;
+      quarn::bench::ReadBack mine;
       if (quarn::bench::ExportThroughPlugin(*session, pcm.samples, kRate, 2, x, ours))
-        mine = quarn::bench::ReadThroughPlugin(*session, ours, &channels);
+        mine = quarn::bench::ReadThroughPlugin(*session, ours);
       std::vector<int16_t> peer;
       if (quarn::bench::RunFfmpegAac(raw, kRate, 2, c.kbps, theirs).wall >= 0)
         peer = quarn::bench::ReadPipe("ffmpeg -v error -nostdin -i '" + theirs + "' -f s16le -ac 2 -");
-      if (mine.empty() || channels != 2 || peer.empty()) {
+      if (mine.pcm.empty() || mine.format.channels != 2 || peer.empty()) {
         std::printf("%-7s %-24s a run failed\n", c.name, name.c_str());
         continue;
       }
       int lagMine = 0, lagPeer = 0;
-      const Scores a = Score(pcm.samples, Aligned(pcm.samples, mine, &lagMine));
+      const Scores a = Score(pcm.samples, Aligned(pcm.samples, mine.pcm, &lagMine));
       const Scores b = Score(pcm.samples, Aligned(pcm.samples, peer, &lagPeer));
       std::printf("%-7s %-24s %8.2f %8.2f %+8.2f %+8.2f %6d %6d\n", c.name, name.c_str(), a.lsd, b.lsd, a.highBand,
                   b.highBand, lagMine, lagPeer);

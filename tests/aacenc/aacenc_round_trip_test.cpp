@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "bench/plugin_export.h"
 #include "tests/export/export_support.h"
 
 using namespace export_test;
@@ -27,51 +28,6 @@ std::vector<int16_t> Source(uint32_t rate, uint32_t channels, double seconds) {
   std::vector<int16_t> mono(mix.frames());
   for (size_t n = 0; n < mono.size(); ++n) mono[n] = mix.samples[2 * n];
   return mono;
-}
-
-void ExportTo(const std::string& path, const Case& c, const std::vector<int16_t>& pcm) {
-  Encoder e({c.rate, 16, c.channels});
-  e.settings().aacProfile = c.profile;
-  e.settings().sampleRate = 0;
-  e.settings().vbrMode = 0;
-  e.settings().bitRate = c.bitRate;
-  ASSERT_TRUE(e.file->SetFileName(path.c_str(), nullptr));
-  ASSERT_TRUE(e.session->Open(nullptr));
-  ASSERT_TRUE(e.WriteAll(pcm, 65536));
-  ASSERT_TRUE(e.session->Close(nullptr));
-}
-
-struct ReadBack {
-  PcmFormat format{};
-  uint64_t lengthFrames = 0;
-  std::vector<int16_t> pcm;
-};
-
-ReadBack ReadThroughPlugin(const std::string& path) {
-  ReadBack r;
-  Ref<IUnknown> reader;
-  EXPECT_TRUE(TheSession().ReaderFactory()->CreateReader(path.c_str(), reader.out(), 0, 0, nullptr));
-  auto source = host::QueryRef<IPcmSource>(reader.get());
-  auto counter = host::QueryRef<IFrameCounter>(reader.get());
-  auto stream = host::QueryRef<IStreamSession>(reader.get());
-  if (!source || !counter || !stream) {
-    ADD_FAILURE() << "no reader";
-    return r;
-  }
-  source->GetFormat(&r.format);
-  r.lengthFrames = counter->GetLengthFrames();
-  EXPECT_TRUE(stream->Open(nullptr));
-  std::vector<int16_t> block(8192);
-  for (int guard = 0; guard < 100000; ++guard) {
-    uint32_t got = 0, state = 0;
-    IStatus* status = nullptr;
-    const bool ok = source->Read(block.data(), int32_t(block.size() * 2), &got, &state, &status);
-    if (status) status->Release();
-    r.pcm.insert(r.pcm.end(), block.begin(), block.begin() + got / 2);
-    if (!ok) break;
-  }
-  stream->Close(nullptr);
-  return r;
 }
 
 /// The lag in frames (-maxLag to maxLag) at which channel 0 of `decoded` correlates best with
@@ -109,14 +65,17 @@ TEST(AacEncRoundTrip, ExportsComeBackInPlaceThroughEveryDecoder) {
     const std::vector<int16_t> source = Source(c.rate, c.channels, 3.0);
     const size_t frames = source.size() / c.channels;
     const std::string path = dir / "round.mp4";
-    ExportTo(path, c, source);
+    quarn::bench::ExportSettings x;
+    x.profile = c.profile;
+    x.kbps = c.bitRate;
+    ASSERT_TRUE(quarn::bench::ExportThroughPlugin(TheSession(), source, c.rate, c.channels, x, path));
 
     const CommandResult probe = RunCommand("ffprobe -v error -show_entries stream=profile,sample_rate -of flat " +
                                            Quote(path));
     EXPECT_NE(probe.output.find(c.profile == kHe ? "profile=\"HE-AAC\"" : "profile=\"LC\""), std::string::npos)
         << probe.output;
 
-    const ReadBack back = ReadThroughPlugin(path);
+    const quarn::bench::ReadBack back = quarn::bench::ReadThroughPlugin(TheSession(), path);
     EXPECT_EQ(back.format.sampleRate, c.rate);
     // The reader's decoder gives mono as two equal channels.
     const uint32_t decodedChannels = c.channels == 1 ? 2 : c.channels;
