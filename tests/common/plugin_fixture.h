@@ -9,7 +9,7 @@
 #include "host/plugin_library.h"
 #include "host/ref.h"
 
-namespace testing_support {
+namespace plugin_test {
 
 inline std::string PluginPath() { return std::string(QUARN_BUILD_DIR) + "/aac.so"; }
 
@@ -28,4 +28,4 @@ inline host::PluginLibrary& Plugin() {
 
 using host::Ref;
 
-}  // namespace testing_support
+}  // namespace plugin_test

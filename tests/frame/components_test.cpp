@@ -12,8 +12,8 @@
 #include "tests/common/oracle_tools.h"
 
 using namespace quarn;
-using testing_support::Plugin;
-using testing_support::Ref;
+using plugin_test::Plugin;
+using plugin_test::Ref;
 
 namespace {
 

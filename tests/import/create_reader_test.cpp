@@ -8,7 +8,10 @@
 #include "tests/import/fixtures.h"
 
 using namespace quarn;
-using namespace importtest;
+using namespace import_test;
+
+namespace {
+
 using host::QueryRef;
 
 TEST(CreateReader, RefusesAMissingFileWithItsSystemError) {
@@ -94,3 +97,5 @@ TEST(CreateReader, AcceptsATrackTheDecoderRefusesWhichOpenThenRejects) {
   EXPECT_FALSE(session->IsOpen());
   EXPECT_FALSE(session->Close(nullptr));
 }
+
+}  // namespace

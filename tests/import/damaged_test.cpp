@@ -13,7 +13,7 @@
 #include "tests/import/fixtures.h"
 
 using namespace quarn;
-using namespace importtest;
+using namespace import_test;
 using host::QueryRef;
 
 namespace {
@@ -56,8 +56,6 @@ void ExpectPrefixThenSilence(const std::vector<uint8_t>& pcm, const std::vector<
       << "differs from faad at byte " << split;
   EXPECT_LT(pcm.size() - split, 44100u * 4);
 }
-
-}  // namespace
 
 TEST(Damaged, CutOffCopiesAreRefusedOrEndAfterTheirLastWholeUnit) {
   const std::vector<uint8_t> file = ReadBytes(Fixture("lc44.m4a"));
@@ -113,3 +111,5 @@ TEST(Damaged, AUnitThatDoesNotDecodeYieldsNothingAndReadingGoesOn) {
                          faad.begin() + 100 * unitBytes));
   EXPECT_EQ(r.read.pcm.size(), 1764000u);  // two units short: filled with silence
 }
+
+}  // namespace

@@ -13,7 +13,7 @@
 #include "tests/common/plugin_fixture.h"
 #include "tests/common/oracle_tools.h"
 
-namespace importtest {
+namespace import_test {
 namespace {
 
 using mp4test::MustRun;
@@ -240,7 +240,7 @@ std::vector<uint8_t> FaadPcm(const std::string& path) {
 
 quarn::IPluginComponent* Importer() {
   static Ref<quarn::IPluginComponent> importer = [] {
-    Ref<quarn::IPluginComponent> enumerator(testing_support::Plugin().GetPrimaryAudioObject());
+    Ref<quarn::IPluginComponent> enumerator(plugin_test::Plugin().GetPrimaryAudioObject());
     auto components = host::QueryRef<quarn::IComponentEnumerator>(enumerator.get());
     Ref<quarn::IPluginComponent> component;
     if (!components || !components->GetComponent(0, component.out())) ADD_FAILURE() << "no component 0";
@@ -262,7 +262,7 @@ quarn::IReaderFactory* Factory() {
   return factory;
 }
 
-int32_t ReadyToFinish() { return testing_support::Plugin().ReadyToFinish(); }
+int32_t ReadyToFinish() { return plugin_test::Plugin().ReadyToFinish(); }
 
 Created Create(const std::string& path) {
   Created c;
@@ -297,4 +297,4 @@ ReadOutcome ReadToEnd(quarn::IPcmSource* pcm, int32_t chunk, int maxReads) {
   return r;
 }
 
-}  // namespace importtest
+}  // namespace import_test

@@ -10,7 +10,7 @@
 #include "contract/interfaces.h"
 #include "host/ref.h"
 
-namespace importtest {
+namespace import_test {
 
 using host::Ref;
 
@@ -74,4 +74,4 @@ struct ReadOutcome {
 /// Reads with `chunk`-byte calls until a read returns false (at most `maxReads` reads).
 ReadOutcome ReadToEnd(quarn::IPcmSource* pcm, int32_t chunk = 65536, int maxReads = 1 << 20);
 
-}  // namespace importtest
+}  // namespace import_test

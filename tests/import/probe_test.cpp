@@ -5,15 +5,13 @@
 #include "tests/import/fixtures.h"
 
 using namespace quarn;
-using namespace importtest;
+using namespace import_test;
 
 namespace {
 
 bool SameFormat(const PcmFormat& a, const PcmFormat& b) {
   return a.sampleRate == b.sampleRate && a.bitsPerSample == b.bitsPerSample && a.channels == b.channels;
 }
-
-}  // namespace
 
 TEST(Probe, LearnsFormatLengthBitRateAndCount) {
   SourceInfo info;
@@ -92,3 +90,5 @@ TEST(Probe, UnitsConvertToFramesRoundedDown) {
     EXPECT_GE(back + 1, c.units);
   }
 }
+
+}  // namespace

@@ -14,7 +14,7 @@
 #include "tests/import/fixtures.h"
 
 using namespace quarn;
-using namespace importtest;
+using namespace import_test;
 using host::QueryRef;
 
 namespace {
@@ -90,8 +90,6 @@ std::vector<uint8_t> InFaadOrder(std::vector<uint8_t> pcm, uint32_t channels) {
 bool AllZero(const std::vector<uint8_t>& v, size_t from) {
   return std::all_of(v.begin() + ptrdiff_t(std::min(from, v.size())), v.end(), [](uint8_t b) { return b == 0; });
 }
-
-}  // namespace
 
 TEST(Reader, NumbersOfAFortyFourOneStereoTrackOf441000Units) {
   Reader r(Fixture("lc44.m4a"));
@@ -481,3 +479,5 @@ TEST(Reader, SevenOneIsReportedWithTheEightChannelsItDecodesTo) {
     matched[size_t(found)] = true;
   }
 }
+
+}  // namespace

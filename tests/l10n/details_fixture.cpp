@@ -101,8 +101,8 @@ host::Session* PluginSession() {
   // libraries it brought in (FFmpeg's and theirs), whose own allocations then look lost.
   static host::Session* session = [] {
     std::string error;
-    auto s = host::Session::Open(testing_support::PluginPath(), Host(), &error);
-    if (!s) ADD_FAILURE() << "cannot open a session with " << testing_support::PluginPath() << ": " << error;
+    auto s = host::Session::Open(plugin_test::PluginPath(), Host(), &error);
+    if (!s) ADD_FAILURE() << "cannot open a session with " << plugin_test::PluginPath() << ": " << error;
     return s.release();
   }();
   return session;

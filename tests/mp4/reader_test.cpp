@@ -66,10 +66,6 @@ TEST(Reader, AacFilesFromFfmpegInBothLayouts) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 TEST(Reader, VideoAndAudioTracksInIndexOrderWithTimes) {
   TempDir dir;
   std::string path = dir.Path("av.mp4");
