@@ -254,6 +254,8 @@ const BoxKind kBoxKinds[] = {
     {"tpyl", Layout::Leaf, DescribeU64},           {"dmed", Layout::Leaf, DescribeU64},
     {"dimm", Layout::Leaf, DescribeU64},           {"pmax", Layout::Leaf, DescribeU32},
     {"tims", Layout::Leaf, DescribeU32},           {"avcC", Layout::Leaf, DescribeBytes},
+    {"mvex", Layout::Container, nullptr},          {"moof", Layout::Container, nullptr},
+    {"traf", Layout::Container, nullptr},
 };
 
 const BoxKind* KindOf(FourCC type) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "mp4/fragments.h"
 #include "mp4/metadata.h"
 #include "mp4/reader_impl.h"
 
@@ -195,6 +196,7 @@ Result<Reader::Impl> Parse(std::unique_ptr<ByteSource> source) {
   ByteReader body(bytes, moov->offset);
   if (!body.Skip(moov->headerSize)) return Error::Invalid("'moov' header cut off");
   MP4_TRY(ParseMoov(impl, body));
+  MP4_TRY(ReadMovieFragments(impl, body));
   return impl;
 }
 

@@ -20,8 +20,9 @@ namespace mp4 {
 /// the file (or the memory buffer), one sample at a time.
 ///
 /// A damaged track does not fail the whole file: its TrackInfo::sampleTableError says why, and
-/// sample reads on it fail. A file without a usable `moov` fails to open. Samples of movie
-/// fragments (`moof`) are not read; only those the `moov` tables list.
+/// sample reads on it fail. A file without a usable `moov` fails to open. The samples of movie
+/// fragments (`moof`, with the `mvex` defaults) follow those the `moov` tables list, under the
+/// same checks; a damaged fragment is a damaged table of its track.
 /// Not thread-safe; one Reader per thread.
 class Reader {
  public:

@@ -9,11 +9,6 @@
 namespace mp4 {
 namespace {
 
-// A constant-size `stsz` holds no per-sample bytes, so its count is not bounded by the table;
-// these caps keep the per-sample index of such a track proportionate.
-constexpr uint32_t kMaxConstantSizeSamples = 1u << 22;
-constexpr uint32_t kMaxEmptySamples = 1u << 16;
-
 struct StblBoxes {
   std::optional<ByteReader> stsz, stz2, stts, ctts, stss, stsc, stco, co64;
 };
@@ -51,10 +46,8 @@ Result<SampleSizes> ReadSizes(const StblBoxes& b, uint64_t fileSize) {
   }
   const uint32_t n = sizes.count;
   if (sizes.sizes.empty() && n > 0) {
-    const uint64_t limit = sizes.constantSize == 0
-                               ? kMaxEmptySamples
-                               : std::min<uint64_t>(kMaxConstantSizeSamples, fileSize / sizes.constantSize);
-    if (n > limit) return Error::Invalid("constant sample size table claims more samples than the file holds");
+    if (n > SampleTable::MaxImpliedSamples(sizes.constantSize, fileSize))
+      return Error::Invalid("constant sample size table claims more samples than the file holds");
   }
   return sizes;
 }
@@ -153,6 +146,38 @@ Result<void> SampleTable::ReadChunks(const std::vector<SampleToChunkEntry>& runs
     }
   }
   if (i < n) return Error::Invalid("chunks hold fewer samples than the track has");
+  return {};
+}
+
+uint64_t SampleTable::MaxImpliedSamples(uint32_t size, uint64_t fileSize) {
+  return size == 0 ? kMaxEmptySamples : std::min<uint64_t>(kMaxConstantSizeSamples, fileSize / size);
+}
+
+Result<void> SampleTable::Append(const FragmentSample& s) {
+  if (count_ == UINT32_MAX) return Error::Invalid("too many samples");
+  if (times_.empty()) times_.push_back(s.startTime.value_or(0));
+  if (count_ > 0 && s.startTime && *s.startTime > times_.back()) {
+    // The gap belongs to the sample before, whose duration must still fit 32 bits.
+    if (*s.startTime - times_[count_ - 1] > UINT32_MAX) return Error::Invalid("fragment time gap too large");
+    times_.back() = *s.startTime;
+  }
+  uint64_t end;
+  if (__builtin_add_overflow(times_.back(), uint64_t(s.duration), &end)) return Error::Invalid("sample times overflow");
+  uint64_t last;
+  if (__builtin_add_overflow(s.offset, uint64_t(s.size), &last)) return Error::Invalid("sample offsets overflow");
+
+  if (count_ == 0 && sizes_.empty()) constantSize_ = s.size;
+  if (sizes_.empty() && s.size != constantSize_) sizes_.assign(count_, constantSize_);
+  if (!sizes_.empty()) sizes_.push_back(s.size);
+  offsets_.push_back(s.offset);
+  times_.push_back(end);
+  if (s.compositionOffset != 0 && compositionOffsets_.empty()) compositionOffsets_.assign(count_, 0);
+  if (!compositionOffsets_.empty()) compositionOffsets_.push_back(s.compositionOffset);
+  if (!s.isSync && sync_.empty()) sync_.assign(count_, true);
+  if (!sync_.empty()) sync_.push_back(s.isSync);
+  if (s.startsRun || chunks_.empty()) chunks_.push_back({count_, 0, s.offset, 1});
+  ++chunks_.back().sampleCount;
+  ++count_;
   return {};
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "mp4/byte_reader.h"
@@ -16,6 +17,9 @@ struct SampleToChunkEntry;
 /// offset, size and times are array lookups and time → sample is a binary search.
 class SampleTable {
  public:
+  static constexpr uint32_t kMaxConstantSizeSamples = 1u << 22;
+  static constexpr uint32_t kMaxEmptySamples = 1u << 16;
+
   /// A run of consecutive samples stored together, as `stsc`/`stco` describe it.
   struct Chunk {
     uint32_t firstSample = 0;  // 0-based index of its first sample
@@ -24,9 +28,29 @@ class SampleTable {
     uint32_t descriptionIndex = 1;
   };
 
+  /// A table that gives one size for all its samples holds no per-sample bytes, so its count is
+  /// not bounded by the table: at most this many samples of `size` bytes are believed of a
+  /// file of `fileSize` bytes, which keeps the per-sample index proportionate.
+  static uint64_t MaxImpliedSamples(uint32_t size, uint64_t fileSize);
+
   /// Reads `stsz`/`stz2`, `stts`, `ctts`, `stss`, `stsc` and `stco`/`co64` from the body of
   /// `stbl`. Invalid when a table is damaged or the tables disagree about the samples.
   static Result<SampleTable> Build(ByteReader stbl, uint64_t fileSize);
+
+  /// One sample of a movie fragment, where its run put it.
+  struct FragmentSample {
+    uint64_t offset = 0;
+    uint32_t size = 0;
+    uint32_t duration = 0;
+    int64_t compositionOffset = 0;
+    bool isSync = true;
+    bool startsRun = false;    // the first of its run: a chunk of its own
+    std::optional<uint64_t> startTime;  // the fragment's decode time, for its first sample
+  };
+  /// Appends a fragment's sample after the last one. It starts where the table ends; a later
+  /// start time is a gap, given to the sample before (or the start of an empty table), an
+  /// earlier one is ignored. Invalid when the count, the times or a gap would overflow.
+  Result<void> Append(const FragmentSample& s);
 
   uint32_t count() const { return count_; }
   /// Sample at 0-based `index` < count().

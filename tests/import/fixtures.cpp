@@ -140,6 +140,12 @@ const std::map<std::string, std::function<void(const std::string&)>>& Recipes() 
        }},
       {"mono48_scale90000.m4a", [](const std::string& p) { Rewrite(Fixture("mono48.m4a"), p, 90000, 90000 / 48000.0); }},
       {"mono48_scale1000.m4a", [](const std::string& p) { Rewrite(Fixture("mono48.m4a"), p, 1000, 1000 / 48000.0); }},
+      {"unfragmented.m4a", [](const std::string& p) { Encode(p, kStereo, 44100, 1.5); }},
+      {"fragmented.m4a",
+       [](const std::string& p) {
+         Encode(p, kStereo, 44100, 1.5, "-movflags frag_keyframe+empty_moov -frag_duration 200000");
+       }},
+      {"fragmented_dash.m4a", [](const std::string& p) { Encode(p, kStereo, 44100, 1.5, "-movflags +dash"); }},
       {"video_first.mp4", [](const std::string& p) { mp4test::MakeVideoFile(p, 2, true); }},
       {"video_only.mp4", [](const std::string& p) { mp4test::MakeVideoFile(p, 1, false); }},
       {"tagged.m4a",

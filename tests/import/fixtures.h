@@ -24,6 +24,8 @@ using host::Ref;
 ///                  doubles the rate
 ///   mono48_scale90000.m4a, mono48_scale1000.m4a  by the writer: mono48's units with a time
 ///                  scale of 90000 or 1000
+///   unfragmented.m4a  44100 Hz stereo, 1.5 s; fragmented.m4a, fragmented_dash.m4a the same
+///                  in movie fragments (ffmpeg's frag_keyframe+empty_moov, and +dash)
 ///   video_first.mp4  MPEG-4 video track, then the AAC track     video_only.mp4
 ///   tagged.m4a     title (with UTF-8 bytes), artist, album, date, free-text genre
 ///   tags_utf8.m4a  title, artist and album in Latin, Japanese and Cyrillic letters (UTF-8)

@@ -200,6 +200,33 @@ TEST(Reader, LengthFiguresEqualThePcmDeliveredWhateverTheTimeScale) {
   }
 }
 
+// Files in movie fragments import like the file without them: the same length and PCM, and
+// seeks land alike.
+TEST(Reader, FragmentedFilesImportAsTheUnfragmentedOne) {
+  Reader plain(Fixture("unfragmented.m4a"));
+  ASSERT_TRUE(plain.ok());
+  ASSERT_TRUE(plain.session->Open(nullptr));
+  const ReadOutcome expected = ReadToEnd(plain.pcm.get());
+  ASSERT_EQ(expected.pcm.size(), plain.pcm->GetTotalBytes());
+  ASSERT_GT(expected.pcm.size(), 44100u * 4);
+  EXPECT_TRUE(plain.seek->Seek(30000, nullptr));
+  const std::vector<uint8_t> afterSeek = plain.ReadOnce(65536);
+  for (const char* fixture : {"fragmented.m4a", "fragmented_dash.m4a"}) {
+    SCOPED_TRACE(fixture);
+    Reader r(Fixture(fixture));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.pcm->GetTotalBytes(), plain.pcm->GetTotalBytes());
+    EXPECT_EQ(r.info->GetDurationMs(), plain.info->GetDurationMs());
+    EXPECT_EQ(FormatOf(r.pcm.get()).sampleRate, 44100u);
+    ASSERT_TRUE(r.session->Open(nullptr));
+    const ReadOutcome out = ReadToEnd(r.pcm.get());
+    EXPECT_TRUE(out.pcm == expected.pcm);
+    EXPECT_EQ(out.endState, 2u);
+    EXPECT_TRUE(r.seek->Seek(30000, nullptr));
+    EXPECT_TRUE(r.ReadOnce(65536) == afterSeek);
+  }
+}
+
 // A seek counts in frames of the delivered rate, whatever the track's time scale: frame 1500
 // lies in the second unit of every one of these files.
 TEST(Reader, SeeksCountInFramesOfTheDeliveredRate) {

@@ -16,6 +16,7 @@ namespace {
 using mp4test::Box;
 using mp4test::Build;
 using mp4test::Bytes;
+using mp4test::Cat;
 using mp4test::Fixture;
 using mp4test::Part;
 
@@ -26,6 +27,7 @@ enum class Expect {
   NoConfig,         // opens; the track has no decoder configuration
   NoTitle,          // opens; the title is absent
   ModifyFails,      // opens; Modify refuses it (nothing written)
+  LastTruncated,    // opens; the last sample (of a fragment) lies past the end of the file
   Readable,         // opens and reads as the intact file does
 };
 
@@ -34,6 +36,22 @@ Bytes Nested(int depth) {
   for (int i = 0; i < depth; ++i) inner = Box("udta", inner);
   return inner;
 }
+
+// Movie fragments after the fixture's `moov`: a `moof` whose one `traf` adds samples of track
+// 1. The fixture's mdat bytes lie before it, so a run's data offset (from the `moof`) is
+// negative; kMoofOffset is where the `moof` starts.
+const size_t kMoofOffset = Build({}).size();
+
+Bytes U32(uint32_t v) { return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
+
+// tfhd (version 0, flags, track 1, the optional fields), trun (version 0, flags, count, fields).
+Bytes Tfhd(uint32_t flags, const Bytes& fields) { return Box("tfhd", Cat({U32(flags), U32(1), fields})); }
+Bytes Trun(uint32_t flags, uint32_t count, const Bytes& fields) {
+  return Box("trun", Cat({U32(flags), U32(count), fields}));
+}
+Bytes Moof(const Bytes& traf) { return Box("moof", Cat({Box("mfhd", Cat({U32(0), U32(1)})), Box("traf", traf)})); }
+// The data offset of the fixture's first sample (file offset 28) seen from the `moof`.
+Bytes BackToSample1() { return U32(uint32_t(int32_t(28) - int32_t(kMoofOffset))); }
 
 struct Case {
   const char* fault;
@@ -126,6 +144,37 @@ const Case kCases[] = {
      Box("udta", Box("hnti", {0, 0, 0, 10, 'r', 't', 'p', ' ', 's', 'd'})), Expect::Readable},
     {"tiny rtp hint sample entry", Part::SampleEntry, {0, 0, 0, 12, 'r', 't', 'p', ' ', 0, 0, 0, 0},
      Expect::TrackUnreadable},
+    {"fragment of two samples", Part::TopLevelExtra,
+     Moof(Cat({Tfhd(0x020000, {}), Trun(0x000301, 2, Cat({BackToSample1(), U32(1024), U32(3), U32(1024), U32(3)}))})),
+     Expect::ModifyFails},
+    {"trun sample count exceeds its entries", Part::TopLevelExtra,
+     Moof(Cat({Tfhd(0x020000, {}), Trun(0x000301, 0x40000000, Cat({BackToSample1(), U32(1024), U32(3)}))})),
+     Expect::TrackUnreadable},
+    {"trun of default-size samples claims more than the file holds", Part::TopLevelExtra,
+     Moof(Cat({Tfhd(0x020018, Cat({U32(1024), U32(3)})), Trun(0x000001, 0x10000000, BackToSample1())})),
+     Expect::TrackUnreadable},
+    {"trun data offset before the start of the file", Part::TopLevelExtra,
+     Moof(Cat({Tfhd(0x020000, {}), Trun(0x000301, 1, Cat({U32(0x80000000), U32(1024), U32(3)}))})),
+     Expect::TrackUnreadable},
+    {"trun sample past the end of the file", Part::TopLevelExtra,
+     Moof(Cat({Tfhd(0x020000, {}), Trun(0x000301, 1, Cat({U32(0x00100000), U32(1024), U32(3)}))})),
+     Expect::LastTruncated},
+    {"trun entries cut off", Part::TopLevelExtra,
+     Moof(Cat({Tfhd(0x020000, {}), Box("trun", Cat({U32(0x000301), U32(1), BackToSample1(), U32(1024)}))})),
+     Expect::TrackUnreadable},
+    {"tfhd cut short", Part::TopLevelExtra, Moof(Cat({Tfhd(0x020008, {0, 0}), Trun(0x000300, 1, {})})),
+     Expect::TrackUnreadable},
+    {"traf without tfhd", Part::TopLevelExtra, Moof(Trun(0x000300, 1, Cat({U32(1024), U32(3)}))),
+     Expect::TrackUnreadable},
+    {"tfdt cut short", Part::TopLevelExtra,
+     Moof(Cat({Tfhd(0x020000, {}), Box("tfdt", {1, 0, 0, 0, 0, 0}), Trun(0x000300, 1, Cat({U32(1024), U32(3)}))})),
+     Expect::TrackUnreadable},
+    {"moof child larger than the moof", Part::TopLevelExtra,
+     Box("moof", Cat({U32(0x100), {'t', 'r', 'a', 'f'}, Tfhd(0x020000, {})})), Expect::TrackUnreadable},
+    {"fragment time gap beyond 32 bits", Part::TopLevelExtra,
+     Moof(Cat({Tfhd(0x020000, {}), Box("tfdt", Cat({{1, 0, 0, 0}, U32(2), U32(0)})),
+               Trun(0x000301, 1, Cat({BackToSample1(), U32(1024), U32(3)}))})),
+     Expect::TrackUnreadable},
 };
 
 // What the fuzz target does: walk every track and sample, and the dump.
@@ -158,6 +207,25 @@ TEST(BadInput, IntactFixtureReads) {
   EXPECT_EQ(t.decoderConfig, (Bytes{0x15, 0x88}));
   EXPECT_EQ(r->ReadSample(1, 2)->bytes, (Bytes{4, 5, 6}));
   EXPECT_EQ(r->GetTag(mp4::Tag::Title), "Titl");
+}
+
+// The fragment's run adds its two samples after the two the movie lists, at the offsets and
+// times it gives; the track's duration covers them.
+TEST(BadInput, FragmentFixtureAddsItsSamples) {
+  const auto& c = *std::find_if(std::begin(kCases), std::end(kCases),
+                                [](const Case& k) { return std::string(k.fault) == "fragment of two samples"; });
+  Fixture f;
+  f[c.part] = c.bytes;
+  auto r = mp4::Reader::OpenMemory(Build(f));
+  ASSERT_TRUE(r.ok()) << r.error().what;
+  const auto& t = r->Track(0);
+  EXPECT_EQ(t.sampleTableError, "");
+  ASSERT_EQ(t.sampleCount, 4u);
+  EXPECT_EQ(t.duration, 4096u);
+  EXPECT_EQ(r->ReadSample(1, 3)->bytes, (Bytes{1, 2, 3}));
+  EXPECT_EQ(r->ReadSample(1, 4)->bytes, (Bytes{4, 5, 6}));
+  EXPECT_EQ(*r->SampleTime(1, 4), 3072u);
+  EXPECT_EQ(r->SampleIdFromTime(1, 2500), 3u);
 }
 
 TEST(BadInput, EachFaultFailsOnlyWhatItDamages) {
@@ -203,6 +271,13 @@ TEST(BadInput, EachFaultFailsOnlyWhatItDamages) {
         EXPECT_EQ(r->GetTag(mp4::Tag::Title), std::nullopt);
         EXPECT_TRUE(sample.ok());
         break;
+      case Expect::LastTruncated: {
+        EXPECT_TRUE(sample.ok());
+        auto last = r->ReadSample(t.id, t.sampleCount);
+        ASSERT_FALSE(last.ok());
+        EXPECT_EQ(last.error().kind, mp4::ErrorKind::Truncated);
+        break;
+      }
       default:
         EXPECT_TRUE(sample.ok());
         EXPECT_EQ(r->GetTag(mp4::Tag::Title), "Titl");

@@ -113,6 +113,62 @@ TEST(Reader, VideoAndAudioTracksInIndexOrderWithTimes) {
   EXPECT_FALSE(r->SampleTime(audio + 100, 1).ok());
 }
 
+// Movie fragments as ffmpeg writes them (several `moof`s with one or two tracks' runs, or one
+// after a `sidx`) hold the samples of the unfragmented file: bytes, sync flags, and the audio's
+// times (without an edit list, ffmpeg lengthens the first fragmented video frame by the audio's
+// priming instead). ffprobe's packet durations of fragmented audio differ: it gives the first
+// none and the last a whole frame, where the runs give the last its 68.
+TEST(Reader, MovieFragmentsHoldTheSamplesOfTheUnfragmentedFile) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    bool video;
+    const char* movflags;
+  } cases[] = {
+      {"fragments.m4a", false, "-movflags frag_keyframe+empty_moov -frag_duration 200000"},
+      {"dash.m4a", false, "-movflags +dash"},
+      {"av-fragments.mp4", true, "-movflags frag_keyframe+empty_moov -frag_duration 250000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string plain = dir.Path(std::string("plain-") + c.name), fragmented = dir.Path(c.name);
+    if (c.video) {
+      MakeVideoFile(plain, 1.0, true);
+      MakeVideoFile(fragmented, 1.0, true, c.movflags);
+    } else {
+      MakeAacFile(plain, 1.0, 44100, 2);
+      MakeAacFile(fragmented, 1.0, 44100, 2, c.movflags);
+    }
+    auto a = mp4::Reader::Open(plain);
+    auto b = mp4::Reader::Open(fragmented);
+    ASSERT_TRUE(a.ok() && b.ok());
+    ASSERT_EQ(b->TrackCount(), a->TrackCount());
+    for (size_t i = 0; i < a->TrackCount(); ++i) {
+      const auto &ta = a->Track(i), &tb = b->Track(i);
+      EXPECT_EQ(tb.sampleTableError, "");
+      ASSERT_EQ(tb.sampleCount, ta.sampleCount) << i;
+      const bool sameTimes = ta.type == mp4::FourCC("soun");
+      if (sameTimes) {
+        EXPECT_EQ(tb.duration, ta.duration) << i;
+      }
+      const auto packets = ProbePackets(fragmented, int(i));
+      ASSERT_EQ(packets.size(), tb.sampleCount);
+      for (uint32_t id = 1; id <= ta.sampleCount; ++id) {
+        auto sa = a->ReadSample(ta.id, id);
+        auto sb = b->ReadSample(tb.id, id);
+        ASSERT_TRUE(sa.ok() && sb.ok()) << id;
+        EXPECT_EQ(sb->bytes, sa->bytes) << id;
+        EXPECT_EQ(sb->bytes.size(), size_t(packets[id - 1].size)) << id;
+        EXPECT_EQ(sb->isSync, sa->isSync) << id;
+        if (!sameTimes) continue;
+        EXPECT_EQ(sb->startTime, sa->startTime) << id;
+        EXPECT_EQ(sb->duration, sa->duration) << id;
+        EXPECT_EQ(sb->renderingOffset, sa->renderingOffset) << id;
+      }
+    }
+  }
+}
+
 TEST(Reader, TagsAsStoredAndNumericGenre) {
   TempDir dir;
   std::string path = dir.Path("tags.m4a");
