@@ -1,6 +1,6 @@
-// Exports through the plug-in and reads back: HE files are HE-AAC to ffprobe, decode through
-// the plug-in's reader at the output rate and through faad, and the reader gives the source
-// back in place (cross-correlation) and at its length.
+// Exports through the plug-in and reads back: HE files are HE-AAC at the output rate to
+// ffprobe, decode through the plug-in's reader at the output rate and through faad, and the
+// reader gives the source back in place (cross-correlation) and at its length.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -74,6 +74,7 @@ TEST(AacEncRoundTrip, ExportsComeBackInPlaceThroughEveryDecoder) {
                                            Quote(path));
     EXPECT_NE(probe.output.find(c.profile == kHe ? "profile=\"HE-AAC\"" : "profile=\"LC\""), std::string::npos)
         << probe.output;
+    EXPECT_NE(probe.output.find("sample_rate=\"" + std::to_string(c.rate) + "\""), std::string::npos) << probe.output;
 
     const quarn::bench::ReadBack back = quarn::bench::ReadThroughPlugin(TheSession(), path);
     EXPECT_EQ(back.format.sampleRate, c.rate);
