@@ -14,7 +14,7 @@ constexpr uint64_t kMaxMoovSize = 512ull << 20;
 
 bool LooksLikeBoxType(FourCC t) {
   for (int i = 0; i < 4; ++i) {
-    const uint8_t c = uint8_t(t.value >> (24 - 8 * i));
+    const uint8_t c = static_cast<uint8_t>(t.value >> (24 - 8 * i));
     if (!((c >= 0x20 && c < 0x7F) || c == 0xA9)) return false;
   }
   return true;
@@ -108,7 +108,7 @@ void ReadMetadataList(ByteReader ilst, std::array<std::optional<std::string>, 6>
     if (h.type == kNumericGenreBox) {
       auto v = ParseMetadataItem(item);
       if (v.ok() && v->value.size() >= 2) {
-        const unsigned n = (unsigned(v->value[0]) << 8) | v->value[1];
+        const unsigned n = (static_cast<unsigned>(v->value[0]) << 8) | v->value[1];
         if (n >= 1)
           if (auto name = Id3v1GenreName(n - 1)) numericGenre = std::string(*name);
       }
@@ -120,7 +120,7 @@ void ReadMetadataList(ByteReader ilst, std::array<std::optional<std::string>, 6>
       tags[size_t(*tag)] = std::string(v->value.begin(), v->value.end());
     return {};
   });
-  auto& genre = tags[size_t(Tag::Genre)];
+  auto& genre = tags[static_cast<size_t>(Tag::Genre)];
   if (!genre && numericGenre) genre = std::move(numericGenre);
 }
 
@@ -214,7 +214,7 @@ const TrackInfo* Reader::Impl::Find(uint32_t trackId, size_t* index) const {
 }
 
 Result<std::vector<uint8_t>> Reader::Impl::MoovBytes() const {
-  std::vector<uint8_t> bytes(size_t(moov.size));
+  std::vector<uint8_t> bytes(static_cast<size_t>(moov.size));
   MP4_TRY(source->ReadAt(moov.offset, bytes));
   return bytes;
 }
@@ -241,7 +241,7 @@ uint64_t Reader::MovieDuration() const { return impl_->movie.duration; }
 size_t Reader::TrackCount() const { return impl_->tracks.size(); }
 
 size_t Reader::TrackCount(FourCC type) const {
-  return size_t(std::count_if(impl_->tracks.begin(), impl_->tracks.end(),
+  return static_cast<size_t>(std::count_if(impl_->tracks.begin(), impl_->tracks.end(),
                               [&](const TrackInfo& t) { return t.type == type; }));
 }
 
@@ -300,7 +300,7 @@ Result<uint64_t> Reader::SampleTime(uint32_t trackId, uint32_t sampleId) const {
   return info.startTime;
 }
 
-std::optional<std::string> Reader::GetTag(Tag tag) const { return impl_->tags[size_t(tag)]; }
+std::optional<std::string> Reader::GetTag(Tag tag) const { return impl_->tags[static_cast<size_t>(tag)]; }
 uint64_t Reader::FileSize() const { return impl_->source->size(); }
 
 }  // namespace mp4

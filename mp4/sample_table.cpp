@@ -1,6 +1,7 @@
 #include "mp4/sample_table.h"
 
 #include <algorithm>
+#include <cassert>
 #include <optional>
 
 #include "mp4/box.h"
@@ -84,11 +85,11 @@ Result<SampleTable> SampleTable::Build(ByteReader stbl, uint64_t fileSize) {
 Result<void> SampleTable::ReadTimes(ByteReader stts) {
   MP4_TRY_ASSIGN(const auto entries, ParseStts(stts));
   const uint32_t n = count_;
-  times_.resize(size_t(n) + 1);
+  times_.resize(static_cast<size_t>(n) + 1);
   uint32_t i = 0;
   for (const auto& e : entries) {
     for (uint32_t k = 0; k < e.count && i < n; ++k, ++i) {
-      if (__builtin_add_overflow(times_[i], uint64_t(e.delta), &times_[i + 1]))
+      if (__builtin_add_overflow(times_[i], static_cast<uint64_t>(e.delta), &times_[i + 1]))
         return Error::Invalid("sample times overflow");
     }
     if (i == n) break;
@@ -138,7 +139,7 @@ Result<void> SampleTable::ReadChunks(const std::vector<SampleToChunkEntry>& runs
       uint64_t offset = chunk.offset;
       for (uint32_t k = 0; k < runs[e].samplesPerChunk && i < n; ++k, ++i) {
         offsets_[i] = offset;
-        if (__builtin_add_overflow(offset, uint64_t(SizeOf(i)), &offset))
+        if (__builtin_add_overflow(offset, static_cast<uint64_t>(SizeOf(i)), &offset))
           return Error::Invalid("sample offsets overflow");
       }
       chunk.sampleCount = i - chunk.firstSample;
@@ -162,9 +163,9 @@ Result<void> SampleTable::Append(const FragmentSample& s) {
     times_.back() = *s.startTime;
   }
   uint64_t end;
-  if (__builtin_add_overflow(times_.back(), uint64_t(s.duration), &end)) return Error::Invalid("sample times overflow");
+  if (__builtin_add_overflow(times_.back(), static_cast<uint64_t>(s.duration), &end)) return Error::Invalid("sample times overflow");
   uint64_t last;
-  if (__builtin_add_overflow(s.offset, uint64_t(s.size), &last)) return Error::Invalid("sample offsets overflow");
+  if (__builtin_add_overflow(s.offset, static_cast<uint64_t>(s.size), &last)) return Error::Invalid("sample offsets overflow");
 
   if (count_ == 0 && sizes_.empty()) constantSize_ = s.size;
   if (sizes_.empty() && s.size != constantSize_) sizes_.assign(count_, constantSize_);
@@ -182,11 +183,13 @@ Result<void> SampleTable::Append(const FragmentSample& s) {
 }
 
 SampleInfo SampleTable::At(uint32_t index) const {
+  // Callers look up ids they have checked against count(); past it the arrays end.
+  assert(index < count_);
   SampleInfo s;
   s.offset = offsets_[index];
   s.size = SizeOf(index);
   s.startTime = times_[index];
-  s.duration = uint32_t(times_[index + 1] - times_[index]);
+  s.duration = static_cast<uint32_t>(times_[index + 1] - times_[index]);
   s.renderingOffset = compositionOffsets_.empty() ? 0 : compositionOffsets_[index];
   s.isSync = sync_.empty() || sync_[index];
   return s;
@@ -196,9 +199,9 @@ uint32_t SampleTable::IdFromTime(uint64_t time) const {
   if (count_ == 0) return 0;
   auto it = std::upper_bound(times_.begin(), times_.begin() + count_, time);
   if (it == times_.begin()) return 0;
-  const size_t index = size_t(it - times_.begin()) - 1;
+  const size_t index = static_cast<size_t>(it - times_.begin()) - 1;
   if (time >= times_[index + 1]) return 0;  // past the end (or a zero-duration final sample)
-  return uint32_t(index + 1);
+  return static_cast<uint32_t>(index + 1);
 }
 
 }  // namespace mp4
