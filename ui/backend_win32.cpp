@@ -555,7 +555,8 @@ class Win32 final : public Backend {
     Win32Run* wr = RunOf(&run);
     if (!wr || !wr->hwnd) return;
     Rect r = control.GetRect();
-    const std::wstring className = ToSystemText(win32::SystemClass(control.Kind()));
+    // The system's class names are the ones the tree reports.
+    const std::wstring className = ToSystemText(control.ClassName());
     HWND made = CreateWindowExW(win32::ControlExStyle(control), className.c_str(),
                                 ToSystemText(control.Text()).c_str(), win32::ControlStyle(control), r.left, r.top, r.Width(),
                                 r.Height(), wr->hwnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(control.Id() & 0xFFFF)),

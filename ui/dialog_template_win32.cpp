@@ -61,11 +61,6 @@ std::string FromSystemText(std::wstring_view text) {
   return DisplayToAnsi(utf8);
 }
 
-const char* SystemClass(ControlKind kind) {
-  // The same names the window tree reports.
-  return ClassNameOf(kind);
-}
-
 uint32_t ControlStyle(const Window& w) {
   const Styles s = w.Style();
   uint32_t ws = WS_CHILD;

@@ -22,8 +22,6 @@ std::string FromSystemText(std::wstring_view text);
 uint32_t ControlStyle(const Window& control);
 /// The extended window style (WS_EX_*).
 uint32_t ControlExStyle(const Window& control);
-/// The system class of a control kind: "BUTTON", "EDIT", "COMBOBOX", "LISTBOX", "STATIC".
-const char* SystemClass(ControlKind kind);
 /// The dialog window's style (WS_POPUP, WS_CAPTION, DS_SETFONT, ...).
 uint32_t DialogStyle(const Window& root);
 
