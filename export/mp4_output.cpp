@@ -108,6 +108,9 @@ mp4::Result<std::unique_ptr<Mp4Output>> Mp4Output::Open(const std::string& path,
   const platform::OutputTarget target = platform::ExamineOutputTarget(path.c_str());
   if (target == platform::OutputTarget::ReadOnly)
     return mp4::Error::Io(platform::kErrorAccessDenied, path + " may not be written");
+  // Temporary files of exports to this path that were killed before they finished.
+  platform::DeleteLeftoversBeside(path.c_str());
+  platform::DeleteLeftoversBeside(AdtsFileName(path).c_str());
   bool createNewFile = true;
   if (target == platform::OutputTarget::File) {
     if (auto existing = mp4::Reader::Open(path); existing.ok() && FindFirstVideoTrack(*existing))

@@ -84,6 +84,15 @@ Result<void> OutputFile::Flush() {
   return {};
 }
 
+Result<void> OutputFile::CutTo(uint64_t size) {
+  if (!isOpen()) return Error::Invalid("file is closed");
+  buffer_.clear();
+  if (size > written_) return Error::Invalid("cut past the end of the file");
+  if (!file_->Truncate(size)) return IoError("cannot cut", path_);
+  written_ = size;
+  return {};
+}
+
 Result<void> OutputFile::WriteAt(uint64_t offset, std::span<const uint8_t> bytes) {
   MP4_TRY(Flush());
   if (offset > written_ || bytes.size() > written_ - offset)

@@ -34,6 +34,8 @@ class OutputFile {
   /// Writes at an earlier offset (the buffer is written first).
   Result<void> WriteAt(uint64_t offset, std::span<const uint8_t> bytes);
   Result<void> Flush();
+  /// Cuts the file back to `size` bytes (what is buffered is dropped); appends go after them.
+  Result<void> CutTo(uint64_t size);
   /// Flush, then sync: once it succeeds the bytes are on the disk.
   Result<void> Sync();
   Result<void> Close();

@@ -505,10 +505,29 @@ Result<Writer> Writer::StartNewFile(const std::string& path, OutputFile file) {
   return Writer(std::move(impl));
 }
 
+// Where the media of an add that never finished begins: the `free` box and `mdat` an add
+// starts its samples with (MediaDataPlaceholder), behind the movie, with nothing a track refers to
+// from there on. Everything from there to the end of the file (a cut-off movie too) is that
+// add's.
+std::optional<uint64_t> InterruptedAddStart(const Reader::Impl& r) {
+  for (size_t i = 0; i + 1 < r.topLevel.size(); ++i) {
+    const BoxHeader& free = r.topLevel[i];
+    if (free.type != FourCC("free") || free.size != 8 || r.topLevel[i + 1].type != FourCC("mdat") ||
+        free.offset < r.moov.offset + r.moov.size)
+      continue;
+    for (const SampleTable& table : r.tables)
+      for (const SampleTable::Chunk& chunk : table.chunks())
+        if (chunk.offset >= free.offset) return std::nullopt;
+    return free.offset;
+  }
+  return std::nullopt;
+}
+
 Result<Writer> Writer::Modify(const std::string& path) {
   MP4_TRY_ASSIGN(Reader reader, Reader::Open(path));
   const Reader::Impl& old = ReaderAccess::Of(reader);
-  if (!old.topLevelComplete)
+  const std::optional<uint64_t> orphanStart = InterruptedAddStart(old);
+  if (!old.topLevelComplete && !orphanStart)
     return Error::Invalid("the file ends inside a box; appending would hide the new data");
   if (old.movie.timeScale == 0) return Error::Invalid("movie time scale 0");
 
@@ -538,7 +557,7 @@ Result<Writer> Writer::Modify(const std::string& path) {
   // A last box that runs to the end of the file (size 0) gets its real size before anything is
   // appended after it.
   const BoxHeader& last = old.topLevel.back();
-  if (last.toEnd) {
+  if (last.toEnd && !orphanStart) {
     if (last.size > UINT32_MAX) return Error::Invalid("last box runs to the end of the file and is too large to close");
     ByteWriter w;
     w.U32(uint32_t(last.size));
@@ -546,6 +565,9 @@ Result<Writer> Writer::Modify(const std::string& path) {
   }
   MP4_TRY_ASSIGN(impl->file, OutputFile::OpenExisting(path));
   if (impl->file.position() != old.source->size()) return Error::Invalid("file changed while being opened");
+  // The media of an interrupted add is given up before this one appends its own, so the file
+  // does not grow with every interruption; the old movie stays what it was throughout.
+  if (orphanStart) MP4_TRY(impl->file.CutTo(*orphanStart));
   impl->original = std::move(reader);
   return Writer(std::move(impl));
 }

@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <random>
 #include <utility>
 
@@ -15,17 +17,51 @@ bool ValidPath(const char* path) {
   return false;
 }
 
+// A temporary file's name: the target's, this mark and a suffix of six letters and digits.
+constexpr char kTemporaryMark[] = ".tmp-";
+constexpr size_t kSuffixLength = 6;
+
 // Six letters and digits, different on each call and in each process.
 std::string UniqueSuffix() {
   static constexpr char kCharacters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   thread_local std::mt19937 random{std::random_device{}()};
   std::uniform_int_distribution<size_t> pick(0, sizeof kCharacters - 2);
-  std::string suffix(6, ' ');
+  std::string suffix(kSuffixLength, ' ');
   for (char& c : suffix) c = kCharacters[pick(random)];
   return suffix;
 }
 
+// Whether `name` is `target` followed by one or more ".tmp-" and six letters or digits.
+bool IsTemporaryNameOf(const std::string& name, const std::string& target) {
+  if (name.size() <= target.size() || name.compare(0, target.size(), target) != 0) return false;
+  const size_t group = sizeof kTemporaryMark - 1 + kSuffixLength;
+  size_t at = target.size();
+  if ((name.size() - at) % group != 0) return false;
+  for (; at < name.size(); at += group) {
+    if (name.compare(at, sizeof kTemporaryMark - 1, kTemporaryMark) != 0) return false;
+    for (size_t i = at + sizeof kTemporaryMark - 1; i < at + group; ++i)
+      if (!((name[i] >= 'a' && name[i] <= 'z') || (name[i] >= '0' && name[i] <= '9'))) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+size_t DeleteLeftoversBeside(const char* path) {
+  if (!ValidPath(path)) return 0;
+  namespace fs = std::filesystem;
+  const fs::path target(path);
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  const std::string name = target.filename().string();
+  if (name.empty()) return 0;
+  size_t removed = 0;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const fs::path found = it->path();
+    if (IsTemporaryNameOf(found.filename().string(), name) && DeleteFile(found.string().c_str())) ++removed;
+  }
+  return removed;
+}
 
 bool CanOpenForReading(const char* path) { return File::OpenForReading(path).has_value(); }
 
@@ -59,7 +95,7 @@ std::optional<File> File::CreateBeside(const char* path, std::string* name) {
   // A name taken by someone else is tried again with other letters; 36^6 names make a
   // hundred misses in a row mean something else is wrong.
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string candidate = std::string(path) + ".tmp-" + UniqueSuffix();
+    std::string candidate = std::string(path) + kTemporaryMark + UniqueSuffix();
     const intptr_t handle = system::OpenFile(candidate.c_str(), system::OpenMode::CreateNew);
     if (handle == -1) {
       if (GetLastError() == kErrorFileExists) continue;
@@ -164,6 +200,16 @@ bool File::Sync() {
     return false;
   }
   return system::SyncFile(handle_);
+}
+
+bool File::Truncate(uint64_t size) {
+  if (handle_ == -1) {
+    SetLastError(kErrorInvalidHandle);
+    return false;
+  }
+  if (!system::TruncateFile(handle_, size)) return false;
+  appendAt_ = std::min(appendAt_, size);
+  return true;
 }
 
 bool File::Close() {

@@ -47,6 +47,8 @@ class QUARN_PLATFORM_API File {
   bool Write(const void* data, size_t size);
   // Puts what was written on the disk.
   bool Sync();
+  // Cuts the file to `size` bytes (no larger than it is); appends continue from there.
+  bool Truncate(uint64_t size);
   // Closes now, reporting what a late write-back failure says; the destructor cannot.
   bool Close();
 
@@ -62,6 +64,12 @@ class QUARN_PLATFORM_API File {
 // may be open, also not for reading: the system replaces no open file (kErrorAccessDenied).
 // A read-only `to` (OutputTarget::ReadOnly) is not replaced either: kErrorAccessDenied.
 QUARN_PLATFORM_API bool MoveFileReplacing(const char* from, const char* to);
+
+// Removes what CreateBeside made for `path` and nobody moved over it, as a process that ended
+// before finishing leaves it: the files in its folder named "<path>.tmp-" and six letters or
+// digits, also repeated (a temporary file made beside a temporary file). Nothing else is
+// touched. Returns how many were removed.
+QUARN_PLATFORM_API size_t DeleteLeftoversBeside(const char* path);
 
 // What is at a path that an output is to be written to.
 enum class OutputTarget {

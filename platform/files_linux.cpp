@@ -134,6 +134,16 @@ bool system::SyncFile(intptr_t handle) {
   return true;
 }
 
+bool system::TruncateFile(intptr_t handle, uint64_t size) {
+  while (::ftruncate(Descriptor(handle), off_t(size)) != 0) {
+    if (errno != EINTR) {
+      SetLastErrorFromErrno();
+      return false;
+    }
+  }
+  return true;
+}
+
 bool system::MoveFileReplacing(const char* from, const char* to) {
   // Windows refuses to replace a read-only file; so does the stand-in.
   if (ExamineOutputTarget(to) == OutputTarget::ReadOnly) {

@@ -30,6 +30,7 @@ bool FileSize(intptr_t handle, uint64_t* size);
 bool ReadSome(intptr_t handle, uint64_t offset, void* data, size_t size, size_t* moved);
 bool WriteSome(intptr_t handle, uint64_t offset, const void* data, size_t size, size_t* moved);
 bool SyncFile(intptr_t handle);
+bool TruncateFile(intptr_t handle, uint64_t size);
 
 // The paths are neither null nor empty here.
 // The size and last write time of a file that is not a folder (kErrorAccessDenied).

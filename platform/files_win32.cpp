@@ -76,6 +76,12 @@ bool system::WriteSome(intptr_t handle, uint64_t offset, const void* data, size_
 
 bool system::SyncFile(intptr_t handle) { return ::FlushFileBuffers(Handle(handle)) != 0; }
 
+bool system::TruncateFile(intptr_t handle, uint64_t size) {
+  LARGE_INTEGER at{};
+  at.QuadPart = LONGLONG(size);
+  return ::SetFilePointerEx(Handle(handle), at, nullptr, FILE_BEGIN) && ::SetEndOfFile(Handle(handle));
+}
+
 bool system::MoveFileReplacing(const char* from, const char* to) {
   // A plain move refuses an existing target; write-through returns only once the move is on
   // the disk.

@@ -5,10 +5,12 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <map>
 #include <numeric>
+#include <thread>
 
 #include "platform/codepage.h"
 #include "platform/version_info.h"
@@ -459,6 +461,85 @@ TEST(OutputFile, AFailedExportLeavesTheVideoFileAsItWas) {
   const std::vector<uint8_t> after = ReadFile(path);
   ASSERT_GE(after.size(), before.size());
   EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin())) << "the file's bytes changed";
+}
+
+// Adds `seconds` of audio to the file at `path` in a child process; the child is killed after
+// `killAfter` (never when negative). Returns how long the child ran.
+double AddInChild(const std::string& path, double seconds, double killAfter) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const std::vector<int16_t> pcm = Signal(44100, 2, size_t(seconds * 44100));
+    Encoder e({44100, 16, 2});
+    e.settings().sampleRate = 0;
+    // Constant 320 kbit/s: the media passes the writer's buffer many times over.
+    e.settings().aacProfile = kProfileLc;
+    e.settings().vbrMode = 0;
+    e.settings().bitRate = 320;
+    bool ok = e.file->SetFileName(path.c_str(), nullptr) && e.session->Open(nullptr) && e.WriteAll(pcm, 16384);
+    ok = e.session->Close(nullptr) && ok;
+    ::_exit(ok ? 0 : 1);
+  }
+  if (killAfter >= 0) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(killAfter));
+    ::kill(child, SIGKILL);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (killAfter < 0) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::vector<std::string> Leftovers(const std::filesystem::path& folder, const std::string& name) {
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().filename() != name) found.push_back(e.path().filename());
+  return found;
+}
+
+// An add to a video file killed at any point leaves the video as it was; the next add removes
+// what the killed one left (its temporary files, its media behind the movie), so the file does
+// not grow with every crash: after eight crashes one add gives the size one add gives alone.
+TEST(OutputFile, AddsKilledAtAnyPointLeaveTheVideoAndNoGrowth) {
+  platform_test::TempDir dir;
+  const std::string original = MakeVideo(dir / "original.mp4", false);
+  const std::string checksums = VideoChecksums(original);
+  ASSERT_NE(checksums.find("0,"), std::string::npos) << checksums;
+  constexpr double kSeconds = 120;
+
+  platform_test::TempDir clean;
+  const std::string reference = clean / "video.mp4";
+  std::filesystem::copy_file(original, reference);
+  const double took = AddInChild(reference, kSeconds, -1);
+  const uint64_t referenceSize = std::filesystem::file_size(reference);
+
+  const std::string path = dir / "video.mp4";
+  std::filesystem::copy_file(original, path);
+  const uint64_t originalSize = std::filesystem::file_size(path);
+  constexpr int kCrashes = 8;
+  for (int k = 0; k < kCrashes; ++k) {
+    AddInChild(path, kSeconds, took * (k + 0.5) / kCrashes);
+    // The killed add may have finished, or left one add's media at most.
+    EXPECT_LE(std::filesystem::file_size(path), originalSize + 2 * (referenceSize - originalSize)) << "crash " << k;
+    auto reader = mp4::Reader::Open(path);
+    ASSERT_TRUE(reader.ok()) << "crash " << k;
+    EXPECT_EQ(VideoChecksums(path), checksums) << "crash " << k;
+    // An add that finished before the kill is put back, so every round starts alike.
+    if (reader->TrackCount(mp4::FourCC("soun")) > 0) std::filesystem::copy_file(original, path, std::filesystem::copy_options::overwrite_existing);
+  }
+  // What a kill during the optimising rewrite leaves, which the next add removes; a file of a
+  // like name that no export made stays.
+  std::ofstream(dir / "video.mp4.tmp-k1ll3d") << "killed while optimising";
+  std::ofstream(dir / "video.mp4.tmp-mine") << "someone else's";
+  AddInChild(path, kSeconds, -1);
+  EXPECT_EQ(std::filesystem::file_size(path), referenceSize);
+  EXPECT_EQ(VideoChecksums(path), checksums);
+  std::vector<std::string> beside = Leftovers(dir.path(), "video.mp4");
+  std::sort(beside.begin(), beside.end());
+  EXPECT_EQ(beside, (std::vector<std::string>{"original.mp4", "video.mp4.tmp-mine"}));
+  auto reader = mp4::Reader::Open(path);
+  ASSERT_TRUE(reader.ok());
+  EXPECT_EQ(reader->TrackCount(mp4::FourCC("soun")), 1u);
 }
 
 TEST(OutputFile, AnyOtherFileAtThePathIsReplaced) {
