@@ -2,6 +2,7 @@
 // library writes through, on every system.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -170,4 +171,35 @@ TEST(FileAccess, ReplacingMoveFailures) {
 }
 
 }  // namespace
+TEST(FileAccess, TruncateCutsAndAppendsGoOnFromThere) {
+  TempDir dir;
+  const std::string path = dir / "cut.bin";
+  WriteText(path, "0123456789");
+  auto file = File::OpenForUpdate(path.c_str());
+  ASSERT_TRUE(file);
+  ASSERT_TRUE(file->Truncate(4));
+  EXPECT_EQ(file->Size(), 4u);
+  ASSERT_TRUE(file->WriteAt(4, "ab", 2));
+  ASSERT_TRUE(file->Close());
+  EXPECT_EQ(ReadText(path), "0123ab");
+}
+
+// Only names CreateBeside gives for the path are taken as leftovers.
+TEST(FileAccess, LeftoversBesideAreTheTemporaryFilesOfThatPathOnly) {
+  TempDir dir;
+  std::string made;
+  ASSERT_TRUE(File::CreateBeside((dir / "song.mp4").c_str(), &made));
+  const std::string gone[] = {made, dir / "song.mp4.tmp-abc123", dir / "song.mp4.tmp-abc123.tmp-z9z9z9"};
+  const std::string kept[] = {dir / "song.mp4", dir / "song.mp4.tmp-ab_123", dir / "song.mp4.tmp-abc12",
+                              dir / "song.mp4.tmp-abc1234", dir / "other.mp4.tmp-abc123", dir / "song.mp4.tmp-abc123.bak",
+                              dir / "xsong.mp4.tmp-abc123"};
+  for (const auto& name : gone) WriteText(name, "x");
+  for (const auto& name : kept) WriteText(name, "x");
+  std::filesystem::create_directory(dir / "song.mp4.tmp-dir123");
+  EXPECT_EQ(DeleteLeftoversBeside((dir / "song.mp4").c_str()), 3u);
+  for (const auto& name : gone) EXPECT_FALSE(std::filesystem::exists(name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(name)) << name;
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "song.mp4.tmp-dir123"));
+}
+
 }  // namespace platform

@@ -202,22 +202,4 @@ TEST(Files, MoveDoesNotReplaceAReadOnlyFile) {
   EXPECT_TRUE(MoveFileReplacing((dir / "new").c_str(), (dir / "old").c_str()));
 }
 
-// Only names CreateBeside gives for the path are taken as leftovers.
-TEST(Files, LeftoversBesideAreTheTemporaryFilesOfThatPathOnly) {
-  TempDir dir;
-  std::string made;
-  ASSERT_TRUE(File::CreateBeside((dir / "song.mp4").c_str(), &made));
-  const std::string gone[] = {made, dir / "song.mp4.tmp-abc123", dir / "song.mp4.tmp-abc123.tmp-z9z9z9"};
-  const std::string kept[] = {dir / "song.mp4", dir / "song.mp4.tmp-ABC123", dir / "song.mp4.tmp-abc12",
-                              dir / "song.mp4.tmp-abc1234", dir / "other.mp4.tmp-abc123", dir / "song.mp4.tmp-abc123.bak",
-                              dir / "xsong.mp4.tmp-abc123"};
-  for (const auto& name : gone) std::ofstream(name) << "x";
-  for (const auto& name : kept) std::ofstream(name) << "x";
-  std::filesystem::create_directory(dir / "song.mp4.tmp-dir123");
-  EXPECT_EQ(DeleteLeftoversBeside((dir / "song.mp4").c_str()), 3u);
-  for (const auto& name : gone) EXPECT_FALSE(std::filesystem::exists(name)) << name;
-  for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(name)) << name;
-  EXPECT_TRUE(std::filesystem::is_directory(dir / "song.mp4.tmp-dir123"));
-}
-
 }  // namespace platform
