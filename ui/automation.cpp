@@ -3,16 +3,14 @@
 #include <utility>
 
 #include "ui/modal_run.h"
+#include "ui/process_state.h"
 #include "ui/window_peer.h"
 
 namespace ui {
 namespace automation {
 namespace {
 
-Client& Current() {
-  static Client client;
-  return client;
-}
+Client& Current() { return SharedState().client; }
 
 // The run a user action on `control` goes to, when a user could act on it at all.
 DialogRun* RunFor(const Window* control) {

@@ -5,15 +5,13 @@
 #include <optional>
 
 #include "ui/modal_run.h"
+#include "ui/process_state.h"
 #include "ui/system_backend.h"
 
 namespace ui {
 namespace {
 
-std::optional<BackendKind>& Forced() {
-  static std::optional<BackendKind> forced;
-  return forced;
-}
+std::optional<BackendKind>& Forced() { return SharedState().forced; }
 
 }  // namespace
 

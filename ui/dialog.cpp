@@ -4,6 +4,7 @@
 
 #include "ui/automation.h"
 #include "ui/modal_run.h"
+#include "ui/process_state.h"
 #include "ui/message_box.h"
 #include "ui/resources.h"
 
@@ -31,10 +32,7 @@ bool CanFocus(const Window& w) {
 
 }  // namespace
 
-std::vector<DialogRun*>& OpenRuns() {
-  static std::vector<DialogRun*> runs;
-  return runs;
-}
+std::vector<DialogRun*>& OpenRuns() { return SharedState().runs; }
 
 void DataExchange::Check(int id, int& value) {
   if (Window* w = dialog_.GetDlgItem(id)) {
