@@ -1,33 +1,35 @@
 #include "host/plugin_library.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
+#include <filesystem>
 
-#include <climits>
+#include "host/status_text.h"
+#include "platform/last_error.h"
 
 namespace host {
 
 std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std::string* error) {
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    if (error) *error = dlerror();
+  // The system's separators: the Windows loader finds the plug-in's own folder, and with it
+  // the encoder library beside it, by the last backslash.
+  const std::string systemPath = std::filesystem::path(path).make_preferred().string();
+  std::string why;
+  auto module = platform::LoadedModule::Load(systemPath.c_str(), &why);
+  if (!module) {
+    const uint32_t code = platform::GetLastError();
+    if (error) {
+      *error = path + ": cannot be loaded (" + SystemErrorText(code) + ")";
+      if (why != platform::ErrorMeaning(code)) *error += ": " + why;
+    }
     return nullptr;
   }
-  std::unique_ptr<PluginLibrary> lib(new PluginLibrary);
-  lib->handle_ = handle;
-  lib->path_ = path;
+  std::unique_ptr<PluginLibrary> lib(new PluginLibrary(std::move(*module), path));
   lib->getPrimary_ = reinterpret_cast<bool (*)(quarn::IPluginComponent**)>(
-      dlsym(handle, "QUARN_PLUGIN_GetPrimaryAudioObject"));
-  lib->readyToFinish_ = reinterpret_cast<int32_t (*)()>(dlsym(handle, "QUARN_PLUGIN_ReadyToFinish"));
+      lib->module_.Function("QUARN_PLUGIN_GetPrimaryAudioObject"));
+  lib->readyToFinish_ = reinterpret_cast<int32_t (*)()>(lib->module_.Function("QUARN_PLUGIN_ReadyToFinish"));
   if (!lib->getPrimary_ || !lib->readyToFinish_) {
     if (error) *error = path + ": not a plug-in (its two entry points are missing)";
     return nullptr;
   }
   return lib;
-}
-
-PluginLibrary::~PluginLibrary() {
-  if (handle_) dlclose(handle_);
 }
 
 bool PluginLibrary::CallGetPrimaryAudioObject(quarn::IPluginComponent** out) const { return getPrimary_(out); }
@@ -40,16 +42,17 @@ quarn::IPluginComponent* PluginLibrary::GetPrimaryAudioObject() const {
 int32_t PluginLibrary::ReadyToFinish() const { return readyToFinish_(); }
 
 std::string DefaultPluginPath() {
-  char exe[PATH_MAX];
-  const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n <= 0) return "aac.so";
-  const std::string path(exe, size_t(n));
-  const size_t cut = path.rfind('/');
-  const std::string folder = cut == std::string::npos ? std::string(".") : path.substr(0, cut);
+  namespace fs = std::filesystem;
+  // aac.so here, aac.dll on Windows.
+  const fs::path file = platform::ModuleFileNames("aac.dll").front();
+  const auto program = platform::GetProgramFileName();
+  if (!program) return file.string();
+  const fs::path folder = fs::path(*program).parent_path();
   // In the build tree the plug-in is beside the program; installed, in PREFIX/lib/quarn.
-  const std::string beside = folder + "/aac.so";
-  if (access(beside.c_str(), F_OK) == 0) return beside;
-  return folder + "/../lib/quarn/aac.so";
+  const fs::path beside = folder / file;
+  std::error_code ec;
+  if (fs::exists(beside, ec)) return beside.string();
+  return (folder / ".." / "lib" / "quarn" / file).string();
 }
 
 }  // namespace host

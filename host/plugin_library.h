@@ -1,11 +1,13 @@
-// Loads a plug-in library the way a host does: dlopen, the two exported functions, and from
-// then on only the binary interfaces.
+// Loads a plug-in library the way a host does: the module by path, its two exported functions,
+// and from then on only the binary interfaces.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "contract/interfaces.h"
+#include "platform/module.h"
 
 namespace host {
 
@@ -13,7 +15,6 @@ class PluginLibrary {
  public:
   /// Loads the library at `path`; null with a message in `error` when it cannot be used.
   static std::unique_ptr<PluginLibrary> Load(const std::string& path, std::string* error);
-  ~PluginLibrary();  // dlclose
 
   /// QUARN_PLUGIN_GetPrimaryAudioObject: the enumerator with one reference, or null.
   quarn::IPluginComponent* GetPrimaryAudioObject() const;
@@ -24,8 +25,8 @@ class PluginLibrary {
   const std::string& Path() const { return path_; }
 
  private:
-  PluginLibrary() = default;
-  void* handle_ = nullptr;
+  PluginLibrary(platform::LoadedModule module, std::string path) : module_(std::move(module)), path_(std::move(path)) {}
+  platform::LoadedModule module_;
   bool (*getPrimary_)(quarn::IPluginComponent**) = nullptr;
   int32_t (*readyToFinish_)() = nullptr;
   std::string path_;
