@@ -18,8 +18,11 @@ function(quarn_add_test)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   endif()
   if(WIN32)
-    # Under Wine, inside the session of cmake/WindowsTests.cmake.
+    # Under Wine, inside the session of cmake/WindowsTests.cmake, with temporary folders the
+    # Linux side (the oracles) can name too.
     set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED wine)
+    set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT QUARN_TEST_TMP=${CMAKE_BINARY_DIR}/tests/tmp)
+    quarn_after_wine_desktop(${T_NAME})
   endif()
 endfunction()
 
@@ -28,4 +31,10 @@ endfunction()
 function(quarn_hide_symbols)
   set_target_properties(${ARGN} PROPERTIES
     CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# quarn_after_wine_desktop(test): a Windows test waits until the GUI tests' desktop is set up,
+# since that restarts the Wine session's server (scripts/wine-desktop).
+function(quarn_after_wine_desktop name)
+  set_property(TEST ${name} APPEND PROPERTY DEPENDS wine-desktop-start)
 endfunction()

@@ -1,4 +1,4 @@
-// Loads build/aac.so through the host library for a test, as a host does.
+// Loads build/aac.so (build-win32/aac.dll) through the host library for a test, as a host does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,10 +8,12 @@
 
 #include "host/plugin_library.h"
 #include "host/ref.h"
+#include "platform/module.h"
 
 namespace plugin_test {
 
-inline std::string PluginPath() { return std::string(QUARN_BUILD_DIR) + "/aac.so"; }
+// aac.so on Linux, aac.dll on Windows.
+inline std::string PluginPath() { return std::string(QUARN_BUILD_DIR) + "/" + platform::ModuleFileNames("aac.dll").front(); }
 
 /// One loaded plug-in shared by the tests of a binary. It stays loaded until the process
 /// ends: unloading it also unloads the codec libraries below it, whose own start-up

@@ -31,10 +31,11 @@ same_but_times() {
   local ranges
   ranges=$("$native/quarn-host" dump "$a" | awk '$1 ~ /^(mvhd|tkhd|mdhd)$/ {
       sub("@", "", $2); n = ($5 == "v1") ? 16 : 8; print $2 + 13, $2 + 12 + n }')
-  cmp -l "$a" "$b" | awk -v ranges="$ranges" '
+  # cmp's own status says only that the files differ: the ranges decide.
+  { cmp -l "$a" "$b" || true; } | awk -v ranges="$ranges" '
     BEGIN { n = split(ranges, r, "[ \n]") }
     { ok = 0; for (i = 1; i < n; i += 2) if ($1 >= r[i] && $1 <= r[i + 1]) ok = 1
-      if (!ok) { print "byte " $1 " differs outside the header times"; bad = 1; exit } }
+      if (!ok) { print "byte " $1 " differs outside the header times" > "/dev/stderr"; bad = 1; exit } }
     END { exit bad }' || fail "$a and $b differ in more than their times"
 }
 pcm_md5() { ffmpeg -v error -i "$1" -f s16le - | md5sum | cut -d' ' -f1; }
@@ -48,6 +49,7 @@ wine reg delete "$key" /f >/dev/null 2>&1
 for name in stereo mono; do
   mkdir -p win linux
   wq encode "$(winpath $name.wav)" -o "$(winpath win/$name.mp4)" >/dev/null || fail "encode $name under Wine"
+  sleep 1  # the header times differ, so the comparison below is seen to allow for them
   lq encode $name.wav -o linux/$name.mp4 >/dev/null || fail "encode $name on Linux"
   [ -f win/$name.mp4 ] && [ -f linux/$name.mp4 ] || continue
   same_but_times win/$name.mp4 linux/$name.mp4
