@@ -95,6 +95,9 @@ class Win32Run {
   HFONT FontFor(const Font& font);
 };
 
+// Clicks the buttons have reported, so automation can tell whether a simulated one arrived.
+unsigned long buttonClicks = 0;
+
 Win32Run* RunOf(const DialogRun* run) { return run ? static_cast<Win32Run*>(run->data) : nullptr; }
 
 Win32Run* Innermost() { return OpenRuns().empty() ? nullptr : RunOf(OpenRuns().back()); }
@@ -340,7 +343,10 @@ void Peer::FromControl(int code) {
     case ControlKind::PushButton:
     case ControlKind::RadioButton:
     case ControlKind::CheckBox:
-      if (code == BN_CLICKED) dialog.Notify(window_.Id(), Notification::Clicked);
+      if (code == BN_CLICKED) {
+        ++buttonClicks;
+        dialog.Notify(window_.Id(), Notification::Clicked);
+      }
       if (code == BN_SETFOCUS) FocusFromControl();
       break;
     case ControlKind::Edit:
@@ -610,8 +616,16 @@ class Win32 final : public Backend {
   void Click(Window& control) override {
     Peer* peer = PeerOf(control);
     if (!peer) return Backend::Click(control);
-    // A mouse click: the button takes the focus, then reports the click.
-    SendMessageA(peer->hwnd(), BM_CLICK, 0, 0);
+    // A mouse click: the button takes the focus, then reports the click. A window that is
+    // not the active one (no window manager gave it the activation) may not take the mouse
+    // capture the click needs; then the focus moves and the click is sent as a button does.
+    HWND button = peer->hwnd();
+    const unsigned long before = buttonClicks;
+    SendMessageW(button, BM_CLICK, 0, 0);
+    if (buttonClicks != before || !IsWindow(button)) return;
+    Focus(control);
+    SendMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(control.Id() & 0xFFFF, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
   }
 
   void Select(Window& control, int index) override {
