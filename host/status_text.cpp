@@ -31,7 +31,12 @@ std::string LastErrorText() { return SystemErrorText(platform::GetLastError()); 
 
 std::string ErrnoText(int err) { return SystemErrorText(platform::ErrorFromErrno(err)); }
 
-std::string ErrorCodeText(const std::error_code& error) { return ErrnoText(error.value()); }
+std::string ErrorCodeText(const std::error_code& error) {
+  // The file-system library reports errno values on both systems, and on Windows also the
+  // system's own codes (system category): its portable condition is an errno value for both.
+  const std::error_condition condition = error.default_error_condition();
+  return ErrnoText(condition.category() == std::generic_category() ? condition.value() : error.value());
+}
 
 std::string DescribeStatus(const Ref<quarn::IStatus>& status, const std::string& fallback) {
   if (!status) return fallback;

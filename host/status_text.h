@@ -20,7 +20,7 @@ std::string SystemErrorText(uint32_t code);
 std::string LastErrorText();
 /// The same for an errno value.
 std::string ErrnoText(int err);
-/// The same for a failed file-system call.
+/// The same for a failed file-system call, whichever category the library chose for it.
 std::string ErrorCodeText(const std::error_code& error);
 
 }  // namespace host

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# quarn-host.exe's failures under Wine in the host's one wording with the Windows codes, and
+# the installed layout finding its plug-in:
+#   host_errors_under_wine.sh WINDOWS_BUILD WORK_DIR
+# The full disk is a small tmpfs, so that part needs the right to mount (exit 77, skipped,
+# without it). Runs inside the test run's Wine session (scripts/wine-session).
+set -uo pipefail
+win=$1 work=$2
+export WINEPREFIX=$win/wine WINEDEBUG=-all
+umount "$work/small" 2>/dev/null  # of a run that was stopped
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+winpath() { printf 'Z:%s' "$(realpath -m "$1" | tr / '\\')"; }
+wq() { wine "$win/quarn-host.exe" "$@" 2>&1 | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+# Exit 1, the expected text, and nothing at the output.
+expect_failure() {
+  local text=$1 output=$2 out status
+  shift 2
+  out=$(wq "$@")
+  status=$?
+  [ $status -eq 1 ] && grep -qF "$text" <<<"$out" || fail "$*: exit $status, '$out' (wanted '$text')"
+  [ ! -e "$output" ] || fail "$*: left $output"
+}
+
+ffmpeg -v error -f lavfi -i "sine=frequency=440:duration=3:sample_rate=44100" -ac 2 -c:a pcm_s16le in.wav
+wq encode "$(winpath in.wav)" -o "$(winpath in.mp4)" >/dev/null || fail "encode in.wav"
+mkdir folder.wav
+
+expect_failure "system error 2: file not found" x.mp4 encode "$(winpath missing.wav)" -o "$(winpath x.mp4)"
+expect_failure "system error 2: file not found" x.wav decode "$(winpath missing.mp4)" "$(winpath x.wav)"
+expect_failure "system error 2: file not found" - info "$(winpath missing.mp4)"
+expect_failure "system error 3: folder not found" no/x.mp4 encode "$(winpath in.wav)" -o "$(winpath no/x.mp4)"
+expect_failure "system error 5: access denied" x.mp4 encode "$(winpath folder.wav)" -o "$(winpath x.mp4)"
+expect_failure "system error 5: access denied" - info "$(winpath folder.wav)"
+
+# Installed, the host finds the plug-in in PREFIX\lib\quarn from any folder.
+prefix=$work/prefix
+cmake --install "$win" --prefix "$prefix" >/dev/null || fail "cmake --install"
+mkdir elsewhere
+version=$(cd elsewhere && env -u QUARN_PLUGIN wine "$prefix/bin/quarn-host.exe" --version | tr -d '\r')
+grep -qF "$(winpath "$prefix/bin")\\..\\lib\\quarn\\aac.dll" <<<"$version" || fail "installed --version: $version"
+(cd elsewhere && env -u QUARN_PLUGIN wine "$prefix/bin/quarn-host.exe" encode ..\\in.wav -o out.mp4 >/dev/null 2>&1) &&
+  [ -s elsewhere/out.mp4 ] || fail "the installed host did not encode"
+
+# A full disk: 64 KiB of tmpfs, too small for the decoded WAV file.
+skipped=0
+mkdir small
+if mount -t tmpfs -o size=64k quarn-test "$work/small" 2>/dev/null; then
+  trap 'umount "$work/small" 2>/dev/null' EXIT
+  expect_failure "system error 112: disk full" small/x.wav decode "$(winpath in.mp4)" "$(winpath small/x.wav)"
+  [ -z "$(ls -A small)" ] || fail "the full disk holds $(ls -A small)"
+else
+  echo "no right to mount a tmpfs: the full disk is not tried"
+  skipped=1
+fi
+
+[ $failures -eq 0 ] || { echo "$failures checks failed" >&2; exit 1; }
+[ $skipped -eq 0 ] || exit 77
+echo "quarn-host.exe's failures under Wine carry the Windows codes"
