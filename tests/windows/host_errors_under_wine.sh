@@ -9,12 +9,7 @@ win=$1 work=$2
 export WINEPREFIX=$win/wine WINEDEBUG=-all
 umount "$work/small" 2>/dev/null  # of a run that was stopped
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-winpath() { printf 'Z:%s' "$(realpath -m "$1" | tr / '\\')"; }
+. "$(dirname "$0")/wine_checks.sh"
 wq() { wine "$win/quarn-host.exe" "$@" 2>&1 | tr -d '\r'; return "${PIPESTATUS[0]}"; }
 # Exit 1, the expected text, and nothing at the output.
 expect_failure() {

@@ -9,13 +9,7 @@ set -uo pipefail
 native=$1 win=$2 work=$3
 export WINEPREFIX=$win/wine WINEDEBUG=-all
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-# Windows paths on Wine's drive of the Linux root.
-winpath() { printf 'Z:%s' "$(realpath -m "$1" | tr / '\\')"; }
+. "$(dirname "$0")/wine_checks.sh"
 # The Windows host (its output without the console's carriage returns), and the Linux one
 # with a registry of its own, so both start from the built-in defaults.
 vendor=QuarnTest$$
