@@ -29,6 +29,45 @@ bool SameFile(const std::string& a, const std::string& b) {
   return Normal(a) == Normal(b);
 }
 
+// The temporary folders: ".quarn-" and eight hexadecimal digits, each with its owner lock
+// inside, named after the folder (an output of that name takes another folder).
+constexpr char kFolderPrefix[] = ".quarn-";
+
+bool IsTemporaryFolderName(const std::string& name) {
+  const size_t prefix = sizeof kFolderPrefix - 1;
+  return name.size() == prefix + 8 && name.compare(0, prefix, kFolderPrefix) == 0 &&
+         name.find_first_not_of("0123456789abcdef", prefix) == std::string::npos;
+}
+
+fs::path LockPath(const fs::path& folder) { return folder / (folder.filename().string() + ".lock"); }
+
+// Removes a temporary folder whose lock is held here: its files, the lock, the folder.
+void RemoveHeldFolder(const fs::path& folder, std::unique_ptr<OwnerLock> lock) {
+  std::error_code ec;
+  const fs::path lockPath = LockPath(folder);
+  std::vector<fs::path> entries;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path() != lockPath) entries.push_back(it->path());
+  for (const fs::path& entry : entries) fs::remove_all(entry, ec);
+  lock.reset();
+  fs::remove(folder, ec);
+}
+
+// What killed runs left beside an output: only folders of our own pattern (not links to
+// folders) whose owner lock nobody holds. A folder without a lock is not known to be dead.
+void RemoveLeftovers(const fs::path& parent) {
+  std::error_code ec;
+  std::vector<fs::path> folders;
+  for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code statusError;
+    if (IsTemporaryFolderName(it->path().filename().string()) && it->is_directory(statusError) &&
+        !it->is_symlink(statusError))
+      folders.push_back(it->path());
+  }
+  for (const fs::path& folder : folders)
+    if (auto lock = OwnerLock::TakeOver(LockPath(folder).string())) RemoveHeldFolder(folder, std::move(lock));
+}
+
 bool IsVideoFile(const std::string& path) {
   auto reader = mp4::Reader::Open(path);
   return reader.ok() && reader->TrackCount(mp4::FourCC("vide")) > 0;
@@ -108,13 +147,20 @@ bool StagedOutput::Begin(const std::string& output, bool inPlace, std::string* e
   }
   const fs::path target(output);
   const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  RemoveLeftovers(parent);
   std::random_device random;
   for (int attempt = 0; attempt < 16; ++attempt) {
     char name[32];
-    std::snprintf(name, sizeof name, ".quarn-%08x", unsigned(random()));
+    std::snprintf(name, sizeof name, "%s%08x", kFolderPrefix, unsigned(random()));
     const fs::path folder = parent / name;
+    if (LockPath(folder).filename() == target.filename()) continue;
     std::error_code ec;
     if (fs::create_directory(folder, ec)) {
+      lock_ = OwnerLock::Create(LockPath(folder).string());
+      if (!lock_) {
+        fs::remove(folder, ec);
+        continue;
+      }
       folder_ = folder.string();
       path_ = (folder / target.filename()).string();
       return true;
@@ -137,7 +183,9 @@ bool StagedOutput::Commit(bool replace, std::string* error) {
   std::error_code ec;
   // The output itself last: when it has its name, everything else is in place.
   std::vector<fs::path> files;
-  for (const auto& entry : fs::directory_iterator(folder_, ec)) files.push_back(entry.path());
+  const fs::path lockPath = LockPath(folder_);
+  for (const auto& entry : fs::directory_iterator(folder_, ec))
+    if (entry.path() != lockPath) files.push_back(entry.path());
   std::stable_partition(files.begin(), files.end(), [&](const fs::path& f) { return f.string() != path_; });
   for (const fs::path& f : files) {
     const fs::path target = parent / f.filename();
@@ -150,15 +198,13 @@ bool StagedOutput::Commit(bool replace, std::string* error) {
       return false;
     }
   }
-  fs::remove(folder_, ec);
+  RemoveHeldFolder(folder_, std::move(lock_));
   folder_.clear();
   return true;
 }
 
 StagedOutput::~StagedOutput() {
-  if (folder_.empty()) return;
-  std::error_code ec;
-  fs::remove_all(folder_, ec);
+  if (!folder_.empty()) RemoveHeldFolder(folder_, std::move(lock_));
 }
 
 }  // namespace host

@@ -4,8 +4,11 @@
 // takes its name.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "host/owner_lock.h"
 
 namespace host {
 
@@ -33,7 +36,8 @@ bool MakeFolders(const std::string& folder);
 
 /// An output being written under a temporary folder beside it; the files it holds take their
 /// names beside it at Commit (sidecars such as the ADTS file go along). Whatever was not
-/// committed is removed.
+/// committed is removed. The folder's owner lock tells the folders of killed runs, which Begin
+/// removes, from those of live ones.
 class StagedOutput {
  public:
   StagedOutput() = default;
@@ -51,6 +55,7 @@ class StagedOutput {
 
  private:
   std::string output_, folder_, path_;
+  std::unique_ptr<OwnerLock> lock_;
 };
 
 /// The base name of a path without its extension ("sub/a.flac" -> "a").

@@ -1,7 +1,9 @@
 // quarn-host end to end: the program a person uses, run as a separate process.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <pty.h>
 #include <sndfile.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -527,4 +529,50 @@ TEST_F(Cli, InterruptedEncodeLeavesNothing) {
       << status;
   EXPECT_FALSE(Exists(out));
   EXPECT_EQ(Leftovers(Path("")), "");
+}
+
+// A kill -9 mid-encode leaves its temporary folder; the next encode beside it removes that,
+// and only that: not a folder a live process holds the lock of, not one without a lock, not
+// a link to a folder, and nothing outside our own pattern.
+TEST_F(Cli, KilledEncodeLeftoversGoAtTheNextEncode) {
+  const std::string in = Path("long.wav"), out = Path("out");
+  MakeInput(in, 240, "");
+  MakeInput(Path("short.wav"), 1, "");
+  MustRun("mkdir -p " + Quote(out));
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const std::string target = out + "/long.mp4";
+    execl(kHost.c_str(), kHost.c_str(), "encode", in.c_str(), "-o", target.c_str(), "--preset", "6",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int i = 0; i < 100 && Leftovers(out).empty(); ++i) usleep(50 * 1000);
+  usleep(300 * 1000);  // into the encode
+  kill(pid, SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  const std::string killed = Leftovers(out);
+  ASSERT_NE(killed, "");
+
+  // What must stay: a folder whose lock a live owner (this process) holds, a folder without a
+  // lock, a link to a folder with an unheld lock, a file of the pattern, and folders with
+  // unheld locks outside it (upper case, too short).
+  MustRun("cd " + Quote(out) + " && mkdir .quarn-0000a11e .quarn-0000b0cc .quarn-0000ABCD .quarn-00000 elsewhere" +
+          " && touch .quarn-0000a11e/.quarn-0000a11e.lock .quarn-0000a11e/long.mp4 .quarn-0000b0cc/long.mp4" +
+          " .quarn-0000ABCD/.quarn-0000ABCD.lock .quarn-00000/.quarn-00000.lock elsewhere/.quarn-0000cccc.lock" +
+          " elsewhere/keep .quarn-0000ffff && ln -s elsewhere .quarn-0000cccc");
+  const int held = open((out + "/.quarn-0000a11e/.quarn-0000a11e.lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+
+  ASSERT_EQ(Host("encode " + Quote(Path("short.wav")) + " -o " + Quote(out + "/short.mp4")).status, 0);
+  close(held);
+  EXPECT_EQ(mp4test::Run("cd " + Quote(out) + " && find . | LC_ALL=C sort").output,
+            ".\n./.quarn-00000\n./.quarn-00000/.quarn-00000.lock\n./.quarn-0000ABCD\n"
+            "./.quarn-0000ABCD/.quarn-0000ABCD.lock\n./.quarn-0000a11e\n./.quarn-0000a11e/.quarn-0000a11e.lock\n"
+            "./.quarn-0000a11e/long.mp4\n./.quarn-0000b0cc\n./.quarn-0000b0cc/long.mp4\n./.quarn-0000cccc\n"
+            "./.quarn-0000ffff\n./elsewhere\n./elsewhere/.quarn-0000cccc.lock\n./elsewhere/keep\n./short.mp4\n")
+      << "killed run left " << killed;
 }

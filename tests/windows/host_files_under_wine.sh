@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# quarn-host.exe's failures under Wine in the host's one wording with the Windows codes, and
-# the installed layout finding its plug-in:
-#   host_errors_under_wine.sh WINDOWS_BUILD WORK_DIR
+# quarn-host.exe's files under Wine: failures in the host's one wording with the Windows codes,
+# the installed layout finding its plug-in, and what a killed encode leaves going at the next:
+#   host_files_under_wine.sh WINDOWS_BUILD WORK_DIR
 # The full disk is a small tmpfs, so that part needs the right to mount (exit 77, skipped,
 # without it). Runs inside the test run's Wine session (scripts/wine-session).
 set -uo pipefail
@@ -41,6 +41,28 @@ grep -qF "$(winpath "$prefix/bin")\\..\\lib\\quarn\\aac.dll" <<<"$version" || fa
 (cd elsewhere && env -u QUARN_PLUGIN wine "$prefix/bin/quarn-host.exe" encode ..\\in.wav -o out.mp4 >/dev/null 2>&1) &&
   [ -s elsewhere/out.mp4 ] || fail "the installed host did not encode"
 
+# A killed encode leaves its temporary folder; the next encode beside it removes it, but not
+# the folder of one still running.
+ffmpeg -v error -f lavfi -i "sine=frequency=440:duration=600:sample_rate=44100" -ac 2 -c:a pcm_s16le long.wav
+mkdir killed
+# Wine runs the program as this very process (it execs the loader in place).
+wine "$win/quarn-host.exe" encode "$(winpath long.wav)" -o "$(winpath killed/long.mp4)" >/dev/null 2>&1 &
+encoding=$!
+for _ in $(seq 100); do [ -e killed/.quarn-* ] 2>/dev/null && break; sleep 0.1; done
+leftover=$(ls -d killed/.quarn-* 2>/dev/null)
+if [ -n "$leftover" ]; then
+  wq encode "$(winpath in.wav)" -o "$(winpath killed/live.mp4)" >/dev/null || fail "encode beside a live encode"
+  [ -d "$leftover" ] || fail "the folder of a live encode was removed"
+  kill -9 $encoding
+  wait $encoding
+  [ -d "$leftover" ] || fail "the killed encode left no folder to clean"
+  wq encode "$(winpath in.wav)" -o "$(winpath killed/after.mp4)" >/dev/null || fail "encode after the kill"
+  [ -z "$(ls -A killed | grep -v -x -e live.mp4 -e after.mp4)" ] || fail "after the kill: $(ls -A killed)"
+else
+  fail "no temporary folder of the long encode appeared"
+  kill -9 $encoding
+fi
+
 # A full disk: 64 KiB of tmpfs, too small for the decoded WAV file.
 skipped=0
 mkdir small
@@ -55,4 +77,4 @@ fi
 
 [ $failures -eq 0 ] || { echo "$failures checks failed" >&2; exit 1; }
 [ $skipped -eq 0 ] || exit 77
-echo "quarn-host.exe's failures under Wine carry the Windows codes"
+echo "quarn-host.exe's files under Wine: Windows codes, installed layout, leftovers"
