@@ -17,6 +17,8 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
     const uint32_t code = platform::GetLastError();
     if (error) {
       *error = path + ": cannot be loaded (" + SystemErrorText(code) + ")";
+      // The loader's own words, where they say more; without the path they may start with.
+      if (why.rfind(systemPath + ": ", 0) == 0) why.erase(0, systemPath.size() + 2);
       if (why != platform::ErrorMeaning(code)) *error += ": " + why;
     }
     return nullptr;
