@@ -81,14 +81,8 @@ int main(int argc, char** argv) {
                                              static_cast<std::streamsize>(pcm.samples.size() * 2));
 
   host::HostObject hostObject("Quarn Bench", "Export");
-  std::string error;
-  const char* buildDir = std::getenv("QUARN_BUILD_DIR");
-  const std::string plugin = std::string(buildDir ? buildDir : QUARN_BUILD_DIR) + "/aac.so";
-  auto session = host::Session::Open(plugin, hostObject, &error);
-  if (!session) {
-    std::fprintf(stderr, "cannot load %s: %s\n", plugin.c_str(), error.c_str());
-    return 1;
-  }
+  auto session = quarn::bench::OpenPluginSession(hostObject);
+  if (!session) return 1;
   Compare(*session, pcm, raw, dir, false, 128);
   Compare(*session, pcm, raw, dir, true, 64);
   session.reset();

@@ -4,10 +4,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "export/aac_file_encoder.h"
+#include "host/host_object.h"
 #include "host/reader_handle.h"
 #include "host/ref.h"
 #include "host/session.h"
@@ -19,6 +23,17 @@ struct ExportSettings {
   int32_t kbps = 128;  // constant bit rate
   int32_t codecQuality = 1;  // the dialog's "High": the library's afterburner
 };
+
+/// The session with aac.so of the build tree ($QUARN_BUILD_DIR names another); null after
+/// printing why it does not load. `hostObject` outlives it.
+inline std::unique_ptr<host::Session> OpenPluginSession(host::HostObject& hostObject) {
+  const char* buildDir = std::getenv("QUARN_BUILD_DIR");
+  const std::string plugin = std::string(buildDir ? buildDir : QUARN_BUILD_DIR) + "/aac.so";
+  std::string error;
+  auto session = host::Session::Open(plugin, hostObject, &error);
+  if (!session) std::fprintf(stderr, "cannot load %s: %s\n", plugin.c_str(), error.c_str());
+  return session;
+}
 
 /// Exports interleaved 16-bit `pcm` into `path`; false when a step fails.
 inline bool ExportThroughPlugin(host::Session& session, const std::vector<int16_t>& pcm, uint32_t rate,

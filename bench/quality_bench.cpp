@@ -145,14 +145,8 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   setenv("QUARN_REGISTRY_DIR", dir.c_str(), 1);
   host::HostObject hostObject("Quarn Bench", "Quality");
-  std::string error;
-  const char* buildDir = std::getenv("QUARN_BUILD_DIR");
-  const std::string plugin = std::string(buildDir ? buildDir : QUARN_BUILD_DIR) + "/aac.so";
-  auto session = host::Session::Open(plugin, hostObject, &error);
-  if (!session) {
-    std::fprintf(stderr, "cannot load %s: %s\n", plugin.c_str(), error.c_str());
-    return 1;
-  }
+  auto session = quarn::bench::OpenPluginSession(hostObject);
+  if (!session) return 1;
 
   std::vector<std::pair<std::string, Pcm>> signals = {
       {"music-like", quarn::signals::MusicLike(kRate, seconds)},
