@@ -110,14 +110,25 @@ Result<BoxNode> MovieFor(const BoxNode& original, const std::vector<PlannedChunk
   return moov;
 }
 
+// Copies `size` bytes from `offset` on in pieces of at most kCopyBufferSize: a box or run may
+// be larger than memory, or than a size_t holds in the 32-bit build.
+Result<void> CopyRange(const ByteSource& source, uint64_t offset, uint64_t size, OutputFile& out,
+                       std::vector<uint8_t>& buffer) {
+  while (size > 0) {
+    buffer.resize(static_cast<size_t>(std::min<uint64_t>(size, kCopyBufferSize)));
+    MP4_TRY(source.ReadAt(offset, buffer));
+    MP4_TRY(out.Append(buffer));
+    offset += buffer.size();
+    size -= buffer.size();
+  }
+  return {};
+}
+
 Result<void> CopySamples(const Reader::Impl& r, const std::vector<PlannedChunk>& plan, OutputFile& out) {
   std::vector<uint8_t> buffer;
   uint64_t runStart = 0, runEnd = 0;
   auto flush = [&]() -> Result<void> {
-    if (runEnd == runStart) return {};
-    buffer.resize(static_cast<size_t>(runEnd - runStart));
-    MP4_TRY(r.source->ReadAt(runStart, buffer));
-    MP4_TRY(out.Append(buffer));
+    MP4_TRY(CopyRange(*r.source, runStart, runEnd - runStart, out, buffer));
     runStart = runEnd;
     return {};
   };
@@ -198,12 +209,8 @@ Result<void> WriteOptimized(const Reader::Impl& r, const std::string& path, Outp
     if (round > 8) return Error::Invalid("movie layout does not settle");
   }
 
-  std::vector<uint8_t> bytes;
-  auto copyBox = [&](const BoxHeader& h) -> Result<void> {
-    bytes.resize(static_cast<size_t>(h.size));
-    MP4_TRY(r.source->ReadAt(h.offset, bytes));
-    return out.Append(bytes);
-  };
+  std::vector<uint8_t> buffer;
+  auto copyBox = [&](const BoxHeader& h) { return CopyRange(*r.source, h.offset, h.size, out, buffer); };
   for (size_t i = 0; i < leading; ++i) MP4_TRY(copyBox(kept.boxes[i]));
   ByteWriter m;
   moov.Serialize(m);

@@ -2,6 +2,8 @@
 // plain file does, and survives Optimize with the same samples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "mp4/mp4.h"
 #include "mp4/reader_impl.h"
 #include "tests/mp4/fixture_file.h"
@@ -113,6 +115,26 @@ TEST(Layouts, EachReadsAsThePlainFileAndSurvivesOptimize) {
   EXPECT_EQ(r->SampleAt(1, 2)->renderingOffset, 5);
   EXPECT_TRUE(r->SampleAt(1, 1)->isSync);
   EXPECT_FALSE(r->SampleAt(1, 2)->isSync);
+}
+
+// Boxes kept beside the movie are copied in pieces: one larger than a piece, its bytes all
+// different from their neighbours', comes through whole and in order.
+TEST(Layouts, LargeBoxBesideTheMovieSurvivesOptimize) {
+  mp4test::TempDir dir;
+  Bytes body(16, 0xEF);  // uuid user type
+  for (uint32_t i = 0; i < (5u << 19) + 3; ++i) body.push_back(uint8_t(i * 7 % 251));
+  const Bytes large = Box("uuid", body);
+  Fixture f;
+  f[Part::TopLevelExtra] = large;
+  const std::string path = dir.Path("large.mp4");
+  mp4test::WriteFileBytes(path, Build(f));
+  auto optimized = mp4::Optimize(path);
+  ASSERT_TRUE(optimized.ok()) << optimized.error().what;
+  const Bytes file = mp4test::ReadFileBytes(path);
+  EXPECT_NE(std::search(file.begin(), file.end(), large.begin(), large.end()), file.end());
+  auto r = mp4::Reader::Open(path);
+  ASSERT_TRUE(r.ok()) << r.error().what;
+  ExpectLikeThePlainFile(*r);
 }
 
 TEST(Layouts, QuickTimeFileFromFfmpeg) {
