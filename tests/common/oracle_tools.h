@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+  std::string operator/(const std::string& name) const { return Path(name); }
+  std::filesystem::path path() const { return dir_; }
 
  private:
   std::string dir_;

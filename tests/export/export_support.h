@@ -10,7 +10,6 @@
 #include <cstring>
 #include <algorithm>
 #include <iterator>
-#include <sys/wait.h>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -24,6 +23,9 @@
 #include "host/ref.h"
 #include "host/session.h"
 #include "mp4/mp4.h"
+#include "platform/environment.h"
+#include "tests/common/oracle_tools.h"
+#include "tests/common/plugin_fixture.h"
 #include "tests/platform/temp_dir.h"
 
 namespace export_test {
@@ -36,9 +38,9 @@ inline host::Session& TheSession() {
   static platform_test::TempDir registry;
   static host::HostObject hostObject("Quarn Tests", "Export");
   static std::unique_ptr<host::Session> session = [] {
-    ::setenv("QUARN_REGISTRY_DIR", registry.path().c_str(), 1);
+    platform::SetEnvironmentVariable("QUARN_REGISTRY_DIR", registry.path().string().c_str());
     std::string error;
-    auto s = host::Session::Open(std::string(QUARN_BUILD_DIR) + "/aac.so", hostObject, &error);
+    auto s = host::Session::Open(plugin_test::PluginPath(), hostObject, &error);
     if (!s) ADD_FAILURE() << error;
     return s;
   }();
@@ -143,15 +145,9 @@ struct CommandResult {
   std::string output;
 };
 inline CommandResult RunCommand(const std::string& command, bool withErrors = false) {
-  CommandResult r;
-  FILE* pipe = ::popen((command + (withErrors ? " 2>&1" : " 2>/dev/null")).c_str(), "r");
-  if (!pipe) return r;
-  char buffer[65536];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  // The oracles run where the build's seam runs them (tests/common/oracle_run_*.cpp).
+  const mp4test::RunResult r = mp4test::Run(withErrors ? command : "{ " + command + " 2>/dev/null; }");
+  return {r.status, r.output};
 }
 
 inline std::string Quote(const std::string& s) { return "'" + s + "'"; }

@@ -3,17 +3,17 @@
 // tags, the ADTS stream, the hint track, and audio added to an existing video file.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
-
 #include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <thread>
 
 #include "platform/codepage.h"
+#include "platform/module.h"
 #include "platform/version_info.h"
+#include "tests/common/child_process.h"
 #include "tests/common/oracle_tools.h"
 #include "tests/export/box_walk.h"
 #include "tests/export/export_support.h"
@@ -79,14 +79,17 @@ Exported DoExport(const Export& x, const std::string& path, bool tags = true) {
 }
 
 std::string ExpectedToolText() {
-  const auto version = platform::GetFileVersion((std::string(QUARN_BUILD_DIR) + "/libaacenc32.so").c_str());
+  // The encoder library beside the plug-in: libaacenc32.so, aacenc32.dll.
+  std::optional<platform::FileVersion> version;
+  for (const std::string& name : platform::ModuleFileNames("aacenc32.dll"))
+    if (!version) version = platform::GetFileVersion((std::string(QUARN_BUILD_DIR) + "/" + name).c_str());
   if (!version) return "Quarn AAC Codec";
   return "Quarn AAC Codec " + std::to_string(version->major) + "." + std::to_string(version->minor) + "." +
          std::to_string(version->build) + "." + std::to_string(version->revision);
 }
 
 TEST(OutputFile, OneAacTrackWithItsTimingConfigurationAndTags) {
-  platform_test::TempDir dir;
+  mp4test::TempDir dir;
   struct Case {
     const char* name;
     Export x;
@@ -150,7 +153,7 @@ TEST(OutputFile, OneAacTrackWithItsTimingConfigurationAndTags) {
 // The host's texts are in the process's code page and the file holds UTF-8: ffprobe and
 // AtomicParsley read the letters, and the plug-in's reader hands the code-page bytes back.
 TEST(OutputFile, TagTextsAreStoredAsUtf8) {
-  platform_test::TempDir dir;
+  mp4test::TempDir dir;
   struct Case {
     uint32_t codePage;
     const char* title;  // in the code page
@@ -193,7 +196,7 @@ TEST(OutputFile, TagTextsAreStoredAsUtf8) {
 }
 
 TEST(OutputFile, DecodersGiveBackTheSignal) {
-  platform_test::TempDir dir;
+  mp4test::TempDir dir;
   const Exported lc = DoExport({44100, 2, 4, 3.0, 128}, dir / "lc.mp4", false);
   const Exported he = DoExport({44100, 2, 5, 3.0, 64}, dir / "he.mp4", false);
   int delay = 0;
@@ -222,7 +225,7 @@ TEST(OutputFile, DecodersGiveBackTheSignal) {
 // is the source's rounded up to whole units. The plug-in's reader ignores both and delivers
 // the source's length, and the file stays valid for ffprobe, AtomicParsley and mp4box.
 TEST(OutputFile, OtherPlayersStartAtTheSourcesFirstFrame) {
-  platform_test::TempDir dir;
+  mp4test::TempDir dir;
   for (const int32_t profile : {4, 5}) {
     const bool he = profile == 5;
     const uint64_t unit = he ? 2048 : 1024;
@@ -300,7 +303,7 @@ std::vector<std::vector<uint8_t>> AdtsPayloads(const std::vector<uint8_t>& s, st
 }
 
 TEST(OutputFile, AdtsStreamBesideTheFileHoldsTheSameAccessUnits) {
-  platform_test::TempDir dir;
+  mp4test::TempDir dir;
   const Exported file = DoExport({44100, 2, 4, 1.0, 0, 0, 1}, dir / "song.mp4");
   const std::string adts = dir / "song.aac";
   ASSERT_TRUE(std::filesystem::exists(adts));
@@ -375,7 +378,7 @@ Rebuilt RebuildFromHints(const mp4::Reader& file, uint32_t hintTrack, uint32_t m
 }
 
 TEST(OutputFile, HintTrackSendsTheAudioTrackInPacketsOfAtMost1500Bytes) {
-  platform_test::TempDir dir;
+  mp4test::TempDir dir;
   // A high bit rate, so that some access units come near the packet size.
   const Exported file = DoExport({48000, 2, 4, 1.0, 320, 1}, dir / "hinted.mp4");
   auto reader = mp4::Reader::Open(file.path);
@@ -408,7 +411,7 @@ std::string VideoChecksums(const std::string& path) {
 }
 
 TEST(OutputFile, AudioIsAddedToAnExistingVideoFile) {
-  platform_test::TempDir dir;
+  mp4test::TempDir dir;
   {
     const std::string path = MakeVideo(dir / "video.mp4", false);
     const std::string before = VideoChecksums(path);
@@ -442,7 +445,7 @@ TEST(OutputFile, AudioIsAddedToAnExistingVideoFile) {
 }
 
 TEST(OutputFile, AFailedExportLeavesTheVideoFileAsItWas) {
-  platform_test::TempDir dir;
+  mp4test::TempDir dir;
   const std::string path = MakeVideo(dir / "video.mp4", false);
   const std::vector<uint8_t> before = ReadFile(path);
   {
@@ -467,8 +470,7 @@ TEST(OutputFile, AFailedExportLeavesTheVideoFileAsItWas) {
 // `killAfter` (never when negative). Returns how long the child ran.
 double AddInChild(const std::string& path, double seconds, double killAfter) {
   const auto start = std::chrono::steady_clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) {
+  const int status = test_process::RunInChild([&] {
     const std::vector<int16_t> pcm = Signal(44100, 2, size_t(seconds * 44100));
     Encoder e({44100, 16, 2});
     e.settings().sampleRate = 0;
@@ -478,22 +480,16 @@ double AddInChild(const std::string& path, double seconds, double killAfter) {
     e.settings().bitRate = 320;
     bool ok = e.file->SetFileName(path.c_str(), nullptr) && e.session->Open(nullptr) && e.WriteAll(pcm, 16384);
     ok = e.session->Close(nullptr) && ok;
-    ::_exit(ok ? 0 : 1);
-  }
-  if (killAfter >= 0) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(killAfter));
-    ::kill(child, SIGKILL);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (killAfter < 0) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return ok ? 0 : 1;
+  }, killAfter);
+  if (killAfter < 0) EXPECT_EQ(status, 0);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 std::vector<std::string> Leftovers(const std::filesystem::path& folder, const std::string& name) {
   std::vector<std::string> found;
   for (const auto& e : std::filesystem::directory_iterator(folder))
-    if (e.path().filename() != name) found.push_back(e.path().filename());
+    if (e.path().filename() != name) found.push_back(e.path().filename().string());
   return found;
 }
 
@@ -501,13 +497,13 @@ std::vector<std::string> Leftovers(const std::filesystem::path& folder, const st
 // what the killed one left (its temporary files, its media behind the movie), so the file does
 // not grow with every crash: after eight crashes one add gives the size one add gives alone.
 TEST(OutputFile, AddsKilledAtAnyPointLeaveTheVideoAndNoGrowth) {
-  platform_test::TempDir dir;
+  mp4test::TempDir dir;
   const std::string original = MakeVideo(dir / "original.mp4", false);
   const std::string checksums = VideoChecksums(original);
   ASSERT_NE(checksums.find("0,"), std::string::npos) << checksums;
   constexpr double kSeconds = 120;
 
-  platform_test::TempDir clean;
+  mp4test::TempDir clean;
   const std::string reference = clean / "video.mp4";
   std::filesystem::copy_file(original, reference);
   const double took = AddInChild(reference, kSeconds, -1);
@@ -543,7 +539,7 @@ TEST(OutputFile, AddsKilledAtAnyPointLeaveTheVideoAndNoGrowth) {
 }
 
 TEST(OutputFile, AnyOtherFileAtThePathIsReplaced) {
-  platform_test::TempDir dir;
+  mp4test::TempDir dir;
   const std::string audioOnly = dir / "audio.mp4";
   ASSERT_EQ(RunCommand("ffmpeg -v error -nostdin -y -f lavfi -i sine=duration=1 -c:a aac " + Quote(audioOnly)).exitCode, 0);
   const std::string text = dir / "notes.mp4";
@@ -558,59 +554,61 @@ TEST(OutputFile, AnyOtherFileAtThePathIsReplaced) {
 }
 
 // Whatever was at the path stays byte for byte when an export fails, and nothing of the
-// export is left beside it: refusals of the encoder library (after the output was opened) and
-// a disk that fills up while frames are written.
-TEST(OutputFile, AFailedExportLeavesTheFileAtThePathAsItWas) {
-  platform_test::TempDir dir;
+// export is left beside it.
+struct FailedExport {
+  const char* what;
+  PcmFormat format;
+  uint64_t fileLimit;  // bytes a file may grow to; 0 for no limit
+};
+void ExpectTheFileAtThePathStays(const std::vector<FailedExport>& cases) {
+  mp4test::TempDir dir;
   const std::string path = dir / "song.mp4";
   DoExport({44100, 2, 4, 0.5}, path);
   const std::vector<uint8_t> before = ReadFile(path);
   auto listing = [&] {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
     return names;
   };
-  struct Case {
-    const char* what;
-    PcmFormat format;
-    uint64_t fileLimit;  // bytes a file may grow to; 0 for no limit
-  };
-  const Case cases[] = {
-      {"nine channels", {44100, 16, 9}, 0},
-      {"1 Hz", {1, 16, 2}, 0},
-      {"384 kHz", {384000, 16, 2}, 0},
-      {"a full disk", {44100, 16, 2}, 64 << 10},
-  };
-  for (const Case& c : cases) {
+  for (const FailedExport& c : cases) {
     Encoder e(c.format);
     e.settings().sampleRate = 0;
     e.settings().exportAac = 1;
     ASSERT_TRUE(e.file->SetFileName(path.c_str(), nullptr));
     ASSERT_TRUE(e.session->Open(nullptr));
     const std::vector<int16_t> pcm = Signal(44100, 2, 44100 * 10);
-    rlimit saved{};
-    ::getrlimit(RLIMIT_FSIZE, &saved);
-    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    if (c.fileLimit) {
-      rlimit limited = saved;
-      limited.rlim_cur = c.fileLimit;
-      ::setrlimit(RLIMIT_FSIZE, &limited);
+    bool wrote, closed;
+    {
+      std::optional<test_process::FileSizeLimit> limit;
+      if (c.fileLimit) limit.emplace(c.fileLimit);
+      // The limit is no larger than the first write, so the export fails in Write or in Close.
+      wrote = e.WriteAll(pcm, 65536);
+      Ref<IStatus> status;
+      closed = e.session->Close(status.out());
     }
-    // The limit is no larger than the first write, so the export fails in Write or in Close.
-    const bool wrote = e.WriteAll(pcm, 65536);
-    Ref<IStatus> status;
-    const bool closed = e.session->Close(status.out());
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldSignal);
     EXPECT_FALSE(wrote && closed) << c.what;
     EXPECT_TRUE(ReadFile(path) == before) << c.what << ": the file at the path changed";
     EXPECT_EQ(listing(), std::vector<std::string>{"song.mp4"}) << c.what;
   }
 }
 
+// Refusals of the encoder library, after the output was opened.
+TEST(OutputFile, AFailedExportLeavesTheFileAtThePathAsItWas) {
+  ExpectTheFileAtThePathStays({
+      {"nine channels", {44100, 16, 9}, 0},
+      {"1 Hz", {1, 16, 2}, 0},
+      {"384 kHz", {384000, 16, 2}, 0},
+  });
+}
+
+// A disk that fills up while frames are written.
+TEST(OutputFile, AFullDiskLeavesTheFileAtThePathAsItWas) {
+  ExpectTheFileAtThePathStays({{"a full disk", {44100, 16, 2}, 64 << 10}});
+}
+
 // A file the user may not write is neither replaced nor added to: system error 5.
 TEST(OutputFile, AReadOnlyFileAtThePathIsRefused) {
-  platform_test::TempDir dir;
+  mp4test::TempDir dir;
   const std::string video = MakeVideo(dir / "video.mp4", false);
   const std::string other = dir / "notes.mp4";
   std::ofstream(other) << "not an MPEG-4 file\n";
@@ -628,7 +626,17 @@ TEST(OutputFile, AReadOnlyFileAtThePathIsRefused) {
     EXPECT_TRUE(e.session->Close(nullptr));
     EXPECT_TRUE(ReadFile(path) == before) << path;
   }
-  // Writable again, the other file is replaced and keeps its permissions.
+  // Writable again, the other file is replaced.
+  ::chmod(other.c_str(), 0640);
+  DoExport({44100, 2, 4, 0.5}, other);
+  EXPECT_TRUE(mp4::Reader::Open(other).ok());
+}
+
+// A file that is replaced keeps its permissions.
+TEST(OutputFile, AReplacedFileKeepsItsPermissions) {
+  mp4test::TempDir dir;
+  const std::string other = dir / "notes.mp4";
+  std::ofstream(other) << "not an MPEG-4 file\n";
   ::chmod(other.c_str(), 0640);
   DoExport({44100, 2, 4, 0.5}, other);
   EXPECT_TRUE(mp4::Reader::Open(other).ok());
@@ -641,7 +649,7 @@ TEST(OutputFile, AReadOnlyFileAtThePathIsRefused) {
 // the rate: the plug-in's reader (FAAD2) and ffprobe take the exported rate, and the reader
 // delivers the whole length (mono decodes as stereo).
 TEST(OutputFile, LowRateLcImportsAtItsOwnRateWithItsFullLength) {
-  platform_test::TempDir dir;
+  mp4test::TempDir dir;
   for (const Export& x : {Export{22050, 1, 4, 5.0}, Export{24000, 2, 4, 2.0}, Export{8000, 1, 4, 2.0}}) {
     SCOPED_TRACE(x.rate);
     const Exported file = DoExport(x, dir / "low.mp4", false);
@@ -680,7 +688,7 @@ TEST(OutputFile, LowRateLcImportsAtItsOwnRateWithItsFullLength) {
 }
 
 TEST(OutputFile, RoundTripThroughThePluginsReader) {
-  platform_test::TempDir dir;
+  mp4test::TempDir dir;
   for (const Export& x : {Export{44100, 2, 4, 2.0, 128}, Export{48000, 2, 4, 1.0, 96}}) {
     const Exported file = DoExport(x, dir / "round.mp4", false);
     const size_t frames = file.pcm.size() / x.channels;

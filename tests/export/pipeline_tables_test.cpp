@@ -2,7 +2,6 @@
 // name, the tool text and the hinter each kind of track gets.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -10,7 +9,7 @@
 #include "export/encoder_quality.h"
 #include "export/mp4_output.h"
 #include "export/six_channel_order.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/common/oracle_tools.h"
 
 namespace quarn {
 namespace {
@@ -60,7 +59,7 @@ TEST(AdtsFileName, ReplacesFromTheLastDotOfThePath) {
 }
 
 TEST(AddHintTrack, EachTrackGetsTheHinterThatSuitsIt) {
-  platform_test::TempDir dir;
+  mp4test::TempDir dir;
   struct Case {
     const char* name;
     const char* ffmpegOutput;  // codec options of a one-track file made by ffmpeg
@@ -78,7 +77,7 @@ TEST(AddHintTrack, EachTrackGetsTheHinterThatSuitsIt) {
   for (const Case& c : cases) {
     const std::string path = dir / "track.mp4";
     const std::string command = std::string("ffmpeg -v error -nostdin -y ") + c.ffmpegOutput + " '" + path + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    ASSERT_EQ(mp4test::Run(command).status, 0) << command;
     {
       auto writer = mp4::Writer::Modify(path);
       ASSERT_TRUE(writer.ok()) << c.name;
