@@ -54,7 +54,7 @@ uint32_t WavRate(const std::string& path) {
 }
 
 TEST(AacEncRoundTrip, ExportsComeBackInPlaceThroughEveryDecoder) {
-  platform_test::TempDir dir;
+  mp4test::TempDir dir;
   std::vector<Case> cases = {{kLc, 44100, 2, 128, 0}, {kLc, 48000, 1, 64, 0}};
   for (uint32_t rate : {24000u, 32000u, 44100u, 48000u})
     for (uint32_t channels : {1u, 2u}) cases.push_back({kHe, rate, channels, channels == 1 ? 32 : 48, 64});
