@@ -193,7 +193,9 @@ bool StagedOutput::Commit(bool replace, std::string* error) {
       if (error) *error = target.string() + " exists (-y replaces it)";
       return false;
     }
-    if (!platform::MoveFileReplacing(f.string().c_str(), target.string().c_str())) {
+    // A replaced file's permissions stay, as they do for the plug-in's own replacements.
+    if (!platform::CopyPermissions(target.string().c_str(), f.string().c_str()) ||
+        !platform::MoveFileReplacing(f.string().c_str(), target.string().c_str())) {
       if (error) *error = target.string() + ": " + LastErrorText();
       return false;
     }

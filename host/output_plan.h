@@ -50,7 +50,7 @@ class StagedOutput {
   /// The path to write to.
   const std::string& Path() const { return path_; }
   /// Moves what was written to its names; existing files there are replaced only when
-  /// `replace` (the output itself has been checked already).
+  /// `replace` (the output itself has been checked already), and keep their permissions.
   bool Commit(bool replace, std::string* error);
 
  private:

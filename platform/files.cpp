@@ -225,6 +225,19 @@ bool MoveFileReplacing(const char* from, const char* to) {
   return system::MoveFileReplacing(from, to);
 }
 
+bool CopyPermissions(const char* from, const char* to) {
+  if (!ValidPath(from) || !ValidPath(to)) return false;
+  const intptr_t handle = system::OpenFile(to, system::OpenMode::Update);
+  if (handle == -1) return false;
+  if (!system::CopyPermissions(from, handle)) {
+    const uint32_t error = GetLastError();
+    system::CloseFile(handle);
+    SetLastError(error);
+    return false;
+  }
+  return system::CloseFile(handle);
+}
+
 std::optional<uint64_t> GetFileSize(const char* path) {
   uint64_t size = 0;
   std::time_t time = 0;

@@ -65,6 +65,11 @@ class QUARN_PLATFORM_API File {
 // A read-only `to` (OutputTarget::ReadOnly) is not replaced either: kErrorAccessDenied.
 QUARN_PLATFORM_API bool MoveFileReplacing(const char* from, const char* to);
 
+// Gives the file `to` the permission bits of the file `from` where the system has them, as
+// CreateBeside gives its new file those of `path`: for a file written elsewhere that is to be
+// moved over `from`. A missing `from` leaves `to` as it is.
+QUARN_PLATFORM_API bool CopyPermissions(const char* from, const char* to);
+
 // Removes what CreateBeside made for `path` and nobody moved over it, as a process that ended
 // before finishing leaves it: the files in its folder named "<path>.tmp-" and six letters or
 // digits, also repeated (a temporary file made beside a temporary file). Nothing else is

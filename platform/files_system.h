@@ -21,7 +21,7 @@ enum class OpenMode {
 // The path is neither null nor empty here.
 intptr_t OpenFile(const char* path, OpenMode mode);
 bool CloseFile(intptr_t handle);
-// Gives the new file `handle` the permission bits of the file at `path` where the system has
+// Gives the file `handle` the permission bits of the file at `path` where the system has
 // them; a missing `path` leaves the defaults.
 bool CopyPermissions(const char* path, intptr_t handle);
 bool FileSize(intptr_t handle, uint64_t* size);

@@ -375,6 +375,31 @@ TEST_F(Cli, ExistingOutputsAreReplacedWithYesAndSkippedWithNo) {
   EXPECT_GT(FileSize(Path("a.wav.wav")), 44100u);
 }
 
+// A replaced output keeps the permissions of the file it replaces, sidecars too.
+TEST_F(Cli, ReplacedOutputsKeepTheirPermissions) {
+  MakeInput(Path("in.wav"), 1, "");
+  ASSERT_EQ(Host("encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("in.mp4")) + " --preset 6").status, 0);
+  struct Case {
+    const char* replaced;  // made 0640 before the run
+    std::string args;
+  };
+  const Case cases[] = {
+      {"out.mp4", "encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("out.mp4")) + " -y"},
+      {"out.aac", "encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("out.mp4")) + " -y --adts"},
+      {"out.wav", "decode " + Quote(Path("in.mp4")) + " " + Quote(Path("out.wav")) + " -y"},
+  };
+  for (const auto& c : cases) {
+    const std::string replaced = Path(c.replaced);
+    MustRun("echo old > " + Quote(replaced) + " && chmod 0640 " + Quote(replaced));
+    auto r = Host(c.args);
+    ASSERT_EQ(r.status, 0) << c.args << "\n" << r.output;
+    struct stat st {};
+    ASSERT_EQ(stat(replaced.c_str(), &st), 0) << c.args;
+    EXPECT_GT(uint64_t(st.st_size), 4u) << c.args;  // the new file, not the old one
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << c.args;
+  }
+}
+
 TEST_F(Cli, BatchGoesOnPastABadInputAndSumsUp) {
   MakeInput(Path("a.wav"), 2, "");
   MakeInput(Path("c.wav"), 2, "");
