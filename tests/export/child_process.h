@@ -4,25 +4,26 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "tests/common/child_process.h"
+
 namespace export_test {
 
 /// Runs `body` in a child process; the values it appends come back. The child's exit status
-/// is checked: `body` returns false for a failure it cannot report otherwise.
+/// is checked: `body` returns false for a failure it cannot report otherwise. The values are
+/// few: the pipe holds them until the child has ended.
 inline std::vector<int32_t> RunInChild(const std::function<bool(std::vector<int32_t>& out)>& body) {
   int fds[2];
   if (::pipe(fds) != 0) {
     ADD_FAILURE() << "pipe";
     return {};
   }
-  const pid_t pid = ::fork();
-  if (pid == 0) {
+  const int status = test_process::RunInChild([&] {
     ::close(fds[0]);
     std::vector<int32_t> out;
     const bool ok = body(out);
@@ -30,13 +31,13 @@ inline std::vector<int32_t> RunInChild(const std::function<bool(std::vector<int3
     size_t left = out.size() * sizeof(int32_t);
     while (left > 0) {
       const ssize_t n = ::write(fds[1], bytes, left);
-      if (n <= 0) ::_exit(3);
+      if (n <= 0) return 3;
       bytes += n;
       left -= static_cast<size_t>(n);
     }
     ::close(fds[1]);
-    ::_exit(ok ? 0 : 2);
-  }
+    return ok ? 0 : 2;
+  });
   ::close(fds[1]);
   std::vector<int32_t> values;
   int32_t v;
@@ -52,9 +53,7 @@ inline std::vector<int32_t> RunInChild(const std::function<bool(std::vector<int3
     }
   }
   ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  EXPECT_EQ(status, 0) << "child status";
   return values;
 }
 
