@@ -24,7 +24,7 @@ constexpr int32_t kLowestEncoderRate = 8000;
 // The standard's sampling frequencies.
 bool IsSamplingFrequency(int32_t rate) {
   const auto& rates = mp4::kSamplingFrequencies;
-  return rate > 0 && std::find(rates.begin(), rates.end(), uint32_t(rate)) != rates.end();
+  return rate > 0 && std::find(rates.begin(), rates.end(), static_cast<uint32_t>(rate)) != rates.end();
 }
 
 int32_t MinBitRate(int32_t coreRate, int32_t channels) {

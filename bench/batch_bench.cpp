@@ -27,30 +27,30 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kFiles = 8;
 
-void Put16(std::ofstream& out, uint16_t v) { out.put(char(v & 0xFF)).put(char(v >> 8)); }
+void Put16(std::ofstream& out, uint16_t v) { out.put(static_cast<char>(v & 0xFF)).put(static_cast<char>(v >> 8)); }
 void Put32(std::ofstream& out, uint32_t v) {
-  Put16(out, uint16_t(v));
-  Put16(out, uint16_t(v >> 16));
+  Put16(out, static_cast<uint16_t>(v));
+  Put16(out, static_cast<uint16_t>(v >> 16));
 }
 
 // A 16-bit PCM WAV file of the signal.
 bool WriteWav(const std::string& path, const quarn::signals::Pcm& pcm) {
   std::ofstream out(path, std::ios::binary);
-  const uint32_t data = uint32_t(pcm.samples.size() * 2);
+  const uint32_t data = static_cast<uint32_t>(pcm.samples.size() * 2);
   out.write("RIFF", 4);
   Put32(out, 36 + data);
   out.write("WAVEfmt ", 8);
   Put32(out, 16);
   Put16(out, 1);
-  Put16(out, uint16_t(pcm.channels));
-  Put32(out, uint32_t(pcm.sampleRate));
-  Put32(out, uint32_t(pcm.sampleRate * pcm.channels * 2));
-  Put16(out, uint16_t(pcm.channels * 2));
+  Put16(out, static_cast<uint16_t>(pcm.channels));
+  Put32(out, static_cast<uint32_t>(pcm.sampleRate));
+  Put32(out, static_cast<uint32_t>(pcm.sampleRate * pcm.channels * 2));
+  Put16(out, static_cast<uint16_t>(pcm.channels * 2));
   Put16(out, 16);
   out.write("data", 4);
   Put32(out, data);
-  for (int16_t s : pcm.samples) Put16(out, uint16_t(s));
-  return bool(out);
+  for (int16_t s : pcm.samples) Put16(out, static_cast<uint16_t>(s));
+  return static_cast<bool>(out);
 }
 
 // Wall seconds of one `quarn-host encode` of every file into `outDir`, or a negative value
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> inputs;
   for (int i = 0; i < kFiles; ++i) {
     const std::string path = (dir / ("in" + std::to_string(i) + ".wav")).string();
-    if (!WriteWav(path, quarn::signals::MusicLike(44100, minutes * 60, uint32_t(i + 1)))) {
+    if (!WriteWav(path, quarn::signals::MusicLike(44100, minutes * 60, static_cast<uint32_t>(i + 1)))) {
       std::fprintf(stderr, "batch_bench: cannot write %s\n", path.c_str());
       return 1;
     }

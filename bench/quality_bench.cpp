@@ -119,7 +119,7 @@ std::vector<int16_t> Aligned(const std::vector<int16_t>& source, const std::vect
   double bestScore = -1e300;
   for (long l = -4096; l <= 4096; ++l) {
     double s = 0;
-    for (long n = from; n < to; n += 3) s += double(source[2 * n]) * decoded[2 * (n + l)];
+    for (long n = from; n < to; n += 3) s += static_cast<double>(source[2 * n]) * decoded[2 * (n + l)];
     if (s > bestScore) bestScore = s, best = l;
   }
   *lag = static_cast<int>(best);

@@ -63,8 +63,8 @@ Run Measure(const std::function<int()>& child, const std::vector<std::string>& a
   wait4(pid, &status, 0, &usage);
   Run r;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) r.wall = Now() - start;
-  r.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  r.peakMiB = double(usage.ru_maxrss) / 1024.0;
+  r.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  r.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
   return r;
 }
 
@@ -165,8 +165,8 @@ void PrintRun(const char* name, const Run& r, const Run& reference) {
 
 int main(int argc, char** argv) {
   constexpr const char* kUsage = "reader_bench [MINUTES [SEEK_MINUTES]] (whole minutes, at least 1)";
-  const int minutes = int(quarn::bench::MinutesArg(argc, argv, 1, 10, 1, kUsage));
-  const int seekMinutes = int(quarn::bench::MinutesArg(argc, argv, 2, 60, 1, kUsage));
+  const int minutes = static_cast<int>(quarn::bench::MinutesArg(argc, argv, 1, 10, 1, kUsage));
+  const int seekMinutes = static_cast<int>(quarn::bench::MinutesArg(argc, argv, 2, 60, 1, kUsage));
   char pattern[] = "/tmp/reader-bench-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const std::string dir = pattern;

@@ -188,7 +188,7 @@ mp4::Result<void> Mp4Output::Finish(const FinishOptions& options) {
   // players that honour edit lists, the tag to those that decode every unit.
   if (presented_ > 0) {
     (void)w.SetTrackEdit(audioTrackId_, 0, presented_);
-    const uint64_t decoded = units_ * uint64_t(FrameSamplesFor(he_ ? kProfileHe : kProfileLc));
+    const uint64_t decoded = units_ * static_cast<uint64_t>(FrameSamplesFor(he_ ? kProfileHe : kProfileLc));
     const uint64_t priming = PrimingSamples(he_);
     const uint64_t padding = decoded > priming + presented_ ? decoded - priming - presented_ : 0;
     // Decoders count these at the core rate, which is half the output rate under SBR.

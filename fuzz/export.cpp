@@ -141,9 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   format.channels = static_cast<uint32_t>(in.Pick({2, 1, 6, 3, 4, 5, 7, 8, 9, 0}));
   // Write sizes first (up to 8 pieces), the PCM from what is left, cycled; 256 KiB at most.
   std::vector<uint32_t> pieces(in.Byte() % 9);
-  for (uint32_t& piece : pieces) piece = (uint32_t(in.Byte()) << 8 | in.Byte()) * (in.Byte() % 4 + 1);
+  for (uint32_t& piece : pieces) piece = (static_cast<uint32_t>(in.Byte()) << 8 | in.Byte()) * (in.Byte() % 4 + 1);
   std::vector<uint8_t> pcm(256 << 10);
-  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = in.RestSize() ? in.Rest()[i % in.RestSize()] : uint8_t(i * 7);
+  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = in.RestSize() ? in.Rest()[i % in.RestSize()] : static_cast<uint8_t>(i * 7);
 
   const std::filesystem::path& folder = Folder();
   const std::string path = (folder / "out.mp4").string();
@@ -161,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Release(status);
     size_t offset = 0;
     for (uint32_t piece : pieces) {
-      piece = std::min<uint32_t>(piece, uint32_t(pcm.size() - offset));
+      piece = std::min<uint32_t>(piece, static_cast<uint32_t>(pcm.size() - offset));
       status = nullptr;
       const bool ok = encoder->Write(pcm.data() + offset, piece, 0, &status);
       Release(status);

@@ -16,7 +16,7 @@ bool CopyToClipboard(const std::string& text) {
   if (!display || !*display) return false;
   fl_open_display();
   if (!fl_display) return false;
-  Fl::copy(text.c_str(), int(text.size()), 1);
+  Fl::copy(text.c_str(), static_cast<int>(text.size()), 1);
   return true;
 }
 

@@ -34,7 +34,7 @@ std::optional<uint64_t> ArgReader::Count(const std::string& option) {
     Fail(option + " takes a count of sample frames");
     return std::nullopt;
   }
-  return uint64_t(v);
+  return static_cast<uint64_t>(v);
 }
 
 int ArgReader::Report() const { return UsageError(command_, error_); }
@@ -45,7 +45,7 @@ std::optional<int64_t> ParseNumber(const std::string& text, int64_t min, int64_t
   errno = 0;
   const long long v = std::strtoll(text.c_str(), &end, 10);
   if (*end || errno == ERANGE || v < min || v > max) return std::nullopt;
-  return int64_t(v);
+  return static_cast<int64_t>(v);
 }
 
 }  // namespace host

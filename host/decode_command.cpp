@@ -49,14 +49,14 @@ int ParseDecode(const Args& args, DecodeOptions& o) {
   return 0;
 }
 
-std::string Minutes(uint64_t frames, uint32_t rate) { return FormatClock(rate ? double(frames / rate) : 0); }
+std::string Minutes(uint64_t frames, uint32_t rate) { return FormatClock(rate ? static_cast<double>(frames / rate) : 0); }
 
 // Copies what the reader delivers into `out`; the frames written, or nothing after a
 // failure (printed).
 std::optional<uint64_t> Copy(ReaderHandle& r, const DecodeOptions& o, const quarn::PcmFormat& f, uint64_t total,
                              PcmOutput& out) {
   Progress progress("decode " + BaseName(o.input), total, f.sampleRate);
-  const size_t frameBytes = size_t(f.channels) * 2;
+  const size_t frameBytes = static_cast<size_t>(f.channels) * 2;
   std::vector<int16_t> buffer(32768);
   uint64_t written = 0;
   int emptyReads = 0;  // a reader that keeps handing out nothing must not hold us forever
@@ -66,7 +66,7 @@ std::optional<uint64_t> Copy(ReaderHandle& r, const DecodeOptions& o, const quar
     Ref<quarn::IStatus> status;
     // In frames first: a frame count near 2^64 times the frame size would wrap.
     const uint64_t want = std::min<uint64_t>(buffer.size() * 2 / frameBytes, o.limit - written) * frameBytes;
-    if (!r.pcm->Read(buffer.data(), int32_t(want), &got, &state, status.out())) {
+    if (!r.pcm->Read(buffer.data(), static_cast<int32_t>(want), &got, &state, status.out())) {
       if (status && status->GetErrorCode() == quarn::kErrorEndOfStream) break;
       progress.Message(stderr, "quarn-host: " + o.input + ": " + DescribeStatus(status, "read failed"));
       return std::nullopt;
@@ -96,7 +96,7 @@ bool OpenAtStart(Session& s, const DecodeOptions& o, ReaderHandle& r, quarn::Pcm
   }
   r.pcm->GetFormat(&f);
   std::string problem;
-  const uint64_t frameBytes = uint64_t(f.channels) * 2;
+  const uint64_t frameBytes = static_cast<uint64_t>(f.channels) * 2;
   length = frameBytes ? r.pcm->GetTotalBytes() / frameBytes : 0;
   Ref<quarn::IStatus> status;
   if (f.channels == 0 || f.sampleRate == 0) {

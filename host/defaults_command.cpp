@@ -16,7 +16,7 @@ namespace {
 using Dlg = quarn::CEncoderSettingsDlg;
 
 std::string Quoted(const std::vector<std::string>& items, int32_t index) {
-  return index >= 0 && size_t(index) < items.size() ? " \"" + items[size_t(index)] + "\"" : "";
+  return index >= 0 && static_cast<size_t>(index) < items.size() ? " \"" + items[static_cast<size_t>(index)] + "\"" : "";
 }
 
 std::string OnOff(int32_t v) { return v == 1 ? "on" : "off"; }

@@ -41,8 +41,8 @@ int32_t DetailsExtension::QueryInterface(const quarn::Guid* iid, void** out) {
 }
 
 bool DetailsExtension::GetControl(int32_t index, quarn::IDetailsControl** out) {
-  if (!out || index < 0 || size_t(index) >= buttons_.size()) return false;
-  *out = &buttons_[size_t(index)];
+  if (!out || index < 0 || static_cast<size_t>(index) >= buttons_.size()) return false;
+  *out = &buttons_[static_cast<size_t>(index)];
   (*out)->AddRef();
   return true;
 }

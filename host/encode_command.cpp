@@ -48,9 +48,9 @@ int ParseEncode(const Args& args, EncodeOptions& o) {
     } else if (a == "-n") {
       o.policy.skipExisting = true;
     } else if (a == "--jobs") {
-      o.jobs = unsigned(reader.Number(a, 1, 1024).value_or(1));
+      o.jobs = static_cast<unsigned>(reader.Number(a, 1, 1024).value_or(1));
     } else if (a == "--rate") {
-      o.rate = uint32_t(reader.Number(a, 8000, 96000).value_or(0));
+      o.rate = static_cast<uint32_t>(reader.Number(a, 8000, 96000).value_or(0));
     } else if (a == "--settings") {
       o.interactive = true;
     } else if (a == "--list-presets") {

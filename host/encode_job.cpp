@@ -38,7 +38,7 @@ bool Feed(EncodeJob& job, PcmInput& in, Progress& progress, uint64_t* framesDone
   auto write = [&]() {
     if (pcm.empty()) return true;
     Ref<quarn::IStatus> status;
-    if (!job.encoder.sink->Write(pcm.data(), uint32_t(pcm.size() * 2), 0, status.out())) {
+    if (!job.encoder.sink->Write(pcm.data(), static_cast<uint32_t>(pcm.size() * 2), 0, status.out())) {
       Fail(progress, job.plan.output, DescribeStatus(status, "write failed"));
       return false;
     }
@@ -98,7 +98,7 @@ bool EncodeJob::Prepare(Session& s, uint32_t rate, const std::map<std::string, s
     if (!text.empty()) (encoder.tags.get()->*t.setter)(ToInterfaceText(text).c_str());
   }
   const uint64_t frames = rate ? sourceFrames * rate / std::max<uint32_t>(sourceRate, 1) : sourceFrames;
-  encoder.length->SetSourceLength(uint32_t(std::min<uint64_t>(frames, UINT32_MAX)));
+  encoder.length->SetSourceLength(static_cast<uint32_t>(std::min<uint64_t>(frames, UINT32_MAX)));
   return true;
 }
 

@@ -43,10 +43,10 @@ constexpr int kQualityLevels = 8;
 bool ReadValue(const ChoiceOption& o, const std::string& text, ArgReader& reader, Choice& c) {
   switch (o.kind) {
     case Kind::Preset: {
-      const auto row = ParseNumber(text, 1, int64_t(std::size(quarn::kPresets)) - 1);
+      const auto row = ParseNumber(text, 1, static_cast<int64_t>(std::size(quarn::kPresets)) - 1);
       if (!row) reader.Fail("--preset takes a row from 1 to " + std::to_string(std::size(quarn::kPresets) - 1));
-      c.value = int(row.value_or(0));
-      return bool(row);
+      c.value = static_cast<int>(row.value_or(0));
+      return static_cast<bool>(row);
     }
     case Kind::BitRate: {
       const auto rate = ParseNumber(text, 0, 100000);
@@ -57,14 +57,14 @@ bool ReadValue(const ChoiceOption& o, const std::string& text, ArgReader& reader
         reader.Fail("--bitrate takes one of the dialog's rates (kbit/s):" + list);
         return false;
       }
-      c.value = int(entry - quarn::kBitRateChoices.begin());
+      c.value = static_cast<int>(entry - quarn::kBitRateChoices.begin());
       return true;
     }
     case Kind::Vbr: {
       const auto level = ParseNumber(text, 0, kQualityLevels - 1);
       if (!level) reader.Fail("--vbr takes a quality level from 0 to " + std::to_string(kQualityLevels - 1));
-      c.value = int(level.value_or(0));
-      return bool(level);
+      c.value = static_cast<int>(level.value_or(0));
+      return static_cast<bool>(level);
     }
     case Kind::Profile:
       if (text != "lc" && text != "he") {
@@ -80,7 +80,7 @@ bool ReadValue(const ChoiceOption& o, const std::string& text, ArgReader& reader
         reader.Fail("--size takes a size in megabytes, such as 4.5");
         return false;
       }
-      c.value = int(std::lround(mb * kKilobytesPerMegabyte));
+      c.value = static_cast<int>(std::lround(mb * kKilobytesPerMegabyte));
       return true;
     }
     default:
@@ -167,15 +167,15 @@ DialogOutcome RunDialog(const std::vector<Choice>& choices, bool interactive, Ru
 std::string PresetSetting(const quarn::Preset& p, const std::vector<std::string>& qualities) {
   std::string text;
   if (p.mode == quarn::Preset::Mode::Constant) {
-    text = "constant " + std::to_string(quarn::kBitRateChoices[size_t(p.bitRateEntry)]) + " kbit/s";
+    text = "constant " + std::to_string(quarn::kBitRateChoices[static_cast<size_t>(p.bitRateEntry)]) + " kbit/s";
   } else {
     text = "variable, quality " + std::to_string(p.qualityEntry);
-    if (size_t(p.qualityEntry) < qualities.size()) text += " \"" + qualities[size_t(p.qualityEntry)] + "\"";
+    if (static_cast<size_t>(p.qualityEntry) < qualities.size()) text += " \"" + qualities[static_cast<size_t>(p.qualityEntry)] + "\"";
   }
   text += p.profileEntry == quarn::kHeProfileEntry ? ", HE" : ", LC";
   const auto encoderQualities = SettingsListItems(Dlg::kEncoderQualityList);
-  if (size_t(quarn::kPresetEncoderQualityEntry) < encoderQualities.size())
-    text += ", encoder quality " + encoderQualities[size_t(quarn::kPresetEncoderQualityEntry)];
+  if (static_cast<size_t>(quarn::kPresetEncoderQualityEntry) < encoderQualities.size())
+    text += ", encoder quality " + encoderQualities[static_cast<size_t>(quarn::kPresetEncoderQualityEntry)];
   return text + ", PNS off";
 }
 
@@ -233,7 +233,7 @@ const char* EncodeDetails() {
 DialogOutcome ConfigureWithDialog(Session& s, std::vector<quarn::IUnknown*>& encoders,
                                   const std::vector<Choice>& choices, bool interactive) {
   return RunDialog(choices, interactive,
-                   [&] { return s.EncoderFactory()->ConfigureEncoders(encoders.data(), int32_t(encoders.size())); });
+                   [&] { return s.EncoderFactory()->ConfigureEncoders(encoders.data(), static_cast<int32_t>(encoders.size())); });
 }
 
 DialogOutcome EditDefaultsWithDialog(Session& s, const std::vector<Choice>& choices, bool interactive) {

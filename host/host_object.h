@@ -14,8 +14,8 @@ class HostObject final : public quarn::IHostProductInfo, public quarn::IHostLang
       : vendor_(std::move(vendor)), product_(std::move(product)), language_(language) {}
 
   int32_t QUARN_STDCALL QueryInterface(const quarn::Guid* iid, void** out) override;
-  uint32_t QUARN_STDCALL AddRef() override { return uint32_t(++refCount_); }
-  uint32_t QUARN_STDCALL Release() override { return uint32_t(--refCount_); }
+  uint32_t QUARN_STDCALL AddRef() override { return static_cast<uint32_t>(++refCount_); }
+  uint32_t QUARN_STDCALL Release() override { return static_cast<uint32_t>(--refCount_); }
 
   const char* QUARN_THISCALL GetProductText3() override { return product_.c_str(); }
   const char* QUARN_THISCALL GetRegistryVendor() override { return vendor_.c_str(); }

@@ -151,7 +151,7 @@ bool StagedOutput::Begin(const std::string& output, bool inPlace, std::string* e
   std::random_device random;
   for (int attempt = 0; attempt < 16; ++attempt) {
     char name[32];
-    std::snprintf(name, sizeof name, "%s%08x", kFolderPrefix, unsigned(random()));
+    std::snprintf(name, sizeof name, "%s%08x", kFolderPrefix, static_cast<unsigned>(random()));
     const fs::path folder = parent / name;
     if (LockPath(folder).filename() == target.filename()) continue;
     std::error_code ec;

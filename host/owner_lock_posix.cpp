@@ -26,7 +26,7 @@ std::unique_ptr<OwnerLock> OwnerLock::Hold(const std::string& path, bool create)
 OwnerLock::~OwnerLock() {
   // Removed while still held, so that nobody takes over a name that is going away.
   ::unlink(path_.c_str());
-  ::close(int(handle_));
+  ::close(static_cast<int>(handle_));
 }
 
 }  // namespace host

@@ -35,7 +35,7 @@ void PcmConverter::Emit(const float* in, size_t frames, std::vector<int16_t>& ou
   out.reserve(out.size() + samples);
   for (size_t i = 0; i < samples; ++i) {
     const float v = std::clamp(in[i], -1.0f, 1.0f) * 32767.0f;
-    out.push_back(int16_t(std::lrint(v)));
+    out.push_back(static_cast<int16_t>(std::lrint(v)));
   }
 }
 
@@ -46,7 +46,7 @@ void PcmConverter::Convert(const float* in, size_t frames, std::vector<int16_t>&
     for (size_t f = 0; f < frames; ++f) {
       float sum = 0;
       for (uint32_t c = 0; c < inChannels_; ++c) sum += in[f * inChannels_ + c];
-      mixed_[f] = sum / float(inChannels_);
+      mixed_[f] = sum / static_cast<float>(inChannels_);
     }
     source = mixed_.data();
   }

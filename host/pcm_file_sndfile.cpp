@@ -16,17 +16,17 @@ class SndfileInput final : public PcmInput {
  public:
   SndfileInput(SNDFILE* file, const SF_INFO& info) : file_(file), info_(info) {}
   ~SndfileInput() override { sf_close(file_); }
-  uint32_t SampleRate() const override { return uint32_t(info_.samplerate); }
-  uint32_t Channels() const override { return uint32_t(info_.channels); }
-  uint64_t Frames() const override { return info_.frames > 0 ? uint64_t(info_.frames) : 0; }
+  uint32_t SampleRate() const override { return static_cast<uint32_t>(info_.samplerate); }
+  uint32_t Channels() const override { return static_cast<uint32_t>(info_.channels); }
+  uint64_t Frames() const override { return info_.frames > 0 ? static_cast<uint64_t>(info_.frames) : 0; }
   std::string Tag(PcmTag tag) const override {
     static constexpr int kIds[] = {SF_STR_TITLE, SF_STR_ARTIST, SF_STR_ALBUM, SF_STR_DATE, SF_STR_GENRE};
-    const char* text = sf_get_string(file_, kIds[int(tag)]);
+    const char* text = sf_get_string(file_, kIds[static_cast<int>(tag)]);
     return text ? text : "";
   }
   size_t ReadFloat(float* out, size_t frames) override {
     const sf_count_t got = sf_readf_float(file_, out, sf_count_t(frames));
-    return got > 0 ? size_t(got) : 0;
+    return got > 0 ? static_cast<size_t>(got) : 0;
   }
 
  private:
@@ -60,7 +60,7 @@ class SndfileOutput final : public PcmOutput {
 int FormatForName(const std::string& name) {
   const size_t dot = name.rfind('.');
   std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (ext == "wav") return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
   if (ext == "flac") return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
   if (ext == "aif" || ext == "aiff") return SF_FORMAT_AIFF | SF_FORMAT_PCM_16;
@@ -91,8 +91,8 @@ bool PcmOutput::CanWrite(const std::string& name) { return FormatForName(name) !
 std::unique_ptr<PcmOutput> PcmOutput::Create(const std::string& path, const std::string& name, uint32_t sampleRate,
                                              uint32_t channels, std::string* error) {
   SF_INFO info{};
-  info.samplerate = int(sampleRate);
-  info.channels = int(channels);
+  info.samplerate = static_cast<int>(sampleRate);
+  info.channels = static_cast<int>(channels);
   info.format = FormatForName(name);
   errno = 0;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);

@@ -19,14 +19,14 @@ constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 constexpr size_t kHeaderBytes = 44;  // RIFF, fmt and data headers of a written file
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t Le32(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24; }
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 void Put16(uint8_t* p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
 }
 
 struct WavLayout {
@@ -74,7 +74,7 @@ std::string ReadLayout(const platform::File& file, uint64_t fileSize, WavLayout*
     const uint64_t body = at + 8;
     if (std::memcmp(head, "fmt ", 4) == 0) {
       uint8_t fmt[40] = {};
-      if (size < 16 || size > fileSize - body || !ReadExactly(file, body, fmt, size_t(std::min<uint64_t>(size, 40))))
+      if (size < 16 || size > fileSize - body || !ReadExactly(file, body, fmt, static_cast<size_t>(std::min<uint64_t>(size, 40))))
         return "a WAV file with a damaged format chunk";
       out->format = Le16(fmt);
       out->channels = Le16(fmt + 2);
@@ -114,10 +114,10 @@ class WavInput final : public PcmInput {
   uint32_t SampleRate() const override { return layout_.sampleRate; }
   uint32_t Channels() const override { return layout_.channels; }
   uint64_t Frames() const override { return layout_.dataBytes / layout_.blockAlign; }
-  std::string Tag(PcmTag tag) const override { return layout_.tags[int(tag)]; }
+  std::string Tag(PcmTag tag) const override { return layout_.tags[static_cast<int>(tag)]; }
 
   size_t ReadFloat(float* out, size_t frames) override {
-    frames = size_t(std::min<uint64_t>(frames, Frames() - position_));
+    frames = static_cast<size_t>(std::min<uint64_t>(frames, Frames() - position_));
     bytes_.resize(frames * layout_.blockAlign);
     size_t done = 0;
     if (frames == 0 || !file_.ReadAt(layout_.dataOffset + position_ * layout_.blockAlign, bytes_.data(),
@@ -139,11 +139,11 @@ class WavInput final : public PcmInput {
       std::memcpy(&v, &bits, sizeof v);
       return v;
     }
-    if (width == 1) return float(int(p[0]) - 128) / 128.0f;  // 8-bit WAV samples are unsigned
+    if (width == 1) return static_cast<float>(static_cast<int>(p[0]) - 128) / 128.0f;  // 8-bit WAV samples are unsigned
     // The sample in the top bits of a signed 32-bit value, then scaled to [-1, 1).
     uint32_t v = 0;
-    for (size_t i = 0; i < width; ++i) v |= uint32_t(p[i]) << (8 * (4 - width + i));
-    return float(double(int32_t(v)) / 2147483648.0);
+    for (size_t i = 0; i < width; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * (4 - width + i));
+    return static_cast<float>(static_cast<double>(static_cast<int32_t>(v)) / 2147483648.0);
   }
 
   platform::File file_;
@@ -158,10 +158,10 @@ class WavOutput final : public PcmOutput {
       : file_(std::move(file)), sampleRate_(sampleRate), channels_(channels) {}
 
   bool Write(const int16_t* pcm, size_t frames, std::string* error) override {
-    const uint64_t bytes = uint64_t(frames) * channels_ * 2;
+    const uint64_t bytes = static_cast<uint64_t>(frames) * channels_ * 2;
     if (dataBytes_ + bytes > UINT32_MAX - kHeaderBytes) return Fail(error, "the WAV file would pass 4 GiB");
-    bytes_.resize(size_t(bytes));
-    for (size_t i = 0; i < frames * channels_; ++i) Put16(&bytes_[2 * i], uint16_t(pcm[i]));
+    bytes_.resize(static_cast<size_t>(bytes));
+    for (size_t i = 0; i < frames * channels_; ++i) Put16(&bytes_[2 * i], static_cast<uint16_t>(pcm[i]));
     if (!file_.WriteAt(kHeaderBytes + dataBytes_, bytes_.data(), bytes_.size())) return Fail(error, LastErrorText());
     dataBytes_ += bytes;
     return true;
@@ -171,17 +171,17 @@ class WavOutput final : public PcmOutput {
   bool Close(std::string* error) override {
     uint8_t h[kHeaderBytes];
     std::memcpy(h, "RIFF", 4);
-    Put32(h + 4, uint32_t(kHeaderBytes - 8 + dataBytes_));
+    Put32(h + 4, static_cast<uint32_t>(kHeaderBytes - 8 + dataBytes_));
     std::memcpy(h + 8, "WAVEfmt ", 8);
     Put32(h + 16, 16);
     Put16(h + 20, kFormatPcm);
-    Put16(h + 22, uint16_t(channels_));
+    Put16(h + 22, static_cast<uint16_t>(channels_));
     Put32(h + 24, sampleRate_);
     Put32(h + 28, sampleRate_ * channels_ * 2);
-    Put16(h + 32, uint16_t(channels_ * 2));
+    Put16(h + 32, static_cast<uint16_t>(channels_ * 2));
     Put16(h + 34, 16);
     std::memcpy(h + 36, "data", 4);
-    Put32(h + 40, uint32_t(dataBytes_));
+    Put32(h + 40, static_cast<uint32_t>(dataBytes_));
     if (!file_.WriteAt(0, h, sizeof h) || !file_.Close()) return Fail(error, LastErrorText());
     return true;
   }
@@ -201,7 +201,7 @@ class WavOutput final : public PcmOutput {
 bool IsWavName(const std::string& name) {
   if (name.size() < 4) return false;
   std::string ext = name.substr(name.size() - 4);
-  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ext == ".wav";
 }
 
@@ -228,7 +228,7 @@ bool PcmOutput::CanWrite(const std::string& name) { return IsWavName(name); }
 std::unique_ptr<PcmOutput> PcmOutput::Create(const std::string& path, const std::string& name, uint32_t sampleRate,
                                              uint32_t channels, std::string* error) {
   if (!IsWavName(name) || channels == 0 || channels > 0xFFFF / 2 || sampleRate == 0 ||
-      uint64_t(sampleRate) * channels * 2 > UINT32_MAX) {
+      static_cast<uint64_t>(sampleRate) * channels * 2 > UINT32_MAX) {
     if (error) *error = "only 16-bit WAV files can be written here";
     return nullptr;
   }

@@ -7,7 +7,7 @@
 
 namespace host {
 std::string FormatClock(double seconds) {
-  const long s = long(std::max(0.0, seconds));
+  const long s = static_cast<long>(std::max(0.0, seconds));
   char text[32];
   if (s >= 3600)
     std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
@@ -29,19 +29,19 @@ Progress::~Progress() {
 
 std::string Progress::Line(const std::string& label, uint64_t done, uint64_t total, uint32_t unitsPerSecond,
                            double elapsed, int columns) {
-  const double media = double(done) / unitsPerSecond;
+  const double media = static_cast<double>(done) / unitsPerSecond;
   const double speed = elapsed > 0 ? media / elapsed : 0;
   char stats[96];
   if (total) {
-    const double fraction = std::min(1.0, double(done) / double(total));
-    const double left = speed > 0 ? double(total - std::min(done, total)) / unitsPerSecond / speed : 0;
-    std::snprintf(stats, sizeof stats, " %3d%% %s %.1fx %s left", int(fraction * 100), FormatClock(elapsed).c_str(),
+    const double fraction = std::min(1.0, static_cast<double>(done) / static_cast<double>(total));
+    const double left = speed > 0 ? static_cast<double>(total - std::min(done, total)) / unitsPerSecond / speed : 0;
+    std::snprintf(stats, sizeof stats, " %3d%% %s %.1fx %s left", static_cast<int>(fraction * 100), FormatClock(elapsed).c_str(),
                   speed, FormatClock(left).c_str());
   } else {
     std::snprintf(stats, sizeof stats, " %s done %s %.1fx", FormatClock(media).c_str(), FormatClock(elapsed).c_str(), speed);
   }
   // The last column stays free: a line that fills it makes some terminals wrap.
-  const size_t width = size_t(std::max(columns - 1, 1));
+  const size_t width = static_cast<size_t>(std::max(columns - 1, 1));
   const std::string statText = stats;
   std::string name = label;
   if (!total) {
@@ -56,7 +56,7 @@ std::string Progress::Line(const std::string& label, uint64_t done, uint64_t tot
     name = keep > 3 ? name.substr(0, keep - 3) + "..." : "";
   }
   const size_t barWidth = std::min(kMaxBar, room - std::min(room, name.size()));
-  const size_t filled = size_t(std::min(1.0, double(done) / double(total)) * double(barWidth));
+  const size_t filled = static_cast<size_t>(std::min(1.0, static_cast<double>(done) / static_cast<double>(total)) * static_cast<double>(barWidth));
   const std::string line =
       name + " [" + std::string(filled, '#') + std::string(barWidth - filled, ' ') + "]" + statText;
   return line.substr(0, width);

@@ -29,8 +29,8 @@ std::optional<platform::FileVersion> LoadedModuleVersion(const char* name) {
       !platform::VerQueryValue(block.data(), "\\", &fixed, &length) || length < sizeof(platform::FixedFileInfo))
     return std::nullopt;
   const auto* info = static_cast<const platform::FixedFileInfo*>(fixed);
-  return platform::FileVersion{uint16_t(info->fileVersionMS >> 16), uint16_t(info->fileVersionMS),
-                               uint16_t(info->fileVersionLS >> 16), uint16_t(info->fileVersionLS)};
+  return platform::FileVersion{static_cast<uint16_t>(info->fileVersionMS >> 16), static_cast<uint16_t>(info->fileVersionMS),
+                               static_cast<uint16_t>(info->fileVersionLS >> 16), static_cast<uint16_t>(info->fileVersionLS)};
 }
 
 }  // namespace

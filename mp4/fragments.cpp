@@ -96,19 +96,19 @@ Result<uint64_t> ReadTrackRun(ByteReader r, uint64_t base, uint64_t dataStart, c
   if (flags & kDataOffset) {
     uint32_t raw;
     if (!r.U32(raw)) return Bad("'trun' too short");
-    const auto offset = int64_t(int32_t(raw));
-    if ((offset < 0 && uint64_t(-offset) > base) || (offset > 0 && base > UINT64_MAX - uint64_t(offset)))
+    const auto offset = static_cast<int64_t>(static_cast<int32_t>(raw));
+    if ((offset < 0 && static_cast<uint64_t>(-offset) > base) || (offset > 0 && base > UINT64_MAX - static_cast<uint64_t>(offset)))
       return Bad("run data offset outside the file");
-    dataStart = base + uint64_t(offset);
+    dataStart = base + static_cast<uint64_t>(offset);
   }
   uint32_t firstFlags = defaults.flags;
   if ((flags & kFirstSampleFlags) && !r.U32(firstFlags)) return Bad("'trun' too short");
-  const uint32_t entrySize = 4 * uint32_t(std::popcount(flags & (kSampleDuration | kSampleSize | kSampleFlags |
+  const uint32_t entrySize = 4 * static_cast<uint32_t>(std::popcount(flags & (kSampleDuration | kSampleSize | kSampleFlags |
                                                                  kSampleCompositionOffset)));
   if (!r.Holds(count, entrySize)) return Bad("'trun' sample count larger than its entries");
   if (!(flags & kSampleSize)) {
     implied.count += count;
-    implied.bytes += uint64_t(count) * defaults.size;
+    implied.bytes += static_cast<uint64_t>(count) * defaults.size;
     if (implied.count > SampleTable::MaxImpliedSamples(defaults.size, fileSize) ||
         (defaults.size != 0 && implied.bytes > fileSize))
       return Bad("runs of default-size samples claim more than the file holds");
@@ -124,7 +124,7 @@ Result<uint64_t> ReadTrackRun(ByteReader r, uint64_t base, uint64_t dataStart, c
         ((flags & kSampleCompositionOffset) && !r.U32(composition)))
       return Bad("'trun' entries cut off");
     if (i == 0 && (flags & kSampleFlags) && (flags & kFirstSampleFlags)) sampleFlags = firstFlags;
-    s.compositionOffset = version == 0 ? int64_t(composition) : int64_t(int32_t(composition));
+    s.compositionOffset = version == 0 ? static_cast<int64_t>(composition) : static_cast<int64_t>(static_cast<int32_t>(composition));
     s.isSync = !(sampleFlags & kNonSync);
     s.offset = offset;
     s.startsRun = i == 0;
@@ -183,7 +183,7 @@ Result<void> ReadMovieFragments(Reader::Impl& impl, ByteReader moovBody) {
       failFragmented(Bad("'moof' box too large"));
       continue;
     }
-    std::vector<uint8_t> bytes(size_t(box.size));
+    std::vector<uint8_t> bytes(static_cast<size_t>(box.size));
     MP4_TRY(impl.source->ReadAt(box.offset, bytes));
     ByteReader moof(bytes, box.offset);
     (void)moof.Skip(box.headerSize);

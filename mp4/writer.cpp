@@ -18,12 +18,12 @@ constexpr uint64_t kEpochOffset = 2082844800;
 
 const uint32_t kIdentityMatrix[9] = {0x00010000, 0, 0, 0, 0x00010000, 0, 0, 0, 0x40000000};
 
-uint64_t Now() { return uint64_t(std::time(nullptr)) + kEpochOffset; }
+uint64_t Now() { return static_cast<uint64_t>(std::time(nullptr)) + kEpochOffset; }
 
 // A time or duration field: 64 bits in a version 1 box, 32 in version 0.
 void UVar(ByteWriter& w, uint64_t value, bool wide) {
   if (wide) w.U64(value);
-  else w.U32(uint32_t(value));
+  else w.U32(static_cast<uint32_t>(value));
 }
 
 // Rescales a duration between time scales, rounding up so a track never looks shorter.
@@ -59,7 +59,7 @@ std::vector<uint8_t> MediaDataHeader(uint64_t boxesEnd, uint64_t start) {
   if (mdatSize <= UINT32_MAX) {
     w.U32(8);
     w.Type(FourCC("free"));
-    w.U32(uint32_t(mdatSize));
+    w.U32(static_cast<uint32_t>(mdatSize));
     w.Type(FourCC("mdat"));
   } else {
     w.U32(1);
@@ -73,8 +73,8 @@ std::vector<uint8_t> NewMovieHeader(uint32_t timeScale) {
   ByteWriter w;
   w.U32(0);  // version 0, flags
   const uint64_t now = Now();
-  w.U32(uint32_t(now));
-  w.U32(uint32_t(now));
+  w.U32(static_cast<uint32_t>(now));
+  w.U32(static_cast<uint32_t>(now));
   w.U32(timeScale);
   w.U32(0);           // duration, set at Close
   w.U32(0x00010000);  // rate 1.0
@@ -118,8 +118,8 @@ Result<std::vector<uint8_t>> UpdatedMovieHeader(const std::vector<uint8_t>& old,
 BoxNode LeafFrom(ByteWriter& w, size_t boxStart) {
   // `w` holds one whole box starting at boxStart; keep its body.
   auto& b = w.bytes();
-  FourCC type(uint32_t(b[boxStart + 4]) << 24 | uint32_t(b[boxStart + 5]) << 16 |
-              uint32_t(b[boxStart + 6]) << 8 | b[boxStart + 7]);
+  FourCC type(static_cast<uint32_t>(b[boxStart + 4]) << 24 | static_cast<uint32_t>(b[boxStart + 5]) << 16 |
+              static_cast<uint32_t>(b[boxStart + 6]) << 8 | b[boxStart + 7]);
   return BoxNode::Leaf(type, std::vector<uint8_t>(b.begin() + boxStart + 8, b.end()));
 }
 
@@ -136,7 +136,7 @@ EsdsFields AudioEsds(const NewTrack& t) {
   f.bufferSize = std::min<uint32_t>(largest, 0xFFFFFF);
   if (duration > 0) {
     const uint64_t avg = Wide::Product(s.totalBytes() * 8, t.timeScale).DividedSaturated(duration);
-    f.averageBitRate = avg > UINT32_MAX ? UINT32_MAX : uint32_t(avg);
+    f.averageBitRate = avg > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(avg);
   }
   uint64_t windowBytes = 0, time = 0, startTime = 0, maxBytes = 0;
   for (size_t i = 0, first = 0; i < s.sizes.size(); ++i) {
@@ -150,7 +150,7 @@ EsdsFields AudioEsds(const NewTrack& t) {
     time += s.durations[i];
   }
   const uint64_t maxBits = maxBytes * 8;
-  f.maxBitRate = uint32_t(std::min<uint64_t>(std::max<uint64_t>(maxBits, f.averageBitRate), UINT32_MAX));
+  f.maxBitRate = static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(maxBits, f.averageBitRate), UINT32_MAX));
   return f;
 }
 
@@ -363,7 +363,7 @@ void SetFreeformItem(BoxNode& ilst, const Writer::Impl::FreeformItem& f) {
   data.Text(f.text);
   data.EndBox(d);
   body.insert(body.end(), data.bytes().begin(), data.bytes().end());
-  const std::vector<uint8_t> meanAndName(body.begin(), body.begin() + ptrdiff_t(key));
+  const std::vector<uint8_t> meanAndName(body.begin(), body.begin() + static_cast<ptrdiff_t>(key));
   std::erase_if(ilst.children, [&](const BoxNode& item) { return IsFreeformItem(item, meanAndName); });
   ilst.children.push_back(BoxNode::Leaf(FourCC("----"), std::move(body)));
 }
@@ -407,7 +407,7 @@ void InsertNewTracks(BoxNode& moov, const Writer::Impl& w) {
 
 void SetTags(BoxNode& moov, const Writer::Impl& w) {
   for (const auto& item : kMetadataItems) {
-    const auto& text = w.tags[size_t(item.tag)];
+    const auto& text = w.tags[static_cast<size_t>(item.tag)];
     if (!text) continue;
     BoxNode& ilst = MetadataList(moov);
     SetMetadataItem(ilst, item.box, *text);
@@ -560,7 +560,7 @@ Result<Writer> Writer::Modify(const std::string& path) {
   if (last.toEnd && !orphanStart) {
     if (last.size > UINT32_MAX) return Error::Invalid("last box runs to the end of the file and is too large to close");
     ByteWriter w;
-    w.U32(uint32_t(last.size));
+    w.U32(static_cast<uint32_t>(last.size));
     impl->pendingSizePatch.emplace(last.offset, std::move(w.bytes()));
   }
   MP4_TRY_ASSIGN(impl->file, OutputFile::OpenExisting(path));
@@ -633,8 +633,8 @@ Result<void> Writer::WriteSample(uint32_t trackId, std::span<const uint8_t> byte
   w.lastWrittenTrack = trackId;
   ++s.chunks.back().sampleCount;
   t->chunkDuration += duration;
-  s.sizes.push_back(uint32_t(bytes.size()));
-  s.durations.push_back(uint32_t(duration));
+  s.sizes.push_back(static_cast<uint32_t>(bytes.size()));
+  s.durations.push_back(static_cast<uint32_t>(duration));
   if (renderingOffset != 0 && s.renderingOffsets.empty()) s.renderingOffsets.assign(s.count() - 1, 0);
   if (!s.renderingOffsets.empty()) s.renderingOffsets.push_back(renderingOffset);
   if (!isSync && s.sync.empty()) s.sync.assign(s.count() - 1, true);
@@ -671,7 +671,7 @@ uint8_t Writer::TrackObjectType(uint32_t trackId) const {
   return 0;
 }
 
-void Writer::SetTag(Tag tag, std::string_view text) { impl_->tags[size_t(tag)] = std::string(text); }
+void Writer::SetTag(Tag tag, std::string_view text) { impl_->tags[static_cast<size_t>(tag)] = std::string(text); }
 
 void Writer::SetFreeformTag(std::string_view mean, std::string_view name, std::string_view text) {
   auto& items = impl_->freeform;
@@ -683,7 +683,7 @@ Result<void> Writer::SetTrackEdit(uint32_t trackId, uint64_t mediaTime, uint64_t
   MP4_TRY(impl_->Usable());
   NewTrack* t = impl_->FindNew(trackId);
   if (!t) return Error::Invalid("track " + std::to_string(trackId) + " was not added by this writer");
-  if (mediaTime > uint64_t(INT64_MAX)) return Error::Invalid("edit media time does not fit 64 bits");
+  if (mediaTime > static_cast<uint64_t>(INT64_MAX)) return Error::Invalid("edit media time does not fit 64 bits");
   t->edit = NewTrack::Edit{mediaTime, duration};
   return {};
 }

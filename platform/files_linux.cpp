@@ -32,7 +32,7 @@ bool FailForPath(const char* path) {
   return false;
 }
 
-int Descriptor(intptr_t handle) { return int(handle); }
+int Descriptor(intptr_t handle) { return static_cast<int>(handle); }
 
 }  // namespace
 
@@ -94,7 +94,7 @@ bool system::FileSize(intptr_t handle, uint64_t* size) {
     SetLastErrorFromErrno();
     return false;
   }
-  *size = uint64_t(info.st_size);
+  *size = static_cast<uint64_t>(info.st_size);
   return true;
 }
 
@@ -102,7 +102,7 @@ bool system::ReadSome(intptr_t handle, uint64_t offset, void* data, size_t size,
   while (true) {
     const ssize_t got = ::pread(Descriptor(handle), data, size, off_t(offset));
     if (got >= 0) {
-      *moved = size_t(got);
+      *moved = static_cast<size_t>(got);
       return true;
     }
     if (errno != EINTR) {
@@ -116,7 +116,7 @@ bool system::WriteSome(intptr_t handle, uint64_t offset, const void* data, size_
   while (true) {
     const ssize_t put = ::pwrite(Descriptor(handle), data, size, off_t(offset));
     if (put >= 0) {
-      *moved = size_t(put);
+      *moved = static_cast<size_t>(put);
       return true;
     }
     if (errno != EINTR) {
@@ -178,7 +178,7 @@ bool system::FileStatus(const char* path, uint64_t* size, std::time_t* lastWrite
     SetLastError(kErrorAccessDenied);
     return false;
   }
-  *size = uint64_t(info.st_size);
+  *size = static_cast<uint64_t>(info.st_size);
   *lastWrite = info.st_mtime;
   return true;
 }

@@ -16,7 +16,7 @@ OVERLAPPED At(uint64_t offset) {
 }
 
 // One call moves at most this much, well inside a DWORD.
-constexpr size_t kMostPerCall = size_t(1) << 30;
+constexpr size_t kMostPerCall = static_cast<size_t>(1) << 30;
 
 }  // namespace
 
@@ -50,7 +50,7 @@ bool system::CopyPermissions(const char*, intptr_t) { return true; }
 bool system::FileSize(intptr_t handle, uint64_t* size) {
   LARGE_INTEGER length{};
   if (!::GetFileSizeEx(Handle(handle), &length)) return false;
-  *size = uint64_t(length.QuadPart);
+  *size = static_cast<uint64_t>(length.QuadPart);
   return true;
 }
 
@@ -95,11 +95,11 @@ bool system::FileStatus(const char* path, uint64_t* size, std::time_t* lastWrite
     SetLastError(kErrorAccessDenied);
     return false;
   }
-  *size = uint64_t(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
+  *size = static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
   // 100-nanosecond steps since 1601, to seconds since 1970.
   constexpr int64_t kStepsPerSecond = 10000000, kStepsTo1970 = 116444736000000000;
-  const uint64_t steps = uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
-  *lastWrite = std::time_t((int64_t(steps) - kStepsTo1970) / kStepsPerSecond);
+  const uint64_t steps = static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
+  *lastWrite = std::time_t((static_cast<int64_t>(steps) - kStepsTo1970) / kStepsPerSecond);
   return true;
 }
 

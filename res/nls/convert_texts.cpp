@@ -31,7 +31,7 @@ std::optional<std::string> Convert(const std::string& text, const std::string& f
   char* o = out.data();
   size_t outLeft = out.size();
   const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-  const bool ok = r != size_t(-1) && r == 0 && inLeft == 0 && iconv(cd, nullptr, nullptr, &o, &outLeft) == 0;
+  const bool ok = r != static_cast<size_t>(-1) && r == 0 && inLeft == 0 && iconv(cd, nullptr, nullptr, &o, &outLeft) == 0;
   iconv_close(cd);
   if (!ok) return std::nullopt;
   out.resize(out.size() - outLeft);

@@ -40,7 +40,7 @@ int CorrelationLag(const std::vector<int16_t>& source, uint32_t sourceChannels, 
   double bestScore = -1e300;
   for (int lag = -maxLag; lag <= maxLag; ++lag) {
     double s = 0;
-    for (long n = from; n < to; ++n) s += double(source[n * sourceChannels]) * decoded[(n + lag) * decodedChannels];
+    for (long n = from; n < to; ++n) s += static_cast<double>(source[n * sourceChannels]) * decoded[(n + lag) * decodedChannels];
     if (s > bestScore) bestScore = s, best = lag;
   }
   return best;
@@ -50,11 +50,11 @@ int CorrelationLag(const std::vector<int16_t>& source, uint32_t sourceChannels, 
 uint32_t WavRate(const std::string& path) {
   const std::vector<uint8_t> wav = ReadFile(path);
   if (wav.size() < 28) return 0;
-  return wav[24] | wav[25] << 8 | wav[26] << 16 | uint32_t(wav[27]) << 24;
+  return wav[24] | wav[25] << 8 | wav[26] << 16 | static_cast<uint32_t>(wav[27]) << 24;
 }
 
 TEST(AacEncRoundTrip, ExportsComeBackInPlaceThroughEveryDecoder) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   std::vector<Case> cases = {{kLc, 44100, 2, 128, 0}, {kLc, 48000, 1, 64, 0}};
   for (uint32_t rate : {24000u, 32000u, 44100u, 48000u})
     for (uint32_t channels : {1u, 2u}) cases.push_back({kHe, rate, channels, channels == 1 ? 32 : 48, 64});

@@ -7,10 +7,10 @@
 
 #include "tests/common/oracle_tools.h"
 
-namespace mp4test {
+namespace mp4_test {
 
 TempDir::TempDir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "mp4test-XXXXXX").string();
+  std::string tmpl = (std::filesystem::temp_directory_path() / "mp4_test-XXXXXX").string();
   if (!::mkdtemp(tmpl.data())) ADD_FAILURE() << "mkdtemp failed";
   dir_ = tmpl;
 }
@@ -27,4 +27,4 @@ RunResult Run(const std::string& command) {
   return r;
 }
 
-}  // namespace mp4test
+}  // namespace mp4_test

@@ -16,7 +16,7 @@
 
 #include "tests/common/oracle_tools.h"
 
-namespace mp4test {
+namespace mp4_test {
 namespace {
 
 // The Linux path of the folder for temporary folders and scripts, from the test's environment.
@@ -57,7 +57,7 @@ TempDir::TempDir() {
   std::error_code ignored;
   std::filesystem::create_directories(OnDriveZ(base), ignored);
   for (int attempt = 0; attempt < 100 && dir_.empty(); ++attempt) {
-    const std::string candidate = OnDriveZ(base + "/mp4test-" + Unique());
+    const std::string candidate = OnDriveZ(base + "/mp4_test-" + Unique());
     if (CreateDirectoryA(candidate.c_str(), nullptr)) dir_ = candidate;
   }
   if (dir_.empty()) ADD_FAILURE() << "no temporary folder in " << base;
@@ -99,4 +99,4 @@ RunResult Run(const std::string& command) {
   return r;
 }
 
-}  // namespace mp4test
+}  // namespace mp4_test

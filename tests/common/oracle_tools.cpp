@@ -7,7 +7,7 @@
 #include <iterator>
 #include <sstream>
 
-namespace mp4test {
+namespace mp4_test {
 
 TempDir::~TempDir() {
   if (std::getenv("MP4TEST_KEEP")) return;  // for looking at the files of a failing test
@@ -164,4 +164,4 @@ void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) 
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-}  // namespace mp4test
+}  // namespace mp4_test

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace mp4test {
+namespace mp4_test {
 
 /// A fresh folder under the system temporary folder, removed with its contents at destruction.
 class TempDir {
@@ -84,4 +84,4 @@ std::string FaadDecode(const std::string& in, const std::string& wavOut);
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 
-}  // namespace mp4test
+}  // namespace mp4_test

@@ -34,7 +34,7 @@ std::vector<uint32_t> ExportDurations(const ExportCase& c, const std::string& pa
 }
 
 TEST(EncoderFrames, DurationsFollowTheFrameRule) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   const ExportCase cases[] = {
       {"LC stereo, one frame in one Write", 44100, 2, 4, 1024, 4096, {0, 1024}},
       {"LC stereo, 3000 frames in one Write", 44100, 2, 4, 3000, 12000, {0, 1024, 1024, 952}},
@@ -51,7 +51,7 @@ TEST(EncoderFrames, DurationsFollowTheFrameRule) {
 }
 
 TEST(EncoderFrames, DurationsAddUpToTheFramesDelivered) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   for (int32_t profile : {4, 5}) {
     for (uint32_t channels : {1u, 2u}) {
       for (size_t frames : {1u, 512u, 513u, 1023u, 2049u, 5000u, 44100u}) {
@@ -68,7 +68,7 @@ TEST(EncoderFrames, DurationsAddUpToTheFramesDelivered) {
 }
 
 TEST(EncoderFrames, SixChannelFramesReachTheLibraryInAacOrder) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   // Each source channel carries a tone of its own; a decoder gives the channels back in the
   // host's order only when every frame, the padded last one too, was reordered.
   for (size_t frames : {48000u, 700u}) {
@@ -97,7 +97,7 @@ TEST(EncoderFrames, SixChannelFramesReachTheLibraryInAacOrder) {
 }
 
 TEST(EncoderOpen, DerivesTheFormatItWants) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   {  // HE below 24000 Hz falls back to LC, with 1024-sample frames; the record keeps 4.
     Encoder e({22050, 16, 2});
     e.settings().aacProfile = 5;
@@ -163,7 +163,7 @@ TEST(EncoderOpen, SourceLengthInSeconds) {
 }
 
 TEST(EncoderFailures, RefusedCallsAndTheirStatus) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   Encoder e({44100, 16, 2});
   const std::string path = dir / "out.mp4";
   ASSERT_TRUE(e.file->SetFileName(path.c_str(), nullptr));
@@ -197,7 +197,7 @@ TEST(EncoderFailures, RefusedCallsAndTheirStatus) {
 }
 
 TEST(EncoderFailures, AnOutputThatCannotBeCreatedFailsTheFirstWrite) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   std::ofstream(dir / "file") << "a file, not a folder";
   struct Case {
     std::string path;
@@ -224,20 +224,20 @@ TEST(EncoderFailures, AnOutputThatCannotBeCreatedFailsTheFirstWrite) {
 }
 
 TEST(EncoderFailures, ARefusedLibraryStreamLeavesTheFileOpenUntilClose) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   // Nine channels are more than the encoder library takes.
   Encoder e({44100, 16, 9});
   ASSERT_TRUE(e.file->SetFileName((dir / "nine.mp4").c_str(), nullptr));
   ASSERT_TRUE(e.session->Open(nullptr));
   const std::vector<int16_t> pcm(9 * 4096);
   IStatus* status = nullptr;
-  EXPECT_FALSE(e.sink->Write(pcm.data(), uint32_t(pcm.size() * 2), 0, &status));
+  EXPECT_FALSE(e.sink->Write(pcm.data(), static_cast<uint32_t>(pcm.size() * 2), 0, &status));
   const StatusValues v = Take(status);
   EXPECT_EQ(v.systemError, 0xFFFFFFFFu);
   EXPECT_EQ(v.errorCode, 0u);
   EXPECT_TRUE(e.session->IsOpen());
   // A second try is refused the same way, without leaking the first output.
-  EXPECT_FALSE(e.sink->Write(pcm.data(), uint32_t(pcm.size() * 2), 0, nullptr));
+  EXPECT_FALSE(e.sink->Write(pcm.data(), static_cast<uint32_t>(pcm.size() * 2), 0, nullptr));
   EXPECT_TRUE(e.session->Close(nullptr));
   EXPECT_FALSE(e.session->IsOpen());
   EXPECT_EQ(e.Format().channels, 9u);
@@ -265,7 +265,7 @@ TEST(EncoderLife, SlotsOfANewEncoderAndCloseWithoutAnExport) {
 }
 
 TEST(EncoderLife, ReleasingAStartedEncoderFinishesTheFile) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   const std::string path = dir / "released.mp4";
   {
     Encoder e({44100, 16, 2});
@@ -281,7 +281,7 @@ TEST(EncoderLife, ReleasingAStartedEncoderFinishesTheFile) {
 }
 
 TEST(EncoderLife, AFileUrlIsKeptAsPassedAndWrittenAtItsFile) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   const std::string path = dir / "url.mp4";
   const std::string url = "file://" + path;
   Encoder e({44100, 16, 2});
@@ -295,7 +295,7 @@ TEST(EncoderLife, AFileUrlIsKeptAsPassedAndWrittenAtItsFile) {
 }
 
 TEST(EncoderLife, AnotherExportAfterClose) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   Encoder e({44100, 16, 2});
   e.settings().aacProfile = 4;
   for (const char* name : {"first.mp4", "second.mp4"}) {

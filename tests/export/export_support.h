@@ -146,7 +146,7 @@ struct CommandResult {
 };
 inline CommandResult RunCommand(const std::string& command, bool withErrors = false) {
   // The oracles run where the build's seam runs them (tests/common/oracle_run_*.cpp).
-  const mp4test::RunResult r = mp4test::Run(withErrors ? command : "{ " + command + " 2>/dev/null; }");
+  const mp4_test::RunResult r = mp4_test::Run(withErrors ? command : "{ " + command + " 2>/dev/null; }");
   return {r.status, r.output};
 }
 
@@ -191,7 +191,7 @@ inline std::vector<int16_t> DecodeWithFaad(const std::string& path, const std::s
   if (RunCommand("faad -q -o " + Quote(wavPath) + " " + Quote(path)).exitCode != 0) return {};
   const std::vector<uint8_t> wav = ReadFile(wavPath);
   for (size_t at = 12; at + 8 <= wav.size();) {
-    const uint32_t size = wav[at + 4] | wav[at + 5] << 8 | wav[at + 6] << 16 | uint32_t(wav[at + 7]) << 24;
+    const uint32_t size = wav[at + 4] | wav[at + 5] << 8 | wav[at + 6] << 16 | static_cast<uint32_t>(wav[at + 7]) << 24;
     if (std::memcmp(&wav[at], "data", 4) == 0) {
       const size_t bytes = std::min<size_t>(size, wav.size() - at - 8);
       std::vector<int16_t> pcm(bytes / 2);

@@ -89,7 +89,7 @@ std::string ExpectedToolText() {
 }
 
 TEST(OutputFile, OneAacTrackWithItsTimingConfigurationAndTags) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   struct Case {
     const char* name;
     Export x;
@@ -153,7 +153,7 @@ TEST(OutputFile, OneAacTrackWithItsTimingConfigurationAndTags) {
 // The host's texts are in the process's code page and the file holds UTF-8: ffprobe and
 // AtomicParsley read the letters, and the plug-in's reader hands the code-page bytes back.
 TEST(OutputFile, TagTextsAreStoredAsUtf8) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   struct Case {
     uint32_t codePage;
     const char* title;  // in the code page
@@ -196,7 +196,7 @@ TEST(OutputFile, TagTextsAreStoredAsUtf8) {
 }
 
 TEST(OutputFile, DecodersGiveBackTheSignal) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   const Exported lc = DoExport({44100, 2, 4, 3.0, 128}, dir / "lc.mp4", false);
   const Exported he = DoExport({44100, 2, 5, 3.0, 64}, dir / "he.mp4", false);
   int delay = 0;
@@ -225,13 +225,13 @@ TEST(OutputFile, DecodersGiveBackTheSignal) {
 // is the source's rounded up to whole units. The plug-in's reader ignores both and delivers
 // the source's length, and the file stays valid for ffprobe, AtomicParsley and mp4box.
 TEST(OutputFile, OtherPlayersStartAtTheSourcesFirstFrame) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   for (const int32_t profile : {4, 5}) {
     const bool he = profile == 5;
     const uint64_t unit = he ? 2048 : 1024;
     for (const uint64_t frames : {1, 1023, 1024, 1025, 3 * 44100, 60 * 44100}) {
       // The export's length in seconds, a little more than the frames so that none is lost.
-      const double seconds = (double(frames) + 0.5) / 44100;
+      const double seconds = (static_cast<double>(frames) + 0.5) / 44100;
       const Exported file = DoExport({44100, 2, profile, seconds, he ? 64 : 128}, dir / "gapless.mp4", false);
       ASSERT_EQ(file.pcm.size(), frames * 2);
       SCOPED_TRACE((he ? "HE, " : "LC, ") + std::to_string(frames) + " frames");
@@ -244,7 +244,7 @@ TEST(OutputFile, OtherPlayersStartAtTheSourcesFirstFrame) {
         EXPECT_EQ(presented, frames);
       }
 
-      const auto stream = mp4test::ProbeStream(file.path, 0);
+      const auto stream = mp4_test::ProbeStream(file.path, 0);
       EXPECT_EQ(stream.at("duration_ts"), std::to_string(presented));
       const std::vector<int16_t> decoded = DecodeWithFfmpeg(file.path);
       const uint64_t decodedFrames = decoded.size() / 2;
@@ -263,11 +263,11 @@ TEST(OutputFile, OtherPlayersStartAtTheSourcesFirstFrame) {
         } else {
           EXPECT_EQ(delay, 0);
         }
-        EXPECT_EQ(mp4test::ProbeWarnings(file.path), "");
+        EXPECT_EQ(mp4_test::ProbeWarnings(file.path), "");
         const auto atoms = RunCommand("AtomicParsley " + Quote(file.path) + " -T 1");
         EXPECT_EQ(atoms.exitCode, 0) << atoms.output;
         EXPECT_NE(atoms.output.find("edts"), std::string::npos) << atoms.output;
-        const auto view = mp4test::Mp4boxParse(file.path);
+        const auto view = mp4_test::Mp4boxParse(file.path);
         if (view.available) {
           EXPECT_EQ(view.problems, std::vector<std::string>());
           EXPECT_TRUE(view.HasBox("moov/trak/edts/elst"));
@@ -290,20 +290,20 @@ std::vector<std::vector<uint8_t>> AdtsPayloads(const std::vector<uint8_t>& s, st
       return payloads;
     }
     if (!(s[at + 1] & 0x08)) *error = "ADTS header without the MPEG-2 identifier";
-    const size_t length = (size_t(s[at + 3] & 0x03) << 11) | (size_t(s[at + 4]) << 3) | (s[at + 5] >> 5);
+    const size_t length = (static_cast<size_t>(s[at + 3] & 0x03) << 11) | (static_cast<size_t>(s[at + 4]) << 3) | (s[at + 5] >> 5);
     const size_t header = (s[at + 1] & 0x01) ? 7 : 9;
     if (length < header || at + length > s.size()) {
       *error = "bad ADTS frame length at " + std::to_string(at);
       return payloads;
     }
-    payloads.emplace_back(s.begin() + long(at + header), s.begin() + long(at + length));
+    payloads.emplace_back(s.begin() + static_cast<long>(at + header), s.begin() + static_cast<long>(at + length));
     at += length;
   }
   return payloads;
 }
 
 TEST(OutputFile, AdtsStreamBesideTheFileHoldsTheSameAccessUnits) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   const Exported file = DoExport({44100, 2, 4, 1.0, 0, 0, 1}, dir / "song.mp4");
   const std::string adts = dir / "song.aac";
   ASSERT_TRUE(std::filesystem::exists(adts));
@@ -337,7 +337,7 @@ Rebuilt RebuildFromHints(const mp4::Reader& file, uint32_t hintTrack, uint32_t m
   size_t pendingSize = 0;
   for (uint32_t id = 1; id <= hint->sampleCount; ++id) {
     const std::vector<uint8_t> s = file.ReadSample(hintTrack, id)->bytes;
-    auto u16 = [&](size_t at) { return at + 2 <= s.size() ? size_t(s[at] << 8 | s[at + 1]) : 0; };
+    auto u16 = [&](size_t at) { return at + 2 <= s.size() ? static_cast<size_t>(s[at] << 8 | s[at + 1]) : 0; };
     const size_t packetCount = u16(0);
     size_t at = 4;
     for (size_t p = 0; p < packetCount; ++p, ++r.packets) {
@@ -350,25 +350,25 @@ Rebuilt RebuildFromHints(const mp4::Reader& file, uint32_t hintTrack, uint32_t m
       for (size_t e = 0; e < entries; ++e, at += 16) {
         if (at + 16 > s.size()) return r.error = "constructor past the sample", r;
         if (s[at] == 1) {
-          payload.insert(payload.end(), s.begin() + long(at + 2), s.begin() + long(at + 2 + std::min<size_t>(s[at + 1], 14)));
+          payload.insert(payload.end(), s.begin() + static_cast<long>(at + 2), s.begin() + static_cast<long>(at + 2 + std::min<size_t>(s[at + 1], 14)));
         } else if (s[at] == 2) {
           const size_t length = u16(at + 2);
           const uint32_t number = Be32(s, at + 4), offset = Be32(s, at + 8);
           const auto sample = file.ReadSample(static_cast<int8_t>(s[at + 1]) == -1 ? hintTrack : mediaTrack, number);
           if (!sample || offset + length > sample->bytes.size()) return r.error = "bad sample reference", r;
-          payload.insert(payload.end(), sample->bytes.begin() + offset, sample->bytes.begin() + long(offset + length));
+          payload.insert(payload.end(), sample->bytes.begin() + offset, sample->bytes.begin() + static_cast<long>(offset + length));
         }
       }
       r.largestPayload = std::max(r.largestPayload, payload.size());
       // AU headers, then the units' bytes.
       if (payload.size() < 2) return r.error = "payload without AU headers", r;
-      const size_t headers = (size_t(payload[0] << 8 | payload[1]) + 15) / 16;
+      const size_t headers = (static_cast<size_t>(payload[0] << 8 | payload[1]) + 15) / 16;
       size_t data = 2 + 2 * headers;
       for (size_t h = 0; h < headers && data <= payload.size(); ++h) {
-        const size_t size = size_t(payload[2 + 2 * h] << 8 | payload[3 + 2 * h]) >> 3;
+        const size_t size = static_cast<size_t>(payload[2 + 2 * h] << 8 | payload[3 + 2 * h]) >> 3;
         const size_t here = std::min(size - pending.size(), payload.size() - data);
         if (pending.empty()) pendingSize = size;
-        pending.insert(pending.end(), payload.begin() + long(data), payload.begin() + long(data + here));
+        pending.insert(pending.end(), payload.begin() + static_cast<long>(data), payload.begin() + static_cast<long>(data + here));
         data += here;
         if (pending.size() == pendingSize) r.units.push_back(std::exchange(pending, {}));
       }
@@ -378,7 +378,7 @@ Rebuilt RebuildFromHints(const mp4::Reader& file, uint32_t hintTrack, uint32_t m
 }
 
 TEST(OutputFile, HintTrackSendsTheAudioTrackInPacketsOfAtMost1500Bytes) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   // A high bit rate, so that some access units come near the packet size.
   const Exported file = DoExport({48000, 2, 4, 1.0, 320, 1}, dir / "hinted.mp4");
   auto reader = mp4::Reader::Open(file.path);
@@ -411,7 +411,7 @@ std::string VideoChecksums(const std::string& path) {
 }
 
 TEST(OutputFile, AudioIsAddedToAnExistingVideoFile) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   {
     const std::string path = MakeVideo(dir / "video.mp4", false);
     const std::string before = VideoChecksums(path);
@@ -445,7 +445,7 @@ TEST(OutputFile, AudioIsAddedToAnExistingVideoFile) {
 }
 
 TEST(OutputFile, AFailedExportLeavesTheVideoFileAsItWas) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   const std::string path = MakeVideo(dir / "video.mp4", false);
   const std::vector<uint8_t> before = ReadFile(path);
   {
@@ -454,7 +454,7 @@ TEST(OutputFile, AFailedExportLeavesTheVideoFileAsItWas) {
     ASSERT_TRUE(e.file->SetFileName(path.c_str(), nullptr));
     ASSERT_TRUE(e.session->Open(nullptr));
     const std::vector<int16_t> pcm(9 * 4096);
-    EXPECT_FALSE(e.sink->Write(pcm.data(), uint32_t(pcm.size() * 2), 0, nullptr));
+    EXPECT_FALSE(e.sink->Write(pcm.data(), static_cast<uint32_t>(pcm.size() * 2), 0, nullptr));
     EXPECT_TRUE(e.session->IsOpen());
     EXPECT_TRUE(e.session->Close(nullptr));
   }
@@ -471,7 +471,7 @@ TEST(OutputFile, AFailedExportLeavesTheVideoFileAsItWas) {
 double AddInChild(const std::string& path, double seconds, double killAfter) {
   const auto start = std::chrono::steady_clock::now();
   const int status = test_process::RunInChild([&] {
-    const std::vector<int16_t> pcm = Signal(44100, 2, size_t(seconds * 44100));
+    const std::vector<int16_t> pcm = Signal(44100, 2, static_cast<size_t>(seconds * 44100));
     Encoder e({44100, 16, 2});
     e.settings().sampleRate = 0;
     // Constant 320 kbit/s: the media passes the writer's buffer many times over.
@@ -482,7 +482,9 @@ double AddInChild(const std::string& path, double seconds, double killAfter) {
     ok = e.session->Close(nullptr) && ok;
     return ok ? 0 : 1;
   }, killAfter);
-  if (killAfter < 0) EXPECT_EQ(status, 0);
+  if (killAfter < 0) {
+    EXPECT_EQ(status, 0);
+  }
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -497,13 +499,13 @@ std::vector<std::string> Leftovers(const std::filesystem::path& folder, const st
 // what the killed one left (its temporary files, its media behind the movie), so the file does
 // not grow with every crash: after eight crashes one add gives the size one add gives alone.
 TEST(OutputFile, AddsKilledAtAnyPointLeaveTheVideoAndNoGrowth) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   const std::string original = MakeVideo(dir / "original.mp4", false);
   const std::string checksums = VideoChecksums(original);
   ASSERT_NE(checksums.find("0,"), std::string::npos) << checksums;
   constexpr double kSeconds = 120;
 
-  mp4test::TempDir clean;
+  mp4_test::TempDir clean;
   const std::string reference = clean / "video.mp4";
   std::filesystem::copy_file(original, reference);
   const double took = AddInChild(reference, kSeconds, -1);
@@ -539,7 +541,7 @@ TEST(OutputFile, AddsKilledAtAnyPointLeaveTheVideoAndNoGrowth) {
 }
 
 TEST(OutputFile, AnyOtherFileAtThePathIsReplaced) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   const std::string audioOnly = dir / "audio.mp4";
   ASSERT_EQ(RunCommand("ffmpeg -v error -nostdin -y -f lavfi -i sine=duration=1 -c:a aac " + Quote(audioOnly)).exitCode, 0);
   const std::string text = dir / "notes.mp4";
@@ -561,7 +563,7 @@ struct FailedExport {
   uint64_t fileLimit;  // bytes a file may grow to; 0 for no limit
 };
 void ExpectTheFileAtThePathStays(const std::vector<FailedExport>& cases) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   const std::string path = dir / "song.mp4";
   DoExport({44100, 2, 4, 0.5}, path);
   const std::vector<uint8_t> before = ReadFile(path);
@@ -608,7 +610,7 @@ TEST(OutputFile, AFullDiskLeavesTheFileAtThePathAsItWas) {
 
 // A file the user may not write is neither replaced nor added to: system error 5.
 TEST(OutputFile, AReadOnlyFileAtThePathIsRefused) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   const std::string video = MakeVideo(dir / "video.mp4", false);
   const std::string other = dir / "notes.mp4";
   std::ofstream(other) << "not an MPEG-4 file\n";
@@ -620,7 +622,7 @@ TEST(OutputFile, AReadOnlyFileAtThePathIsRefused) {
     ASSERT_TRUE(e.session->Open(nullptr));
     const std::vector<int16_t> pcm = Signal(44100, 2, 4096);
     Ref<IStatus> status;
-    EXPECT_FALSE(e.sink->Write(pcm.data(), uint32_t(pcm.size() * 2), 0, status.out())) << path;
+    EXPECT_FALSE(e.sink->Write(pcm.data(), static_cast<uint32_t>(pcm.size() * 2), 0, status.out())) << path;
     ASSERT_TRUE(status) << path;
     EXPECT_EQ(status->GetSystemError(), 5u) << path;
     EXPECT_TRUE(e.session->Close(nullptr));
@@ -634,7 +636,7 @@ TEST(OutputFile, AReadOnlyFileAtThePathIsRefused) {
 
 // A file that is replaced keeps its permissions.
 TEST(OutputFile, AReplacedFileKeepsItsPermissions) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   const std::string other = dir / "notes.mp4";
   std::ofstream(other) << "not an MPEG-4 file\n";
   ::chmod(other.c_str(), 0640);
@@ -649,7 +651,7 @@ TEST(OutputFile, AReplacedFileKeepsItsPermissions) {
 // the rate: the plug-in's reader (FAAD2) and ffprobe take the exported rate, and the reader
 // delivers the whole length (mono decodes as stereo).
 TEST(OutputFile, LowRateLcImportsAtItsOwnRateWithItsFullLength) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   for (const Export& x : {Export{22050, 1, 4, 5.0}, Export{24000, 2, 4, 2.0}, Export{8000, 1, 4, 2.0}}) {
     SCOPED_TRACE(x.rate);
     const Exported file = DoExport(x, dir / "low.mp4", false);
@@ -677,7 +679,7 @@ TEST(OutputFile, LowRateLcImportsAtItsOwnRateWithItsFullLength) {
     std::vector<uint8_t> block(65536);
     for (int guard = 0; guard < 100000; ++guard) {
       uint32_t got = 0, state = 0;
-      const bool ok = source->Read(block.data(), int32_t(block.size()), &got, &state, nullptr);
+      const bool ok = source->Read(block.data(), static_cast<int32_t>(block.size()), &got, &state, nullptr);
       bytes += got;
       if (!ok) break;
     }
@@ -688,7 +690,7 @@ TEST(OutputFile, LowRateLcImportsAtItsOwnRateWithItsFullLength) {
 }
 
 TEST(OutputFile, RoundTripThroughThePluginsReader) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   for (const Export& x : {Export{44100, 2, 4, 2.0, 128}, Export{48000, 2, 4, 1.0, 96}}) {
     const Exported file = DoExport(x, dir / "round.mp4", false);
     const size_t frames = file.pcm.size() / x.channels;
@@ -709,7 +711,7 @@ TEST(OutputFile, RoundTripThroughThePluginsReader) {
     for (int guard = 0; guard < 100000; ++guard) {
       uint32_t got = 0, state = 0;
       IStatus* status = nullptr;
-      const bool ok = source->Read(block.data(), int32_t(block.size() * 2), &got, &state, &status);
+      const bool ok = source->Read(block.data(), static_cast<int32_t>(block.size() * 2), &got, &state, &status);
       if (status) status->Release();
       decoded.insert(decoded.end(), block.begin(), block.begin() + got / 2);
       if (!ok) break;

@@ -59,7 +59,7 @@ TEST(AdtsFileName, ReplacesFromTheLastDotOfThePath) {
 }
 
 TEST(AddHintTrack, EachTrackGetsTheHinterThatSuitsIt) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   struct Case {
     const char* name;
     const char* ffmpegOutput;  // codec options of a one-track file made by ffmpeg
@@ -77,7 +77,7 @@ TEST(AddHintTrack, EachTrackGetsTheHinterThatSuitsIt) {
   for (const Case& c : cases) {
     const std::string path = dir / "track.mp4";
     const std::string command = std::string("ffmpeg -v error -nostdin -y ") + c.ffmpegOutput + " '" + path + "'";
-    ASSERT_EQ(mp4test::Run(command).status, 0) << command;
+    ASSERT_EQ(mp4_test::Run(command).status, 0) << command;
     {
       auto writer = mp4::Writer::Modify(path);
       ASSERT_TRUE(writer.ok()) << c.name;

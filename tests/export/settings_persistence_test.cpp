@@ -153,13 +153,13 @@ TEST_F(SettingsPersistence, FreshUserGetsBuiltInDefaultsAndExitWritesTheTenValue
 
 TEST_F(SettingsPersistence, EachValueLoadsIntoItsOwnFieldAndIsSavedBack) {
   // Distinct numbers, so a value read into the wrong field shows.
-  for (size_t i = 0; i < std::size(kPersisted); ++i) StoreDword(kPersisted[i].name, uint32_t(100 + i));
+  for (size_t i = 0; i < std::size(kPersisted); ++i) StoreDword(kPersisted[i].name, static_cast<uint32_t>(100 + i));
   // The fields without a value: set in the hive under other names they must not be read from.
   StoreDword("DefSampleRate", 8000);
   const std::vector<int32_t> out = Child({"init", "encoder", "exit"});
   ASSERT_EQ(out.size(), 17u);
   EncoderSettings expected = BuiltInDefaults();
-  for (size_t i = 0; i < std::size(kPersisted); ++i) expected.*kPersisted[i].field = int32_t(100 + i);
+  for (size_t i = 0; i < std::size(kPersisted); ++i) expected.*kPersisted[i].field = static_cast<int32_t>(100 + i);
   EXPECT_EQ(std::vector<int32_t>(out.begin(), out.begin() + 16), Fields(expected));
 
   platform::RegKey key = OpenKey();

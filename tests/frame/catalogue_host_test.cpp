@@ -21,7 +21,7 @@ Iid Parse(const char* s) {
   Iid id{};
   auto hex = [](const char* p, int n) {
     unsigned v = 0;
-    for (int i = 0; i < n; ++i) v = v * 16 + unsigned(std::isdigit(p[i]) ? p[i] - '0' : (p[i] | 0x20) - 'a' + 10);
+    for (int i = 0; i < n; ++i) v = v * 16 + static_cast<unsigned>(std::isdigit(p[i]) ? p[i] - '0' : (p[i] | 0x20) - 'a' + 10);
     return v;
   };
   const unsigned d1 = hex(s + 1, 8), d2 = hex(s + 10, 4), d3 = hex(s + 15, 4);
@@ -29,7 +29,7 @@ Iid Parse(const char* s) {
   std::memcpy(id.bytes + 4, &d2, 2);
   std::memcpy(id.bytes + 6, &d3, 2);
   const int tail[8] = {20, 22, 25, 27, 29, 31, 33, 35};
-  for (int i = 0; i < 8; ++i) id.bytes[8 + i] = uint8_t(hex(s + tail[i], 2));
+  for (int i = 0; i < 8; ++i) id.bytes[8 + i] = static_cast<uint8_t>(hex(s + tail[i], 2));
   return id;
 }
 
@@ -82,16 +82,16 @@ TEST_F(CatalogueHost, EnumeratorSlots) {
 
   void* list = nullptr;
   ASSERT_EQ(Query(root, kComponentEnumerator, &list), 0);
-  EXPECT_EQ(static_cast<char*>(list) - static_cast<char*>(root), ptrdiff_t(sizeof(void*)));
+  EXPECT_EQ(static_cast<char*>(list) - static_cast<char*>(root), static_cast<ptrdiff_t>(sizeof(void*)));
   void* back = nullptr;
   ASSERT_EQ(Query(list, kUnknown, &back), 0);
   EXPECT_EQ(back, root);
   EXPECT_EQ(Call<int32_t>(list, 3), 2);
   const uint32_t count = AddRef(list);
   EXPECT_EQ(Release(list), count - 1);
-  EXPECT_EQ(Query(root, kUnknown, nullptr), int32_t(0x80070057u));
+  EXPECT_EQ(Query(root, kUnknown, nullptr), static_cast<int32_t>(0x80070057u));
   void* none = reinterpret_cast<void*>(1);
-  EXPECT_EQ(Query(root, kVendorInfo, &none), int32_t(0x80004002u));
+  EXPECT_EQ(Query(root, kVendorInfo, &none), static_cast<int32_t>(0x80004002u));
   EXPECT_EQ(none, nullptr);
   Release(back);
   Release(list);
@@ -107,7 +107,7 @@ TEST_F(CatalogueHost, DescriptorSlots) {
   for (int index : {0, 1}) {
     SCOPED_TRACE(index);
     void* component = nullptr;
-    ASSERT_TRUE(Call<bool>(list, 4, int32_t(index), &component));
+    ASSERT_TRUE(Call<bool>(list, 4, static_cast<int32_t>(index), &component));
     EXPECT_STREQ(Call<const char*>(component, 3), "MPEG-4 Advanced Audio Coding (AAC)");
     EXPECT_EQ(Call<int32_t>(component, 4), 3 + index);
     void* status = reinterpret_cast<void*>(1);
@@ -129,7 +129,7 @@ TEST_F(CatalogueHost, DescriptorSlots) {
 
     void* vendor = nullptr;
     ASSERT_EQ(Query(component, kVendorInfo, &vendor), 0);
-    EXPECT_EQ(static_cast<char*>(vendor) - static_cast<char*>(identity), ptrdiff_t(2 * sizeof(void*) + 8));
+    EXPECT_EQ(static_cast<char*>(vendor) - static_cast<char*>(identity), static_cast<ptrdiff_t>(2 * sizeof(void*) + 8));
     EXPECT_STREQ(Call<const char*>(vendor, 3), "Vantor Software AG");
     EXPECT_FALSE(Call<bool>(vendor, 4));
     Call<void>(vendor, 5);
@@ -137,8 +137,8 @@ TEST_F(CatalogueHost, DescriptorSlots) {
     void* ext = nullptr;
     ASSERT_EQ(Query(component, kFileExtensionList, &ext), 0);
     EXPECT_EQ(Call<int32_t>(ext, 3), 1);
-    EXPECT_STREQ(Call<const char*>(ext, 4, int32_t(0)), "mp4");
-    EXPECT_EQ(Call<const char*>(ext, 4, int32_t(1)), nullptr);
+    EXPECT_STREQ(Call<const char*>(ext, 4, static_cast<int32_t>(0)), "mp4");
+    EXPECT_EQ(Call<const char*>(ext, 4, static_cast<int32_t>(1)), nullptr);
 
     void* factory = nullptr;
     if (index == 0) {
@@ -148,7 +148,7 @@ TEST_F(CatalogueHost, DescriptorSlots) {
       const std::string missing = std::string(QUARN_BUILD_DIR) + "/no-such-source.m4a";
       void* reader = reinterpret_cast<void*>(1);
       void* status = nullptr;
-      EXPECT_FALSE(Call<bool>(factory, 1, missing.c_str(), &reader, uint32_t(0), uint32_t(0), &status));
+      EXPECT_FALSE(Call<bool>(factory, 1, missing.c_str(), &reader, static_cast<uint32_t>(0), static_cast<uint32_t>(0), &status));
       EXPECT_EQ(reader, nullptr);
       ASSERT_NE(status, nullptr);
       // IStatus 3 GetMessage, 4 GetErrorCode, 5 GetSystemError.
@@ -156,13 +156,13 @@ TEST_F(CatalogueHost, DescriptorSlots) {
       EXPECT_EQ(Call<uint32_t>(status, 4), 0u);
       EXPECT_EQ(Call<uint32_t>(status, 5), 2u);
       void* detail = reinterpret_cast<void*>(1);
-      EXPECT_EQ(Query(status, kStatusDetail, &detail), int32_t(0x80004002u));
+      EXPECT_EQ(Query(status, kStatusDetail, &detail), static_cast<int32_t>(0x80004002u));
       EXPECT_EQ(detail, nullptr);
       EXPECT_EQ(Release(status), 0u);
     } else {
       ASSERT_EQ(Query(component, kEncoderFactory, &factory), 0);
       EXPECT_TRUE(Call<bool>(factory, 1));
-      EXPECT_FALSE(Call<bool>(factory, 0, static_cast<void*>(nullptr), int32_t(0)));
+      EXPECT_FALSE(Call<bool>(factory, 0, static_cast<void*>(nullptr), static_cast<int32_t>(0)));
       // CreateEncoder (out encoder, format, out status) hands out an encoder with one reference.
       const uint32_t format[3] = {48000, 16, 1};
       void* encoder = nullptr;
@@ -171,7 +171,7 @@ TEST_F(CatalogueHost, DescriptorSlots) {
       EXPECT_EQ(status, nullptr);
       ASSERT_NE(encoder, nullptr);
       // Without a display or an automation client the dialogs cannot run: not confirmed.
-      EXPECT_FALSE(Call<bool>(factory, 0, &encoder, int32_t(1)));
+      EXPECT_FALSE(Call<bool>(factory, 0, &encoder, static_cast<int32_t>(1)));
       void* editor = nullptr;
       ASSERT_EQ(Query(component, kDefaultsEditor, &editor), 0);
       EXPECT_FALSE(Call<bool>(editor, 3));

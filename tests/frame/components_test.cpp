@@ -46,10 +46,10 @@ IEncoderFactory* EncoderFactory(IPluginComponent* exporter) {
 
 // A short AAC file made by ffmpeg, once per test binary.
 const std::string& SourceFile() {
-  static mp4test::TempDir dir;
+  static mp4_test::TempDir dir;
   static const std::string path = [] {
     const std::string p = dir.Path("tone.m4a");
-    mp4test::MakeAacFile(p, 0.2, 44100, 2);
+    mp4_test::MakeAacFile(p, 0.2, 44100, 2);
     return p;
   }();
   return path;
@@ -132,9 +132,9 @@ TEST(Components, QueryInterfaceTablesAndPositions) {
       void* p = nullptr;
       ASSERT_EQ(identity->QueryInterface(c.interfaces[i], &p), kOk) << InterfaceName(*c.interfaces[i]);
       EXPECT_EQ(CountOf(identity.get()), before + 1) << "one reference per query";
-      const ptrdiff_t offset = !c.aggregatable ? ptrdiff_t(i * sizeof(void*))
+      const ptrdiff_t offset = !c.aggregatable ? static_cast<ptrdiff_t>(i * sizeof(void*))
                                : i == 0        ? 0
-                                               : kAggregatableHeader + ptrdiff_t((i - 1) * sizeof(void*));
+                                               : kAggregatableHeader + static_cast<ptrdiff_t>((i - 1) * sizeof(void*));
       EXPECT_EQ(static_cast<char*>(p) - reinterpret_cast<char*>(identity.get()), offset)
           << InterfaceName(*c.interfaces[i]);
       identity->Release();
@@ -267,8 +267,8 @@ struct CountingOuter final : IUnknown {
     if (out) *out = nullptr;
     return kNoInterface;
   }
-  uint32_t QUARN_STDCALL AddRef() override { return uint32_t(++addRefs); }
-  uint32_t QUARN_STDCALL Release() override { return uint32_t(++releases); }
+  uint32_t QUARN_STDCALL AddRef() override { return static_cast<uint32_t>(++addRefs); }
+  uint32_t QUARN_STDCALL Release() override { return static_cast<uint32_t>(++releases); }
 };
 
 TEST(Components, DelegationToAnOuterObjectAndBack) {
@@ -300,8 +300,8 @@ TEST(Components, DelegationToAnOuterObjectAndBack) {
     for (auto [iid, table] : tables) {
       SCOPED_TRACE(InterfaceName(*iid));
       const CountingOuter before = outer;
-      EXPECT_EQ(table->AddRef(), uint32_t(before.addRefs + 1));
-      EXPECT_EQ(table->Release(), uint32_t(before.releases + 1));  // a heap object would be gone otherwise
+      EXPECT_EQ(table->AddRef(), static_cast<uint32_t>(before.addRefs + 1));
+      EXPECT_EQ(table->Release(), static_cast<uint32_t>(before.releases + 1));  // a heap object would be gone otherwise
       void* q = reinterpret_cast<void*>(1);
       EXPECT_EQ(table->QueryInterface(iid, &q), kNoInterface);  // the outer's answer
       EXPECT_EQ(q, nullptr);

@@ -16,10 +16,10 @@
 
 #include "tests/common/oracle_tools.h"
 
-using mp4test::MustRun;
-using mp4test::Quote;
-using mp4test::Run;
-using mp4test::TempDir;
+using mp4_test::MustRun;
+using mp4_test::Quote;
+using mp4_test::Run;
+using mp4_test::TempDir;
 
 namespace {
 
@@ -32,7 +32,7 @@ class Cli : public ::testing::Test {
     setenv("QUARN_REGISTRY_DIR", dir_.Path("registry").c_str(), 1);
     setenv("QUARN_UI", "headless", 1);  // a dialog left to a person would wait for one
   }
-  mp4test::RunResult Host(const std::string& args) { return mp4test::Run(kHost + " " + args + " </dev/null"); }
+  mp4_test::RunResult Host(const std::string& args) { return mp4_test::Run(kHost + " " + args + " </dev/null"); }
   std::string Path(const std::string& name) { return dir_.Path(name); }
   TempDir dir_;
 };
@@ -41,13 +41,13 @@ std::vector<float> ReadMono(const std::string& path, int* rate = nullptr, int* c
   SF_INFO info{};
   SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
   if (!f) return {};
-  std::vector<float> all(size_t(info.frames) * size_t(info.channels));
+  std::vector<float> all(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
   sf_readf_float(f, all.data(), info.frames);
   sf_close(f);
   if (rate) *rate = info.samplerate;
   if (channels) *channels = info.channels;
-  std::vector<float> mono(size_t(info.frames));
-  for (size_t i = 0; i < mono.size(); ++i) mono[i] = all[i * size_t(info.channels)];
+  std::vector<float> mono(static_cast<size_t>(info.frames));
+  for (size_t i = 0; i < mono.size(); ++i) mono[i] = all[i * static_cast<size_t>(info.channels)];
   return mono;
 }
 
@@ -57,11 +57,11 @@ double BestCorrelation(const std::vector<float>& a, const std::vector<float>& b,
   for (int lag = -maxLag; lag <= maxLag; ++lag) {
     double ab = 0, aa = 0, bb = 0;
     for (size_t i = 4096; i + 4096 < a.size(); i += 3) {
-      const long j = long(i) + lag;
-      if (j < 0 || size_t(j) >= b.size()) continue;
-      ab += a[i] * b[size_t(j)];
+      const long j = static_cast<long>(i) + lag;
+      if (j < 0 || static_cast<size_t>(j) >= b.size()) continue;
+      ab += a[i] * b[static_cast<size_t>(j)];
       aa += a[i] * a[i];
-      bb += b[size_t(j)] * b[size_t(j)];
+      bb += b[static_cast<size_t>(j)] * b[static_cast<size_t>(j)];
     }
     const double c = aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
     if (c > best) {
@@ -78,7 +78,6 @@ void MakeInput(const std::string& path, double seconds, const std::string& tags)
           std::to_string(seconds) + "\" " + tags + " " + Quote(path));
 }
 
-}  // namespace
 
 TEST_F(Cli, EncodeInfoDecodeRoundTrip) {
   struct Case {
@@ -144,13 +143,13 @@ TEST_F(Cli, TagTextsCrossInTheCodePageOfTheLocale) {
     SCOPED_TRACE(c.locale);
     MakeInput(in, 1, "-metadata artist=" + Quote(c.inFile));
     const std::string mp4 = Path("tagged.mp4"), env = std::string("LC_ALL=") + c.locale + " ";
-    auto enc = mp4test::Run(env + kHost + " encode " + Quote(in) + " -o " + Quote(mp4) + " -y --title " +
+    auto enc = mp4_test::Run(env + kHost + " encode " + Quote(in) + " -o " + Quote(mp4) + " -y --title " +
                             Quote(c.given) + " </dev/null");
     ASSERT_EQ(enc.status, 0) << enc.output;
-    auto tags = mp4test::ProbeTags(mp4);
+    auto tags = mp4_test::ProbeTags(mp4);
     EXPECT_EQ(tags["title"], c.stored);
     EXPECT_EQ(tags["artist"], c.storedArtist);
-    auto info = mp4test::Run(env + kHost + " info " + Quote(mp4) + " </dev/null");
+    auto info = mp4_test::Run(env + kHost + " info " + Quote(mp4) + " </dev/null");
     ASSERT_EQ(info.status, 0) << info.output;
     EXPECT_NE(info.output.find(std::string("title:       ") + c.stored + "\n"), std::string::npos) << info.output;
     EXPECT_NE(info.output.find(std::string("artist:      ") + c.storedArtist + "\n"), std::string::npos)
@@ -188,7 +187,7 @@ TEST_F(Cli, SeekingDecodeMatchesTheFullDecode) {
   for (size_t i = 2048; i < slice.size(); ++i) {
     const double d = slice[i] - full[44100 + i];
     err += d * d;
-    ref += double(full[44100 + i]) * full[44100 + i];
+    ref += static_cast<double>(full[44100 + i]) * full[44100 + i];
   }
   EXPECT_LT(err, ref * 1e-4);
 }
@@ -238,7 +237,7 @@ TEST_F(Cli, ProgressOnlyOnATerminal) {
   std::string seen;
   char buf[512];
   ssize_t n;
-  while ((n = read(master, buf, sizeof buf)) > 0) seen.append(buf, size_t(n));
+  while ((n = read(master, buf, sizeof buf)) > 0) seen.append(buf, static_cast<size_t>(n));
   int status = 0;
   waitpid(pid, &status, 0);
   close(master);
@@ -275,16 +274,15 @@ TEST_F(Cli, DefaultsAreEditedAndStoredPerUser) {
   EXPECT_NEAR(bps, 128000, 128000 * 0.1) << info.output;
 }
 
-namespace {
 
 // The temporary folders of unfinished outputs anywhere below `folder`.
 std::string Leftovers(const std::string& folder) {
-  return mp4test::Run("find " + Quote(folder) + " -name '.quarn-*'").output;
+  return mp4_test::Run("find " + Quote(folder) + " -name '.quarn-*'").output;
 }
 
 uint64_t FileSize(const std::string& path) {
   struct stat st {};
-  return stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+  return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
 }
 
 bool Exists(const std::string& path) {
@@ -292,7 +290,6 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-}  // namespace
 
 TEST_F(Cli, RefusalsLeaveNoFileBehind) {
   MakeInput(Path("in.wav"), 1, "");
@@ -395,7 +392,7 @@ TEST_F(Cli, ReplacedOutputsKeepTheirPermissions) {
     ASSERT_EQ(r.status, 0) << c.args << "\n" << r.output;
     struct stat st {};
     ASSERT_EQ(stat(replaced.c_str(), &st), 0) << c.args;
-    EXPECT_GT(uint64_t(st.st_size), 4u) << c.args;  // the new file, not the old one
+    EXPECT_GT(static_cast<uint64_t>(st.st_size), 4u) << c.args;  // the new file, not the old one
     EXPECT_EQ(st.st_mode & 07777, 0640u) << c.args;
   }
 }
@@ -472,7 +469,7 @@ TEST_F(Cli, ProgressFitsTheTerminal) {
     std::string seen;
     char buf[512];
     ssize_t n;
-    while ((n = read(master, buf, sizeof buf)) > 0) seen.append(buf, size_t(n));
+    while ((n = read(master, buf, sizeof buf)) > 0) seen.append(buf, static_cast<size_t>(n));
     int status = 0;
     waitpid(pid, &status, 0);
     close(master);
@@ -490,7 +487,7 @@ TEST_F(Cli, ProgressFitsTheTerminal) {
       if (erase != std::string::npos) draw.erase(erase);
       if (!draw.empty()) {
         ++draws;
-        EXPECT_LT(draw.size(), size_t(width)) << draw;
+        EXPECT_LT(draw.size(), static_cast<size_t>(width)) << draw;
         EXPECT_NE(draw.find("left"), std::string::npos) << draw;
       }
       at = next == std::string::npos ? seen.size() : next;
@@ -511,12 +508,12 @@ TEST_F(Cli, InstalledHostEncodesAndDecodes) {
   MakeInput(Path("in.wav"), 2, "");
   MustRun("mkdir -p " + Quote(Path("elsewhere")));
   const std::string installed = "cd " + Quote(Path("elsewhere")) + " && env -u QUARN_PLUGIN " + prefix + "/bin/quarn-host ";
-  auto enc = mp4test::Run(installed + "encode ../in.wav -o in.mp4 --preset 6 </dev/null");
+  auto enc = mp4_test::Run(installed + "encode ../in.wav -o in.mp4 --preset 6 </dev/null");
   ASSERT_EQ(enc.status, 0) << enc.output;
-  auto dec = mp4test::Run(installed + "decode in.mp4 in.wav </dev/null");
+  auto dec = mp4_test::Run(installed + "decode in.mp4 in.wav </dev/null");
   ASSERT_EQ(dec.status, 0) << dec.output;
   EXPECT_EQ(ReadMono(Path("elsewhere/in.wav")).size(), ReadMono(Path("in.wav")).size());
-  auto version = mp4test::Run(installed + "--version");
+  auto version = mp4_test::Run(installed + "--version");
   EXPECT_NE(version.output.find(prefix + "/bin/../lib/quarn/aac.so"), std::string::npos) << version.output;
 }
 
@@ -524,13 +521,13 @@ TEST_F(Cli, InstalledHostEncodesAndDecodes) {
 // video); without --mux-video the file is an existing output like any other.
 TEST_F(Cli, MuxVideoAddsToTheVideoFileInPlace) {
   MakeInput(Path("in.wav"), 2, "");
-  mp4test::MakeVideoFile(Path("video.mp4"), 2, false);
+  mp4_test::MakeVideoFile(Path("video.mp4"), 2, false);
   auto refused = Host("encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("video.mp4")) + " --preset 6");
   EXPECT_EQ(refused.status, 1) << refused.output;
   auto mixed = Host("encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("video.mp4")) + " --preset 6 --mux-video");
   ASSERT_EQ(mixed.status, 0) << mixed.output;
-  EXPECT_EQ(mp4test::ProbeStream(Path("video.mp4"), 0)["codec_type"], "video");
-  EXPECT_EQ(mp4test::ProbeStream(Path("video.mp4"), 1)["codec_type"], "audio");
+  EXPECT_EQ(mp4_test::ProbeStream(Path("video.mp4"), 0)["codec_type"], "video");
+  EXPECT_EQ(mp4_test::ProbeStream(Path("video.mp4"), 1)["codec_type"], "audio");
   EXPECT_EQ(Leftovers(Path("")), "");
 }
 
@@ -594,10 +591,12 @@ TEST_F(Cli, KilledEncodeLeftoversGoAtTheNextEncode) {
 
   ASSERT_EQ(Host("encode " + Quote(Path("short.wav")) + " -o " + Quote(out + "/short.mp4")).status, 0);
   close(held);
-  EXPECT_EQ(mp4test::Run("cd " + Quote(out) + " && find . | LC_ALL=C sort").output,
+  EXPECT_EQ(mp4_test::Run("cd " + Quote(out) + " && find . | LC_ALL=C sort").output,
             ".\n./.quarn-00000\n./.quarn-00000/.quarn-00000.lock\n./.quarn-0000ABCD\n"
             "./.quarn-0000ABCD/.quarn-0000ABCD.lock\n./.quarn-0000a11e\n./.quarn-0000a11e/.quarn-0000a11e.lock\n"
             "./.quarn-0000a11e/long.mp4\n./.quarn-0000b0cc\n./.quarn-0000b0cc/long.mp4\n./.quarn-0000cccc\n"
             "./.quarn-0000ffff\n./elsewhere\n./elsewhere/.quarn-0000cccc.lock\n./elsewhere/keep\n./short.mp4\n")
       << "killed run left " << killed;
 }
+
+}  // namespace

@@ -10,12 +10,12 @@
 namespace {
 
 TEST(HostDetailsGui, ShowsTheFileDetailsDialog) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   const std::string mp4 = dir.Path("song.mp4");
-  mp4test::MakeAacFile(mp4, 2, 44100, 2, "-metadata title=Window -metadata artist=Shown");
+  mp4_test::MakeAacFile(mp4, 2, 44100, 2, "-metadata title=Window -metadata artist=Shown");
   const std::string host = std::string(QUARN_BUILD_DIR) + "/quarn-host";
-  mp4test::RunResult run;
-  std::thread program([&] { run = mp4test::Run("timeout 60 " + host + " details " + mp4test::Quote(mp4)); });
+  mp4_test::RunResult run;
+  std::thread program([&] { run = mp4_test::Run("timeout 60 " + host + " details " + mp4_test::Quote(mp4)); });
   ui_test::Script script;
   script.Start(ui_test::FindWindow("File details") + ui_test::Screenshot("quarn-host-details") +
                ui_test::Keys("Escape"));

@@ -23,7 +23,7 @@ class EncoderChoices : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     // A registry of its own: the records start from the built-in defaults.
-    dir_ = new mp4test::TempDir;
+    dir_ = new mp4_test::TempDir;
     setenv("QUARN_REGISTRY_DIR", dir_->Path("registry").c_str(), 1);
     setenv("QUARN_UI", "headless", 1);
     hostObject_ = new host::HostObject;
@@ -52,7 +52,7 @@ class EncoderChoices : public ::testing::Test {
     std::string error;
     EXPECT_TRUE(encoder.Create(*session_, quarn::PcmFormat{44100, 16, channels}, &error)) << error;
     if (!encoder.file) return {};
-    encoder.length->SetSourceLength(uint32_t(seconds * 44100));
+    encoder.length->SetSourceLength(static_cast<uint32_t>(seconds * 44100));
     std::vector<quarn::IUnknown*> list{encoder.file.get()};
     const host::DialogOutcome outcome = host::ConfigureWithDialog(*session_, list, choices, false);
     EXPECT_TRUE(outcome.confirmed) << outcome.failure;
@@ -61,12 +61,12 @@ class EncoderChoices : public ::testing::Test {
     return static_cast<quarn::AacFileEncoder*>(access->GetEncoder())->settings;
   }
 
-  static mp4test::TempDir* dir_;
+  static mp4_test::TempDir* dir_;
   static host::HostObject* hostObject_;
   static host::Session* session_;
 };
 
-mp4test::TempDir* EncoderChoices::dir_ = nullptr;
+mp4_test::TempDir* EncoderChoices::dir_ = nullptr;
 host::HostObject* EncoderChoices::hostObject_ = nullptr;
 host::Session* EncoderChoices::session_ = nullptr;
 

@@ -13,9 +13,9 @@
 
 #include "tests/common/oracle_tools.h"
 
-using mp4test::MustRun;
-using mp4test::Quote;
-using mp4test::TempDir;
+using mp4_test::MustRun;
+using mp4_test::Quote;
+using mp4_test::TempDir;
 
 namespace {
 
@@ -42,7 +42,7 @@ Pcm ReadPcm(const std::string& path) {
   SF_INFO info{};
   SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
   if (!f) return {};
-  std::vector<short> all(size_t(info.frames) * size_t(info.channels));
+  std::vector<short> all(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
   sf_readf_short(f, all.data(), info.frames);
   sf_close(f);
   Pcm pcm{info.frames, true};
@@ -58,10 +58,10 @@ class FailedOutput : public ::testing::Test {
   }
   // Runs quarn-host; `limitBlocks` > 0 caps the size of any file it writes (in KiB), as a
   // full disk would, with the signal ignored so that the write fails instead.
-  mp4test::RunResult Host(const std::string& args, int limitBlocks = 0) {
+  mp4_test::RunResult Host(const std::string& args, int limitBlocks = 0) {
     std::string prefix;
     if (limitBlocks > 0) prefix = "trap '' XFSZ; ulimit -f " + std::to_string(limitBlocks) + "; ";
-    return mp4test::Run("sh -c " + Quote(prefix + "exec " + kHost + " " + args + " </dev/null"));
+    return mp4_test::Run("sh -c " + Quote(prefix + "exec " + kHost + " " + args + " </dev/null"));
   }
   std::string Path(const std::string& name) { return dir_.Path(name); }
   void MakeTone(const std::string& path, int rate, int channels, double seconds) {
@@ -75,14 +75,14 @@ TEST_F(FailedOutput, DecodeCountsAtTheLimitsOfTheirRange) {
   MakeTone(Path("in.wav"), 44100, 2, 1);
   ASSERT_EQ(Host("encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("in.mp4"))).status, 0);
   ASSERT_EQ(Host("decode " + Quote(Path("in.mp4")) + " " + Quote(Path("full.wav"))).status, 0);
-  const uint64_t length = uint64_t(ReadPcm(Path("full.wav")).frames);
+  const uint64_t length = static_cast<uint64_t>(ReadPcm(Path("full.wav")).frames);
   ASSERT_EQ(length, 44100u);
 
   // Frame counts a byte count would overflow: the whole stream.
   for (const char* frames : {"4611686018427387904", "18446744073709551615"}) {
     auto r = Host("decode " + Quote(Path("in.mp4")) + " " + Quote(Path("all.wav")) + " -y --frames " + frames);
     EXPECT_EQ(r.status, 0) << frames << "\n" << r.output;
-    EXPECT_EQ(uint64_t(ReadPcm(Path("all.wav")).frames), length) << frames;
+    EXPECT_EQ(static_cast<uint64_t>(ReadPcm(Path("all.wav")).frames), length) << frames;
   }
   // A count beyond 64 bits is refused, not taken as the largest one.
   for (const char* option : {"--from", "--frames"}) {
@@ -91,7 +91,7 @@ TEST_F(FailedOutput, DecodeCountsAtTheLimitsOfTheirRange) {
     EXPECT_EQ(r.status, 2) << option << "\n" << r.output;
   }
   // A start at or past the end is refused, and no file is written: no audio of the last unit.
-  const uint64_t past[] = {0, 1, uint64_t(1) << 31, uint64_t(1) << 63};
+  const uint64_t past[] = {0, 1, static_cast<uint64_t>(1) << 31, static_cast<uint64_t>(1) << 63};
   for (uint64_t beyond : past) {
     const std::string from = std::to_string(length + beyond);
     auto r = Host("decode " + Quote(Path("in.mp4")) + " " + Quote(Path("end.wav")) + " --from " + from);
@@ -127,8 +127,8 @@ void WriteWav(const std::string& path, int rate, int channels, sf_count_t frames
   info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
   SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
   ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
-  std::vector<short> pcm(size_t(frames) * size_t(channels));
-  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = short(i % 2000);
+  std::vector<short> pcm(static_cast<size_t>(frames) * static_cast<size_t>(channels));
+  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<short>(i % 2000);
   sf_writef_short(f, pcm.data(), frames);
   sf_close(f);
 }

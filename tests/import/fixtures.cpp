@@ -16,11 +16,11 @@
 namespace import_test {
 namespace {
 
-using mp4test::MustRun;
-using mp4test::Quote;
+using mp4_test::MustRun;
+using mp4_test::Quote;
 
-mp4test::TempDir& Folder() {
-  static mp4test::TempDir dir;
+mp4_test::TempDir& Folder() {
+  static mp4_test::TempDir dir;
   return dir;
 }
 
@@ -47,7 +47,7 @@ void SetAverageBitRate(const std::string& path, uint32_t bitRate) {
   ++at;
   while (bytes[at] & 0x80) ++at;  // the size's continuation bytes
   const size_t field = at + 1 + 1 + 1 + 3 + 4;
-  for (int i = 0; i < 4; ++i) bytes[field + i] = uint8_t(bitRate >> (24 - 8 * i));
+  for (int i = 0; i < 4; ++i) bytes[field + i] = static_cast<uint8_t>(bitRate >> (24 - 8 * i));
   WriteBytes(path, bytes);
 }
 
@@ -93,7 +93,7 @@ void Rewrite(const std::string& source, const std::string& path, uint32_t timeSc
   for (uint32_t id = 1; id <= t.sampleCount; ++id) {
     auto sample = in->ReadSample(t.id, id);
     ASSERT_TRUE(sample.ok());
-    const auto end = uint64_t(double(sample->startTime + sample->duration) * scale);
+    const auto end = static_cast<uint64_t>(static_cast<double>(sample->startTime + sample->duration) * scale);
     ASSERT_TRUE(out->WriteSample(*track, sample->bytes, end - written).ok());
     written = end;
   }
@@ -146,8 +146,8 @@ const std::map<std::string, std::function<void(const std::string&)>>& Recipes() 
          Encode(p, kStereo, 44100, 1.5, "-movflags frag_keyframe+empty_moov -frag_duration 200000");
        }},
       {"fragmented_dash.m4a", [](const std::string& p) { Encode(p, kStereo, 44100, 1.5, "-movflags +dash"); }},
-      {"video_first.mp4", [](const std::string& p) { mp4test::MakeVideoFile(p, 2, true); }},
-      {"video_only.mp4", [](const std::string& p) { mp4test::MakeVideoFile(p, 1, false); }},
+      {"video_first.mp4", [](const std::string& p) { mp4_test::MakeVideoFile(p, 2, true); }},
+      {"video_only.mp4", [](const std::string& p) { mp4_test::MakeVideoFile(p, 1, false); }},
       {"tagged.m4a",
        [](const std::string& p) {
          Encode(p, kStereo, 44100, 0.5,
@@ -232,8 +232,8 @@ std::string Fixture(const std::string& name) {
   return made[name] = path;
 }
 
-std::vector<uint8_t> ReadBytes(const std::string& path) { return mp4test::ReadFileBytes(path); }
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) { mp4test::WriteFileBytes(path, bytes); }
+std::vector<uint8_t> ReadBytes(const std::string& path) { return mp4_test::ReadFileBytes(path); }
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) { mp4_test::WriteFileBytes(path, bytes); }
 
 std::vector<uint8_t> FaadPcm(const std::string& path) {
   // faad reads only files whose audio is not interleaved with other tracks: it gets the

@@ -76,7 +76,7 @@ TEST(Probe, UnitsConvertToFramesRoundedDown) {
     uint32_t timeScale, rate;
     uint64_t frames;
   };
-  const uint64_t big = (uint64_t(1) << 62) + 12345;  // units × rate would overflow 64 bits
+  const uint64_t big = (static_cast<uint64_t>(1) << 62) + 12345;  // units × rate would overflow 64 bits
   for (const Case& c : {Case{441000, 44100, 44100, 441000}, Case{45124, 22050, 44100, 90248},
                         Case{1021, 1000, 48000, 49008}, Case{1919, 90000, 48000, 1023},
                         Case{big, 44100, 44100, big},

@@ -54,7 +54,7 @@ struct Reader {
   bool ok() const { return identity && session && pcm && seek && frames && tags && bitRate && details; }
 
   std::vector<uint8_t> ReadOnce(int32_t size) {
-    std::vector<uint8_t> buffer(size_t(std::max(size, 1)));
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::max(size, 1)));
     uint32_t got = 0xDEAD, state = 0xDEAD;
     IStatus* status = nullptr;
     EXPECT_TRUE(pcm->Read(buffer.data(), size, &got, &state, &status));
@@ -74,7 +74,7 @@ PcmFormat FormatOf(IPcmSource* pcm) {
 std::vector<uint8_t> Slice(const std::vector<uint8_t>& v, size_t from, size_t to) {
   to = std::min(to, v.size());
   from = std::min(from, to);
-  return {v.begin() + ptrdiff_t(from), v.begin() + ptrdiff_t(to)};
+  return {v.begin() + static_cast<ptrdiff_t>(from), v.begin() + static_cast<ptrdiff_t>(to)};
 }
 
 // The decoder's 5.1 order (C L R Ls Rs LFE) as faad writes it (L R C LFE Ls Rs).
@@ -88,7 +88,7 @@ std::vector<uint8_t> InFaadOrder(std::vector<uint8_t> pcm, uint32_t channels) {
 }
 
 bool AllZero(const std::vector<uint8_t>& v, size_t from) {
-  return std::all_of(v.begin() + ptrdiff_t(std::min(from, v.size())), v.end(), [](uint8_t b) { return b == 0; });
+  return std::all_of(v.begin() + static_cast<ptrdiff_t>(std::min(from, v.size())), v.end(), [](uint8_t b) { return b == 0; });
 }
 
 TEST(Reader, NumbersOfAFortyFourOneStereoTrackOf441000Units) {
@@ -137,11 +137,11 @@ TEST(Reader, PcmEqualsFaadThenSilenceUpToTheTotalThenTheEnd) {
     const PcmFormat f = FormatOf(r.pcm.get());
     EXPECT_EQ(f.sampleRate, c.rate);
     EXPECT_EQ(f.channels, c.channels);
-    EXPECT_EQ(r.frames->GetFrameSize(), int64_t(2 * c.channels));
+    EXPECT_EQ(r.frames->GetFrameSize(), static_cast<int64_t>(2 * c.channels));
 
     const ReadOutcome out = ReadToEnd(r.pcm.get());
     const uint64_t total = r.pcm->GetTotalBytes();
-    const size_t decoded = size_t(total - c.unitFrames * 2 * c.channels);
+    const size_t decoded = static_cast<size_t>(total - c.unitFrames * 2 * c.channels);
     const std::vector<uint8_t> faad = FaadPcm(Fixture(c.fixture));
     ASSERT_EQ(out.pcm.size(), total);
     ASSERT_GE(faad.size(), decoded);
@@ -191,7 +191,7 @@ TEST(Reader, LengthFiguresEqualThePcmDeliveredWhateverTheTimeScale) {
     EXPECT_EQ(FormatOf(r.pcm.get()).sampleRate, c.rate);
     const ReadOutcome out = ReadToEnd(r.pcm.get(), 1000);  // 1000: not a multiple of a unit
     ASSERT_EQ(out.pcm.size(), c.frames * frameBytes);
-    const size_t decoded = size_t(c.decoded * frameBytes);
+    const size_t decoded = static_cast<size_t>(c.decoded * frameBytes);
     EXPECT_TRUE(Slice(out.pcm, 0, decoded) == Slice(FaadPcm(Fixture(c.fixture)), 0, decoded));
     EXPECT_FALSE(AllZero(out.pcm, decoded - 64)) << "the audio reaches its end";
     EXPECT_TRUE(AllZero(out.pcm, decoded));
@@ -318,7 +318,7 @@ TEST(Reader, SeekBeyondTheEndDeliversAtMostTheLastUnit) {
   Reader r(Fixture("lc44.m4a"));
   ASSERT_TRUE(r.ok());
   ASSERT_TRUE(r.session->Open(nullptr));
-  for (uint64_t target : {uint64_t(441000), uint64_t(1) << 40, ~uint64_t(0)}) {
+  for (uint64_t target : {static_cast<uint64_t>(441000), static_cast<uint64_t>(1) << 40, ~uint64_t(0)}) {
     SCOPED_TRACE(target);
     EXPECT_TRUE(r.seek->Seek(target, nullptr));
     EXPECT_EQ(r.frames->GetPositionFrames(), 440999u);  // (totalPcmBytes - 1) / 4
@@ -449,8 +449,8 @@ TEST(Reader, ComponentAndDetailsExtensionAreHandedOutWithAReference) {
   struct Extension final : IDetailsExtension {
     int refs = 1;
     int32_t QUARN_STDCALL QueryInterface(const Guid*, void** out) override { return *out = nullptr, kNoInterface; }
-    uint32_t QUARN_STDCALL AddRef() override { return uint32_t(++refs); }
-    uint32_t QUARN_STDCALL Release() override { return uint32_t(--refs); }
+    uint32_t QUARN_STDCALL AddRef() override { return static_cast<uint32_t>(++refs); }
+    uint32_t QUARN_STDCALL Release() override { return static_cast<uint32_t>(--refs); }
     int32_t QUARN_THISCALL GetControlCount() override { return 0; }
     bool QUARN_THISCALL GetControl(int32_t, IDetailsControl**) override { return false; }
     void QUARN_THISCALL SetModified(bool) override {}
@@ -501,9 +501,9 @@ TEST(Reader, SevenOneIsReportedWithTheEightChannelsItDecodesTo) {
     const std::vector<uint8_t> ours = channel(out.pcm, c);
     int found = -1;
     for (int k = 0; k < 8 && found < 0; ++k)
-      if (!matched[size_t(k)] && channel(faad, k) == ours) found = k;
+      if (!matched[static_cast<size_t>(k)] && channel(faad, k) == ours) found = k;
     ASSERT_GE(found, 0) << "a channel faad does not have";
-    matched[size_t(found)] = true;
+    matched[static_cast<size_t>(found)] = true;
   }
 }
 

@@ -64,7 +64,7 @@ int32_t TestControl::QueryInterface(const quarn::Guid* iid, void** out) {
 }
 
 TestExtension::TestExtension(std::vector<ControlSpec> specs, int32_t count)
-    : count_(count < 0 ? int32_t(specs.size()) : count) {
+    : count_(count < 0 ? static_cast<int32_t>(specs.size()) : count) {
   for (ControlSpec& spec : specs) controls_.push_back(std::make_unique<TestControl>(std::move(spec)));
 }
 
@@ -78,9 +78,9 @@ int32_t TestExtension::QueryInterface(const quarn::Guid* iid, void** out) {
 }
 
 bool TestExtension::GetControl(int32_t index, quarn::IDetailsControl** out) {
-  if (!out || index < 0 || size_t(index) >= controls_.size() || controls_[size_t(index)]->Spec().fetchFails)
+  if (!out || index < 0 || static_cast<size_t>(index) >= controls_.size() || controls_[static_cast<size_t>(index)]->Spec().fetchFails)
     return false;
-  *out = controls_[size_t(index)].get();
+  *out = controls_[static_cast<size_t>(index)].get();
   (*out)->AddRef();
   return true;
 }

@@ -39,8 +39,8 @@ class TestControl final : public quarn::IDetailsControl {
  public:
   explicit TestControl(ControlSpec spec) : spec_(std::move(spec)) {}
   int32_t QUARN_STDCALL QueryInterface(const quarn::Guid*, void** out) override;
-  uint32_t QUARN_STDCALL AddRef() override { return uint32_t(++refs); }
-  uint32_t QUARN_STDCALL Release() override { return uint32_t(--refs); }
+  uint32_t QUARN_STDCALL AddRef() override { return static_cast<uint32_t>(++refs); }
+  uint32_t QUARN_STDCALL Release() override { return static_cast<uint32_t>(--refs); }
   const char* QUARN_THISCALL GetClassName() override { return spec_.className.c_str(); }
   const char* QUARN_THISCALL GetCaption() override { return spec_.caption.c_str(); }
   int32_t QUARN_THISCALL GetControlNumber() override { return spec_.number; }
@@ -57,8 +57,8 @@ class TestExtension final : public quarn::IDetailsExtension {
  public:
   TestExtension(std::vector<ControlSpec> specs, int32_t count = -1);
   int32_t QUARN_STDCALL QueryInterface(const quarn::Guid*, void** out) override;
-  uint32_t QUARN_STDCALL AddRef() override { return uint32_t(++refs); }
-  uint32_t QUARN_STDCALL Release() override { return uint32_t(--refs); }
+  uint32_t QUARN_STDCALL AddRef() override { return static_cast<uint32_t>(++refs); }
+  uint32_t QUARN_STDCALL Release() override { return static_cast<uint32_t>(--refs); }
   int32_t QUARN_THISCALL GetControlCount() override { return count_; }
   bool QUARN_THISCALL GetControl(int32_t index, quarn::IDetailsControl** out) override;
   void QUARN_THISCALL SetModified(bool modified) override { modifiedCalls.push_back(modified); }

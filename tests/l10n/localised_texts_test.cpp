@@ -79,7 +79,7 @@ TEST(LanguageTable, EveryIdentifierGivesItsCode) {
   for (const auto& [code, ids] : ExpectedCodes())
     for (uint16_t id : ids) expected[id] = code;
   for (uint32_t id = 0; id <= 0xFFFF; ++id) {
-    auto it = expected.find(uint16_t(id));
+    auto it = expected.find(static_cast<uint16_t>(id));
     ASSERT_EQ(LanguageCode(id), it == expected.end() ? "ENG" : it->second) << std::hex << id;
   }
 }
@@ -258,7 +258,7 @@ struct Tree {
   std::unique_ptr<ui::Window> root =
       std::make_unique<ui::Window>(ui::ControlKind::Dialog, -1, "File details", ui::Rect{}, ui::style::kVisible);
   ui::Window* Add(ui::ControlKind kind, std::string text, ui::Styles styles = ui::style::kVisible) {
-    return root->AddChild(std::make_unique<ui::Window>(kind, 100 + int(root->Children().size()), std::move(text),
+    return root->AddChild(std::make_unique<ui::Window>(kind, 100 + static_cast<int>(root->Children().size()), std::move(text),
                                                        ui::Rect{}, styles));
   }
 };
@@ -297,8 +297,8 @@ TEST(TranslateWindowTree, TranslatesCaptionsAndUnsortedBoxes) {
   ASSERT_EQ(unsorted->ItemCount(), 3);
   const std::vector<std::pair<std::string, intptr_t>> unsortedWant{{"Niedrig", 10}, {"Hoch", 20}, {"Mittel", 30}};
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(unsorted->ItemText(i), unsortedWant[size_t(i)].first);
-    EXPECT_EQ(unsorted->ItemData(i), unsortedWant[size_t(i)].second);
+    EXPECT_EQ(unsorted->ItemText(i), unsortedWant[static_cast<size_t>(i)].first);
+    EXPECT_EQ(unsorted->ItemData(i), unsortedWant[static_cast<size_t>(i)].second);
   }
   EXPECT_EQ(unsorted->CurSel(), 1);
 

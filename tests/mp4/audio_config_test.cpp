@@ -8,7 +8,7 @@
 
 namespace {
 
-using mp4test::TempDir;
+using mp4_test::TempDir;
 
 TEST(AudioConfig, BuildersGiveTheStandardBytes) {
   struct Case {
@@ -61,11 +61,11 @@ TEST(AudioConfig, BuildersGiveTheStandardBytes) {
 TEST(Adts, FramesMatchFfmpegAndDecode) {
   TempDir dir;
   std::string src = dir.Path("src.m4a");
-  mp4test::MakeAacFile(src, 1.0, 44100, 2);
+  mp4_test::MakeAacFile(src, 1.0, 44100, 2);
   // ffmpeg's ADTS muxer writes the MPEG-4 identifier, otherwise the same header.
   std::string reference = dir.Path("ref.aac");
-  mp4test::MustRun("ffmpeg -nostdin -v error -y -i " + mp4test::Quote(src) + " -c:a copy -f adts " +
-                   mp4test::Quote(reference));
+  mp4_test::MustRun("ffmpeg -nostdin -v error -y -i " + mp4_test::Quote(src) + " -c:a copy -f adts " +
+                   mp4_test::Quote(reference));
   auto r = mp4::Reader::Open(src);
   ASSERT_TRUE(r.ok());
   const auto& t = r->Track(0);
@@ -75,25 +75,25 @@ TEST(Adts, FramesMatchFfmpegAndDecode) {
     ASSERT_TRUE(frame.ok()) << frame.error().what;
     ours.insert(ours.end(), frame->begin(), frame->end());
   }
-  EXPECT_EQ(ours, mp4test::ReadFileBytes(reference));
+  EXPECT_EQ(ours, mp4_test::ReadFileBytes(reference));
 
   // The extracted stream carries the MPEG-2 identifier; both decoders take it.
   std::string adts = dir.Path("out.aac");
   ASSERT_TRUE(mp4::ExtractTrackToFile(*r, t.id, adts).ok());
-  auto bytes = mp4test::ReadFileBytes(adts);
+  auto bytes = mp4_test::ReadFileBytes(adts);
   ASSERT_EQ(bytes.size(), ours.size());
   EXPECT_EQ(bytes[1], 0xF9);
-  auto probe = mp4test::MustRun("ffmpeg -nostdin -v error -f aac -i " + mp4test::Quote(adts) + " -f null -");
+  auto probe = mp4_test::MustRun("ffmpeg -nostdin -v error -f aac -i " + mp4_test::Quote(adts) + " -f null -");
   EXPECT_EQ(probe, "");
-  auto packets = mp4test::ProbePackets(adts, 0);
+  auto packets = mp4_test::ProbePackets(adts, 0);
   EXPECT_EQ(packets.size(), t.sampleCount);
-  mp4test::FaadDecode(adts, dir.Path("out.wav"));
+  mp4_test::FaadDecode(adts, dir.Path("out.wav"));
 }
 
 TEST(Adts, ExtractCopiesOtherTracksRawAndRefusesWhatItCannotFrame) {
   TempDir dir;
   std::string video = dir.Path("v.mp4");
-  mp4test::MakeVideoFile(video, 0.5, false);
+  mp4_test::MakeVideoFile(video, 0.5, false);
   auto r = mp4::Reader::Open(video);
   ASSERT_TRUE(r.ok());
   const auto& t = r->Track(0);
@@ -104,7 +104,7 @@ TEST(Adts, ExtractCopiesOtherTracksRawAndRefusesWhatItCannotFrame) {
     auto s = r->ReadSample(t.id, id);
     expected.insert(expected.end(), s->bytes.begin(), s->bytes.end());
   }
-  EXPECT_EQ(mp4test::ReadFileBytes(out), expected);
+  EXPECT_EQ(mp4_test::ReadFileBytes(out), expected);
   EXPECT_FALSE(mp4::MakeAdtsFrameFromSample(*r, t.id, 1, mp4::AdtsVersion::Mpeg2).ok()) << "not AAC";
 
   platform::SetLastError(0);

@@ -13,12 +13,12 @@
 
 namespace {
 
-using mp4test::Box;
-using mp4test::Build;
-using mp4test::Bytes;
-using mp4test::Cat;
-using mp4test::Fixture;
-using mp4test::Part;
+using mp4_test::Box;
+using mp4_test::Build;
+using mp4_test::Bytes;
+using mp4_test::Cat;
+using mp4_test::Fixture;
+using mp4_test::Part;
 
 enum class Expect {
   OpenFails,        // Reader::OpenMemory fails
@@ -42,7 +42,7 @@ Bytes Nested(int depth) {
 // negative; kMoofOffset is where the `moof` starts.
 const size_t kMoofOffset = Build({}).size();
 
-Bytes U32(uint32_t v) { return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
+Bytes U32(uint32_t v) { return {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}; }
 
 // tfhd (version 0, flags, track 1, the optional fields), trun (version 0, flags, count, fields).
 Bytes Tfhd(uint32_t flags, const Bytes& fields) { return Box("tfhd", Cat({U32(flags), U32(1), fields})); }
@@ -51,7 +51,7 @@ Bytes Trun(uint32_t flags, uint32_t count, const Bytes& fields) {
 }
 Bytes Moof(const Bytes& traf) { return Box("moof", Cat({Box("mfhd", Cat({U32(0), U32(1)})), Box("traf", traf)})); }
 // The data offset of the fixture's first sample (file offset 28) seen from the `moof`.
-Bytes BackToSample1() { return U32(uint32_t(int32_t(28) - int32_t(kMoofOffset))); }
+Bytes BackToSample1() { return U32(static_cast<uint32_t>(static_cast<int32_t>(28) - static_cast<int32_t>(kMoofOffset))); }
 
 struct Case {
   const char* fault;
@@ -229,7 +229,7 @@ TEST(BadInput, FragmentFixtureAddsItsSamples) {
 }
 
 TEST(BadInput, EachFaultFailsOnlyWhatItDamages) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   const char* corpus = std::getenv("MP4_WRITE_CORPUS");  // refreshes fuzz/corpus/mp4_read
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.fault);
@@ -239,8 +239,8 @@ TEST(BadInput, EachFaultFailsOnlyWhatItDamages) {
     if (corpus) {
       std::string name = c.fault;
       for (char& ch : name)
-        if (!std::isalnum(uint8_t(ch))) ch = '-';
-      mp4test::WriteFileBytes(std::string(corpus) + "/" + name + ".mp4", file);
+        if (!std::isalnum(static_cast<uint8_t>(ch))) ch = '-';
+      mp4_test::WriteFileBytes(std::string(corpus) + "/" + name + ".mp4", file);
     }
     WalkEverything(file);
     auto r = mp4::Reader::OpenMemory(file);
@@ -285,29 +285,29 @@ TEST(BadInput, EachFaultFailsOnlyWhatItDamages) {
     }
     // Whole-file operations either work or leave the file as it was.
     const std::string path = dir.Path("case.mp4");
-    mp4test::WriteFileBytes(path, file);
+    mp4_test::WriteFileBytes(path, file);
     auto w = mp4::Writer::Modify(path);
     if (c.expect == Expect::ModifyFails) {
       EXPECT_FALSE(w.ok());
-      EXPECT_EQ(mp4test::ReadFileBytes(path), file);
+      EXPECT_EQ(mp4_test::ReadFileBytes(path), file);
     } else if (w.ok()) {
       EXPECT_TRUE(w->Close().ok());
       EXPECT_TRUE(mp4::Reader::Open(path).ok());
     }
-    mp4test::WriteFileBytes(path, file);
+    mp4_test::WriteFileBytes(path, file);
     if (!mp4::Optimize(path).ok()) {
-      EXPECT_EQ(mp4test::ReadFileBytes(path), file);
+      EXPECT_EQ(mp4_test::ReadFileBytes(path), file);
     }
-    mp4test::WriteFileBytes(path, file);
+    mp4_test::WriteFileBytes(path, file);
     if (!mp4::MakeIsmaCompliant(path, true).ok()) {
-      EXPECT_EQ(mp4test::ReadFileBytes(path), file);
+      EXPECT_EQ(mp4_test::ReadFileBytes(path), file);
     }
   }
 }
 
 // The dump of a file this library writes: a golden text (times are left out, so it is stable).
 TEST(Dump, WrittenFileGolden) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   const std::string path = dir.Path("golden.mp4");
   {
     auto w = mp4::Writer::Create(path);
@@ -316,7 +316,7 @@ TEST(Dump, WrittenFileGolden) {
     auto id = w->AddAudioTrack(48000);
     ASSERT_TRUE(w->SetTrackEsConfiguration(*id, mp4::AacConfigLc(48000, 2)).ok());
     w->SetAudioProfileLevel(0x0F);
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(w->WriteSample(*id, Bytes(10 + i, uint8_t(i)), 1024).ok());
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(w->WriteSample(*id, Bytes(10 + i, static_cast<uint8_t>(i)), 1024).ok());
     w->SetTag(mp4::Tag::Title, "Golden");
     ASSERT_TRUE(w->Close().ok());
   }
@@ -354,8 +354,8 @@ moov @77 size 676
           data @731 size 22 type=1 value="Golden"
 )");
   // Cut anywhere, the dump reports the damage instead of failing.
-  auto bytes = mp4test::ReadFileBytes(path);
-  for (size_t cut : {size_t(5), size_t(100), bytes.size() - 3}) {
+  auto bytes = mp4_test::ReadFileBytes(path);
+  for (size_t cut : {static_cast<size_t>(5), static_cast<size_t>(100), bytes.size() - 3}) {
     std::ostringstream partial;
     mp4::DumpBoxes(std::span<const uint8_t>(bytes.data(), cut), partial);
     EXPECT_NE(partial.str().find("!!"), std::string::npos) << partial.str();

@@ -13,7 +13,7 @@
 namespace {
 
 using mp4::FourCC;
-using mp4test::TempDir;
+using mp4_test::TempDir;
 
 struct Frames {
   uint32_t rate;
@@ -23,7 +23,7 @@ struct Frames {
 
 Frames AacFrames(const TempDir& dir, double seconds) {
   std::string path = dir.Path("frames-src.m4a");
-  mp4test::MakeAacFile(path, seconds, 44100, 2);
+  mp4_test::MakeAacFile(path, seconds, 44100, 2);
   Frames f{44100, mp4::AacConfigLc(44100, 2), {}};
   auto r = mp4::Reader::Open(path);
   EXPECT_TRUE(r.ok());
@@ -74,7 +74,7 @@ std::vector<RtpPacket> RtpPackets(const mp4::Reader& r, uint32_t hintId, uint32_
       uint8_t b0 = 0, b1 = 0;
       uint16_t seq = 0, flags = 0, entries = 0;
       EXPECT_TRUE(in.U32(relative) && in.U8(b0) && in.U8(b1) && in.U16(seq) && in.U16(flags) && in.U16(entries));
-      RtpPacket packet{bool(b1 & 0x80), uint8_t(b1 & 0x7F), s->startTime + s->renderingOffset, {}};
+      RtpPacket packet{static_cast<bool>(b1 & 0x80), static_cast<uint8_t>(b1 & 0x7F), s->startTime + s->renderingOffset, {}};
       for (uint16_t e = 0; e < entries; ++e) {
         std::span<const uint8_t> c;
         EXPECT_TRUE(in.Bytes(16, c));
@@ -84,7 +84,7 @@ std::vector<RtpPacket> RtpPackets(const mp4::Reader& r, uint32_t hintId, uint32_
           continue;
         }
         EXPECT_EQ(c[0], 2);
-        EXPECT_EQ(int8_t(c[1]), 0) << "the hinted track, first in the hint reference";
+        EXPECT_EQ(static_cast<int8_t>(c[1]), 0) << "the hinted track, first in the hint reference";
         mp4::ByteReader f(c.subspan(2));
         uint16_t length = 0;
         uint32_t sample = 0, offset = 0;
@@ -177,7 +177,7 @@ void ExpectFramesInOrder(const mp4::Reader& r, uint32_t hintId, uint32_t mediaId
     ASSERT_GE(p.payload.size(), headerBytes);
     if (headerBytes == 4) {
       EXPECT_EQ(p.payload[0] | p.payload[1], 0);
-      EXPECT_EQ(size_t(p.payload[2] << 8 | p.payload[3]), within) << "fragment offset";
+      EXPECT_EQ(static_cast<size_t>(p.payload[2] << 8 | p.payload[3]), within) << "fragment offset";
     }
     size_t at = headerBytes;
     while (frame <= media->sampleCount && r.SampleAt(mediaId, frame)->size == 0) ++frame;
@@ -251,14 +251,14 @@ TEST(HintTrack, PacketsCarryEveryAccessUnit) {
     EXPECT_EQ(r->Track(1).type, FourCC("hint"));
     EXPECT_EQ(r->TrackById(r->Track(1).id)->timeScale, 44100u);
     ExpectHintPacketsCarryTheTrack(*r, r->Track(1).id, r->Track(0).id, c.maxPayload);
-    auto view = mp4test::Mp4boxParse(path);
+    auto view = mp4_test::Mp4boxParse(path);
     if (view.available) {
       EXPECT_TRUE(view.problems.empty()) << view.problems.front();
       EXPECT_TRUE(view.HasBox("moov/trak/tref/hint"));
       EXPECT_TRUE(view.HasBox("moov/trak/udta/hnti/sdp "));
       EXPECT_TRUE(view.HasBox("moov/trak/udta/hinf/payt"));
     }
-    EXPECT_EQ(mp4test::ProbeWarnings(path), "");
+    EXPECT_EQ(mp4_test::ProbeWarnings(path), "");
   }
 }
 
@@ -311,9 +311,9 @@ TEST(ExportSteps, HintIsmaOptimiseKeepsAFileEveryToolReads) {
                                                   r->SampleAt(r->Track(0).id, c.firstSample + 1)->startTime,
                                               44100u / 2);
 
-  EXPECT_EQ(mp4test::ProbeWarnings(path), "");
-  mp4test::FaadDecode(path, dir.Path("song.wav"));
-  auto view = mp4test::Mp4boxParse(path);
+  EXPECT_EQ(mp4_test::ProbeWarnings(path), "");
+  mp4_test::FaadDecode(path, dir.Path("song.wav"));
+  auto view = mp4_test::Mp4boxParse(path);
   MP4BOX_OR_SKIP(view);
   EXPECT_TRUE(view.problems.empty()) << view.problems.front();
   EXPECT_TRUE(view.HasBox("moov/udta/hnti/rtp "));
@@ -324,8 +324,8 @@ TEST(ExportSteps, AudioAddedToVideoSurvivesEveryStep) {
   TempDir dir;
   Frames f = AacFrames(dir, 1.0);
   std::string path = dir.Path("clip.mp4");
-  mp4test::MakeVideoFile(path, 1.0, false);
-  const std::string video = mp4test::VideoFrameMd5(path);
+  mp4_test::MakeVideoFile(path, 1.0, false);
+  const std::string video = mp4_test::VideoFrameMd5(path);
   {
     auto w = mp4::Writer::Modify(path);
     ASSERT_TRUE(w.ok());
@@ -333,7 +333,7 @@ TEST(ExportSteps, AudioAddedToVideoSurvivesEveryStep) {
   }
   ASSERT_TRUE(mp4::MakeIsmaCompliant(path, true).ok());
   ASSERT_TRUE(mp4::Optimize(path).ok());
-  EXPECT_EQ(mp4test::VideoFrameMd5(path), video);
+  EXPECT_EQ(mp4_test::VideoFrameMd5(path), video);
   auto r = mp4::Reader::Open(path);
   ASSERT_TRUE(r.ok());
   ASSERT_EQ(r->TrackCount(), 3u);
@@ -341,8 +341,8 @@ TEST(ExportSteps, AudioAddedToVideoSurvivesEveryStep) {
   EXPECT_EQ(r->Track(1).type, FourCC("soun"));
   EXPECT_EQ(r->Track(2).type, FourCC("hint"));
   EXPECT_EQ(AllSamples(*r, r->Track(1).id).size(), f.samples.size());
-  EXPECT_EQ(mp4test::ProbeWarnings(path), "");
-  auto view = mp4test::Mp4boxParse(path);
+  EXPECT_EQ(mp4_test::ProbeWarnings(path), "");
+  auto view = mp4_test::Mp4boxParse(path);
   MP4BOX_OR_SKIP(view);
   EXPECT_TRUE(view.problems.empty()) << view.problems.front();
 }
@@ -351,9 +351,9 @@ TEST(ExportSteps, AudioAddedToVideoSurvivesEveryStep) {
 TEST(HintTrack, MpegVideoAndAudioTracksOfAModifiedFile) {
   TempDir dir;
   const std::string path = dir.Path("mp2.mp4");
-  mp4test::MustRun("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=320x240:rate=10:duration=1 "
-                   "-f lavfi -i sine=duration=1 -c:v mpeg4 -q:v 2 -c:a mp2 -b:a 128k " + mp4test::Quote(path));
-  const std::string video = mp4test::VideoFrameMd5(path);
+  mp4_test::MustRun("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=320x240:rate=10:duration=1 "
+                   "-f lavfi -i sine=duration=1 -c:v mpeg4 -q:v 2 -c:a mp2 -b:a 128k " + mp4_test::Quote(path));
+  const std::string video = mp4_test::VideoFrameMd5(path);
   uint32_t videoId = 0, audioId = 0;
   {
     auto before = mp4::Reader::Open(path);
@@ -385,8 +385,8 @@ TEST(HintTrack, MpegVideoAndAudioTracksOfAModifiedFile) {
     SCOPED_TRACE("RFC 2250");
     ExpectFramesInOrder(*r, r->Track(3).id, audioId, 300, 14, 4, false);
   }
-  EXPECT_EQ(mp4test::VideoFrameMd5(path), video);
-  EXPECT_EQ(mp4test::ProbeWarnings(path), "");
+  EXPECT_EQ(mp4_test::VideoFrameMd5(path), video);
+  EXPECT_EQ(mp4_test::ProbeWarnings(path), "");
 
   // Empty frames carry nothing; when they lead, the first packet still goes out at its time.
   const std::string synthetic = dir.Path("mpa.mp4");
@@ -396,7 +396,7 @@ TEST(HintTrack, MpegVideoAndAudioTracksOfAModifiedFile) {
     auto id = w->AddAudioTrack(48000, 0x6B);
     ASSERT_TRUE(id.ok());
     for (size_t size : {0, 0, 700, 200, 0, 200, 200})
-      ASSERT_TRUE(w->WriteSample(*id, std::vector<uint8_t>(size, uint8_t(size)), 1152).ok());
+      ASSERT_TRUE(w->WriteSample(*id, std::vector<uint8_t>(size, static_cast<uint8_t>(size)), 1152).ok());
     ASSERT_TRUE(mp4::AddMpegAudioHintTrack(*w, *id, 500).ok());
     ASSERT_TRUE(w->Close().ok());
   }
@@ -407,7 +407,7 @@ TEST(HintTrack, MpegVideoAndAudioTracksOfAModifiedFile) {
     ExpectFramesInOrder(*s, s->Track(1).id, s->Track(0).id, 500, 14, 4, false);
   }
 
-  auto view = mp4test::Mp4boxParse(path);
+  auto view = mp4_test::Mp4boxParse(path);
   MP4BOX_OR_SKIP(view);
   EXPECT_TRUE(view.problems.empty()) << view.problems.front();
 }
@@ -427,10 +427,10 @@ TEST(ExportSteps, RefusedFilesAreLeftUntouched) {
     ASSERT_TRUE(w.ok());
     WriteExport(*w, f, false, false, 1500);
   }
-  auto bytes = mp4test::ReadFileBytes(two);
+  auto bytes = mp4_test::ReadFileBytes(two);
   auto isma = mp4::MakeIsmaCompliant(two, true);
   ASSERT_FALSE(isma.ok());
-  EXPECT_EQ(mp4test::ReadFileBytes(two), bytes);
+  EXPECT_EQ(mp4_test::ReadFileBytes(two), bytes);
 
   // A damaged track: optimising would lose it, so the file stays as it is.
   std::string damaged = dir.Path("damaged.mp4");
@@ -439,25 +439,25 @@ TEST(ExportSteps, RefusedFilesAreLeftUntouched) {
     ASSERT_TRUE(w.ok());
     WriteExport(*w, f, false, false, 1500);
   }
-  auto data = mp4test::ReadFileBytes(damaged);
+  auto data = mp4_test::ReadFileBytes(damaged);
   const std::string stsz = "stsz";
   auto at = std::search(data.begin(), data.end(), stsz.begin(), stsz.end());
   ASSERT_NE(at, data.end());
   at[8 + 4] = 0xFF;  // sample count far past the entries
-  mp4test::WriteFileBytes(damaged, data);
+  mp4_test::WriteFileBytes(damaged, data);
   ASSERT_FALSE(mp4::Optimize(damaged).ok());
-  EXPECT_EQ(mp4test::ReadFileBytes(damaged), data);
+  EXPECT_EQ(mp4_test::ReadFileBytes(damaged), data);
   for (const auto& e : std::filesystem::directory_iterator(dir.Path("")))
     EXPECT_EQ(e.path().string().find(".tmp-"), std::string::npos) << e.path();
 
   // A fragmented file keeps its samples in fragments the movie does not list.
   std::string fragmented = dir.Path("fragmented.mp4");
-  mp4test::MakeAacFile(fragmented, 0.5, 44100, 2, "-movflags frag_keyframe+empty_moov -frag_duration 100000");
-  const auto fragments = mp4test::ReadFileBytes(fragmented);
+  mp4_test::MakeAacFile(fragmented, 0.5, 44100, 2, "-movflags frag_keyframe+empty_moov -frag_duration 100000");
+  const auto fragments = mp4_test::ReadFileBytes(fragmented);
   EXPECT_FALSE(mp4::Optimize(fragmented).ok());
   EXPECT_FALSE(mp4::Writer::Modify(fragmented).ok());
   EXPECT_FALSE(mp4::MakeIsmaCompliant(fragmented, true).ok());
-  EXPECT_EQ(mp4test::ReadFileBytes(fragmented), fragments);
+  EXPECT_EQ(mp4_test::ReadFileBytes(fragmented), fragments);
 
   EXPECT_FALSE(mp4::Optimize(dir.Path("missing.mp4")).ok());
   auto w = mp4::Writer::Create(dir.Path("x.mp4"));

@@ -2,12 +2,12 @@
 
 #include "mp4/byte_writer.h"
 
-namespace mp4test {
+namespace mp4_test {
 
 Bytes Box(const char* type, const Bytes& body) {
   mp4::ByteWriter w;
-  size_t at = w.BeginBox(mp4::FourCC(uint32_t(uint8_t(type[0])) << 24 | uint32_t(uint8_t(type[1])) << 16 |
-                                     uint32_t(uint8_t(type[2])) << 8 | uint8_t(type[3])));
+  size_t at = w.BeginBox(mp4::FourCC(static_cast<uint32_t>(static_cast<uint8_t>(type[0])) << 24 | static_cast<uint32_t>(static_cast<uint8_t>(type[1])) << 16 |
+                                     static_cast<uint32_t>(static_cast<uint8_t>(type[2])) << 8 | static_cast<uint8_t>(type[3])));
   w.Bytes(body);
   w.EndBox(at);
   return w.bytes();
@@ -51,4 +51,4 @@ Bytes Build(const Fixture& f) {
   return Cat({ftyp, mdat, opt(Part::TopLevelBeforeMoov), moov, opt(Part::TopLevelExtra)});
 }
 
-}  // namespace mp4test
+}  // namespace mp4_test

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace mp4test {
+namespace mp4_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -17,8 +17,8 @@ enum class Part { Mdat, Stsd, Stts, Stsc, Stsz, Stco, StblExtra, Esds, SampleEnt
 
 struct Fixture {
   std::optional<Bytes> parts[16];
-  std::optional<Bytes>& operator[](Part p) { return parts[size_t(p)]; }
-  const std::optional<Bytes>& operator[](Part p) const { return parts[size_t(p)]; }
+  std::optional<Bytes>& operator[](Part p) { return parts[static_cast<size_t>(p)]; }
+  const std::optional<Bytes>& operator[](Part p) const { return parts[static_cast<size_t>(p)]; }
 };
 
 // Inline, so that they are built before the tables of the tests that use them (a test file's
@@ -68,4 +68,4 @@ Bytes Build(const Fixture& f);
 /// A sample entry `mp4a` (version 0) holding `children` (the `esds` and anything else).
 Bytes AudioEntry(const Bytes& children);
 
-}  // namespace mp4test
+}  // namespace mp4_test

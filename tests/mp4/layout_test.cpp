@@ -11,12 +11,12 @@
 
 namespace {
 
-using mp4test::Box;
-using mp4test::Build;
-using mp4test::Bytes;
-using mp4test::Cat;
-using mp4test::Fixture;
-using mp4test::Part;
+using mp4_test::Box;
+using mp4_test::Build;
+using mp4_test::Bytes;
+using mp4_test::Cat;
+using mp4_test::Fixture;
+using mp4_test::Part;
 
 struct Layout {
   const char* name;
@@ -24,7 +24,7 @@ struct Layout {
 };
 
 // The ES descriptor of the plain fixture, for entries that carry it elsewhere.
-const Bytes& Esds() { return mp4test::kEsds; }
+const Bytes& Esds() { return mp4_test::kEsds; }
 
 const Layout kLayouts[] = {
     {"mdat with a 64-bit size",
@@ -52,17 +52,17 @@ const Layout kLayouts[] = {
      {{Part::StblExtra, Cat({{0, 0, 0, 24, 'c', 't', 't', 's', 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 5},
                              {0, 0, 0, 20, 's', 't', 's', 's', 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1}})}}},
     {"two sample descriptions, one per chunk",
-     {{Part::Stsd, Box("stsd", Cat({{0, 0, 0, 0, 0, 0, 0, 2}, mp4test::AudioEntry(Esds()), mp4test::AudioEntry(Esds())}))},
+     {{Part::Stsd, Box("stsd", Cat({{0, 0, 0, 0, 0, 0, 0, 2}, mp4_test::AudioEntry(Esds()), mp4_test::AudioEntry(Esds())}))},
       {Part::Stsc, {0, 0, 0, 40, 's', 't', 's', 'c', 0, 0, 0, 0, 0, 0, 0, 2,
                     0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1,    // chunk 1: one sample, description 1
                     0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 2}},  // chunk 2: one sample, description 2
       {Part::Stco, {0, 0, 0, 24, 's', 't', 'c', 'o', 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 28, 0, 0, 0, 31}}}},
     {"esds inside a QuickTime wave box",
      {{Part::SampleEntry,
-       mp4test::AudioEntry(Box("wave", Cat({Box("frma", {'m', 'p', '4', 'a'}), Esds(), {0, 0, 0, 8, 0, 0, 0, 0}})))}}},
+       mp4_test::AudioEntry(Box("wave", Cat({Box("frma", {'m', 'p', '4', 'a'}), Esds(), {0, 0, 0, 8, 0, 0, 0, 0}})))}}},
     {"QuickTime meta without version and flags",
      {{Part::Udta, Box("udta", Box("meta", Cat({Box("hdlr", Cat({Bytes(8, 0), {'m', 'd', 'i', 'r'}, Bytes(13, 0)})),
-                                                Box("ilst", mp4test::kTitle)})))}}},
+                                                Box("ilst", mp4_test::kTitle)})))}}},
 };
 
 // The sample description each sample uses, from the chunk table.
@@ -88,7 +88,7 @@ void ExpectLikeThePlainFile(const mp4::Reader& r) {
 }
 
 TEST(Layouts, EachReadsAsThePlainFileAndSurvivesOptimize) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   for (const auto& layout : kLayouts) {
     SCOPED_TRACE(layout.name);
     Fixture f;
@@ -99,7 +99,7 @@ TEST(Layouts, EachReadsAsThePlainFileAndSurvivesOptimize) {
     ExpectLikeThePlainFile(*r);
     const auto descriptions = DescriptionOfEachSample(*r);
     const std::string path = dir.Path("layout.mp4");
-    mp4test::WriteFileBytes(path, file);
+    mp4_test::WriteFileBytes(path, file);
     auto optimized = mp4::Optimize(path);
     ASSERT_TRUE(optimized.ok()) << optimized.error().what;
     auto again = mp4::Reader::Open(path);
@@ -120,17 +120,17 @@ TEST(Layouts, EachReadsAsThePlainFileAndSurvivesOptimize) {
 // Boxes kept beside the movie are copied in pieces: one larger than a piece, its bytes all
 // different from their neighbours', comes through whole and in order.
 TEST(Layouts, LargeBoxBesideTheMovieSurvivesOptimize) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   Bytes body(16, 0xEF);  // uuid user type
-  for (uint32_t i = 0; i < (5u << 19) + 3; ++i) body.push_back(uint8_t(i * 7 % 251));
+  for (uint32_t i = 0; i < (5u << 19) + 3; ++i) body.push_back(static_cast<uint8_t>(i * 7 % 251));
   const Bytes large = Box("uuid", body);
   Fixture f;
   f[Part::TopLevelExtra] = large;
   const std::string path = dir.Path("large.mp4");
-  mp4test::WriteFileBytes(path, Build(f));
+  mp4_test::WriteFileBytes(path, Build(f));
   auto optimized = mp4::Optimize(path);
   ASSERT_TRUE(optimized.ok()) << optimized.error().what;
-  const Bytes file = mp4test::ReadFileBytes(path);
+  const Bytes file = mp4_test::ReadFileBytes(path);
   EXPECT_NE(std::search(file.begin(), file.end(), large.begin(), large.end()), file.end());
   auto r = mp4::Reader::Open(path);
   ASSERT_TRUE(r.ok()) << r.error().what;
@@ -138,9 +138,9 @@ TEST(Layouts, LargeBoxBesideTheMovieSurvivesOptimize) {
 }
 
 TEST(Layouts, QuickTimeFileFromFfmpeg) {
-  mp4test::TempDir dir;
+  mp4_test::TempDir dir;
   const std::string path = dir.Path("audio.mov");
-  mp4test::MakeAacFile(path, 0.5, 44100, 1, "-f mov");
+  mp4_test::MakeAacFile(path, 0.5, 44100, 1, "-f mov");
   auto r = mp4::Reader::Open(path);
   ASSERT_TRUE(r.ok()) << r.error().what;
   ASSERT_EQ(r->TrackCount(), 1u);
@@ -148,10 +148,10 @@ TEST(Layouts, QuickTimeFileFromFfmpeg) {
   EXPECT_EQ(t.type, mp4::FourCC("soun"));
   EXPECT_EQ(t.objectType, 0x40);
   ASSERT_TRUE(t.decoderConfig.has_value());
-  auto packets = mp4test::ProbePackets(path, 0);
+  auto packets = mp4_test::ProbePackets(path, 0);
   ASSERT_EQ(t.sampleCount, packets.size());
   for (uint32_t id = 1; id <= t.sampleCount; ++id)
-    EXPECT_EQ(r->ReadSample(t.id, id)->bytes.size(), size_t(packets[id - 1].size));
+    EXPECT_EQ(r->ReadSample(t.id, id)->bytes.size(), static_cast<size_t>(packets[id - 1].size));
 }
 
 }  // namespace

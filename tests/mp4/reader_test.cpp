@@ -7,10 +7,10 @@
 
 namespace {
 
-using mp4test::MakeAacFile;
-using mp4test::MakeVideoFile;
-using mp4test::ProbePackets;
-using mp4test::TempDir;
+using mp4_test::MakeAacFile;
+using mp4_test::MakeVideoFile;
+using mp4_test::ProbePackets;
+using mp4_test::TempDir;
 
 // Every sample of the track has the size and duration ffprobe reports for its packets.
 void ExpectSamplesMatchProbe(const mp4::Reader& r, uint32_t trackId, const std::string& path, int streamIndex) {
@@ -19,13 +19,13 @@ void ExpectSamplesMatchProbe(const mp4::Reader& r, uint32_t trackId, const std::
   ASSERT_NE(t, nullptr);
   ASSERT_EQ(t->sampleCount, packets.size());
   uint64_t total = 0;
-  for (const auto& p : packets) total += uint64_t(p.duration);
+  for (const auto& p : packets) total += static_cast<uint64_t>(p.duration);
   EXPECT_EQ(t->duration, total);
   for (uint32_t id = 1; id <= t->sampleCount; ++id) {
     auto s = r.ReadSample(trackId, id);
     ASSERT_TRUE(s.ok()) << s.error().what;
-    EXPECT_EQ(s->bytes.size(), size_t(packets[id - 1].size)) << "sample " << id;
-    EXPECT_EQ(s->duration, uint32_t(packets[id - 1].duration)) << "sample " << id;
+    EXPECT_EQ(s->bytes.size(), static_cast<size_t>(packets[id - 1].size)) << "sample " << id;
+    EXPECT_EQ(s->duration, static_cast<uint32_t>(packets[id - 1].duration)) << "sample " << id;
   }
 }
 
@@ -51,15 +51,15 @@ TEST(Reader, AacFilesFromFfmpegInBothLayouts) {
     EXPECT_EQ(t.type, mp4::FourCC("soun"));
     EXPECT_EQ(t.sampleEntry, mp4::FourCC("mp4a"));
     EXPECT_EQ(t.objectType, 0x40);
-    EXPECT_EQ(t.timeScale, uint32_t(c.rate));
+    EXPECT_EQ(t.timeScale, static_cast<uint32_t>(c.rate));
     // ffmpeg stores LC with a 0x2B7 extension that says "no SBR".
     ASSERT_TRUE(t.decoderConfig.has_value());
     auto config = mp4::ParseAudioConfig(*t.decoderConfig);
     ASSERT_TRUE(config.ok());
     EXPECT_EQ(config->objectType, 2);
-    EXPECT_EQ(config->sampleRate, uint32_t(c.rate));
+    EXPECT_EQ(config->sampleRate, static_cast<uint32_t>(c.rate));
     EXPECT_FALSE(config->sbr);
-    auto stream = mp4test::ProbeStream(path, 0);
+    auto stream = mp4_test::ProbeStream(path, 0);
     EXPECT_EQ(std::to_string(config->channelConfiguration), stream["channels"]);
     EXPECT_EQ(std::to_string(t.averageBitRate), stream["bit_rate"]);
     ExpectSamplesMatchProbe(*r, t.id, path, 0);
@@ -93,7 +93,7 @@ TEST(Reader, VideoAndAudioTracksInIndexOrderWithTimes) {
     auto s = r->SampleAt(video.id, id);
     ASSERT_TRUE(s.ok());
     EXPECT_EQ(s->isSync, packets[id - 1].key) << id;
-    EXPECT_EQ(int64_t(s->startTime) + s->renderingOffset - packets[0].pts + packets[0].dts,
+    EXPECT_EQ(static_cast<int64_t>(s->startTime) + s->renderingOffset - packets[0].pts + packets[0].dts,
               packets[id - 1].pts - packets[0].pts + packets[0].dts) << id;
   }
 
@@ -151,14 +151,14 @@ TEST(Reader, MovieFragmentsHoldTheSamplesOfTheUnfragmentedFile) {
       if (sameTimes) {
         EXPECT_EQ(tb.duration, ta.duration) << i;
       }
-      const auto packets = ProbePackets(fragmented, int(i));
+      const auto packets = ProbePackets(fragmented, static_cast<int>(i));
       ASSERT_EQ(packets.size(), tb.sampleCount);
       for (uint32_t id = 1; id <= ta.sampleCount; ++id) {
         auto sa = a->ReadSample(ta.id, id);
         auto sb = b->ReadSample(tb.id, id);
         ASSERT_TRUE(sa.ok() && sb.ok()) << id;
         EXPECT_EQ(sb->bytes, sa->bytes) << id;
-        EXPECT_EQ(sb->bytes.size(), size_t(packets[id - 1].size)) << id;
+        EXPECT_EQ(sb->bytes.size(), static_cast<size_t>(packets[id - 1].size)) << id;
         EXPECT_EQ(sb->isSync, sa->isSync) << id;
         if (!sameTimes) continue;
         EXPECT_EQ(sb->startTime, sa->startTime) << id;
@@ -178,7 +178,7 @@ TEST(Reader, TagsAsStoredAndNumericGenre) {
               "-metadata date=1999 -metadata genre=Chiptune -metadata encoder=maker");
   auto r = mp4::Reader::Open(path);
   ASSERT_TRUE(r.ok()) << r.error().what;
-  auto probe = mp4test::ProbeTags(path);
+  auto probe = mp4_test::ProbeTags(path);
   EXPECT_EQ(r->GetTag(mp4::Tag::Title), probe["title"]);
   EXPECT_EQ(r->GetTag(mp4::Tag::Title), "T\xC3\xADtulo");
   EXPECT_EQ(r->GetTag(mp4::Tag::Artist), probe["artist"]);
@@ -190,10 +190,10 @@ TEST(Reader, TagsAsStoredAndNumericGenre) {
   // AtomicParsley stores a standard genre as the numeric `gnre` item.
   std::string numeric = dir.Path("numeric.m4a");
   MakeAacFile(numeric, 0.2, 44100, 2, "-metadata title=Only");
-  mp4test::MustRun("AtomicParsley " + mp4test::Quote(numeric) + " --genre Rock --overWrite");
+  mp4_test::MustRun("AtomicParsley " + mp4_test::Quote(numeric) + " --genre Rock --overWrite");
   auto n = mp4::Reader::Open(numeric);
   ASSERT_TRUE(n.ok()) << n.error().what;
-  EXPECT_EQ(mp4test::ProbeTags(numeric)["genre"], "Rock");
+  EXPECT_EQ(mp4_test::ProbeTags(numeric)["genre"], "Rock");
   EXPECT_EQ(n->GetTag(mp4::Tag::Genre), "Rock");
   EXPECT_EQ(n->GetTag(mp4::Tag::Title), "Only");
   EXPECT_EQ(n->GetTag(mp4::Tag::Artist), std::nullopt);
@@ -208,7 +208,7 @@ TEST(Reader, OpenFailures) {
   EXPECT_EQ(missing.error().systemError, platform::kErrorFileNotFound);
   EXPECT_EQ(platform::GetLastError(), platform::kErrorFileNotFound);
 
-  mp4test::WriteFileBytes(dir.Path("text.mp4"), {'h', 'e', 'l', 'l', 'o', '\n'});
+  mp4_test::WriteFileBytes(dir.Path("text.mp4"), {'h', 'e', 'l', 'l', 'o', '\n'});
   auto text = mp4::Reader::Open(dir.Path("text.mp4"));
   ASSERT_FALSE(text.ok());
   EXPECT_EQ(text.error().kind, mp4::ErrorKind::Invalid);
@@ -216,7 +216,7 @@ TEST(Reader, OpenFailures) {
   // A file cut inside its `moov` (moov at the end) is truncated, not corrupt.
   std::string path = dir.Path("cut.m4a");
   MakeAacFile(path, 0.2, 44100, 2);
-  auto bytes = mp4test::ReadFileBytes(path);
+  auto bytes = mp4_test::ReadFileBytes(path);
   bytes.resize(bytes.size() - 10);
   auto cut = mp4::Reader::OpenMemory(bytes);
   ASSERT_FALSE(cut.ok());

@@ -22,7 +22,9 @@ TEST(WideMath, ProductsCarryIntoTheHighHalf) {
   for (const Case& c : cases) {
     const Wide got = Wide::Product(c.a, c.b);
     EXPECT_EQ(got, c.want) << c.a << " * " << c.b;
-    if (c.b != 0) EXPECT_EQ(got.DividedSaturated(c.b), c.a) << c.a << " * " << c.b;
+    if (c.b != 0) {
+      EXPECT_EQ(got.DividedSaturated(c.b), c.a) << c.a << " * " << c.b;
+    }
   }
 }
 

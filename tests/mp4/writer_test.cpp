@@ -10,7 +10,7 @@
 namespace {
 
 using mp4::FourCC;
-using mp4test::TempDir;
+using mp4_test::TempDir;
 
 struct SourceSamples {
   uint32_t rate = 0;
@@ -21,14 +21,14 @@ struct SourceSamples {
 // The AAC access units of an ffmpeg-made file, to be written again.
 SourceSamples AacSamples(const TempDir& dir, double seconds, int rate, int channels) {
   std::string path = dir.Path("source-" + std::to_string(rate) + ".m4a");
-  mp4test::MakeAacFile(path, seconds, rate, channels);
+  mp4_test::MakeAacFile(path, seconds, rate, channels);
   SourceSamples s;
   auto r = mp4::Reader::Open(path);
   EXPECT_TRUE(r.ok());
   if (!r.ok()) return s;
   const auto& t = r->Track(0);
   s.rate = t.timeScale;
-  s.config = mp4::AacConfigLc(uint32_t(rate), uint8_t(channels));
+  s.config = mp4::AacConfigLc(static_cast<uint32_t>(rate), static_cast<uint8_t>(channels));
   for (uint32_t id = 1; id <= t.sampleCount; ++id) s.samples.push_back(*r->ReadSample(t.id, id));
   return s;
 }
@@ -47,8 +47,8 @@ uint32_t AddAac(mp4::Writer& w, const SourceSamples& src) {
 }
 
 void ExpectCleanForOracles(const std::string& path) {
-  EXPECT_EQ(mp4test::ProbeWarnings(path), "");
-  auto view = mp4test::Mp4boxParse(path);
+  EXPECT_EQ(mp4_test::ProbeWarnings(path), "");
+  auto view = mp4_test::Mp4boxParse(path);
   if (view.available) {
     EXPECT_TRUE(view.problems.empty()) << view.problems.front();
   }
@@ -93,30 +93,30 @@ TEST(Writer, NewAacFileReadsBackInEveryTool) {
     EXPECT_EQ(s->duration, src.samples[id - 1].duration);
     bytes += s->bytes.size();
     duration += s->duration;
-    largest = std::max<uint32_t>(largest, uint32_t(s->bytes.size()));
+    largest = std::max<uint32_t>(largest, static_cast<uint32_t>(s->bytes.size()));
   }
   EXPECT_EQ(t.duration, duration);
-  EXPECT_EQ(t.averageBitRate, uint32_t(bytes * 8 * 44100 / duration));
+  EXPECT_EQ(t.averageBitRate, static_cast<uint32_t>(bytes * 8 * 44100 / duration));
   EXPECT_GE(t.maxBitRate, t.averageBitRate);
   EXPECT_EQ(t.bufferSize, largest);
   EXPECT_EQ(r->GetTag(mp4::Tag::Title), "Title \xC3\xA9");
   EXPECT_EQ(r->GetTag(mp4::Tag::Tool), "Quarn AAC Codec 1.2.3.4");
   ExpectCleanForOracles(path);
-  auto packets = mp4test::ProbePackets(path, 0);
+  auto packets = mp4_test::ProbePackets(path, 0);
   ASSERT_EQ(packets.size(), src.samples.size());
   for (size_t i = 0; i < packets.size(); ++i) {
-    EXPECT_EQ(packets[i].size, int64_t(src.samples[i].bytes.size()));
-    EXPECT_EQ(packets[i].duration, int64_t(src.samples[i].duration));
+    EXPECT_EQ(packets[i].size, static_cast<int64_t>(src.samples[i].bytes.size()));
+    EXPECT_EQ(packets[i].duration, static_cast<int64_t>(src.samples[i].duration));
   }
-  auto tags = mp4test::ProbeTags(path);
+  auto tags = mp4_test::ProbeTags(path);
   EXPECT_EQ(tags["title"], "Title \xC3\xA9");
   EXPECT_EQ(tags["artist"], "Artist");
   EXPECT_EQ(tags["album"], "Album");
   EXPECT_EQ(tags["genre"], "Genre");
   EXPECT_EQ(tags["date"], "2024");
   EXPECT_EQ(tags["encoder"], "Quarn AAC Codec 1.2.3.4");
-  mp4test::FaadDecode(path, dir.Path("new.wav"));
-  auto view = mp4test::Mp4boxParse(path);
+  mp4_test::FaadDecode(path, dir.Path("new.wav"));
+  auto view = mp4_test::Mp4boxParse(path);
   MP4BOX_OR_SKIP(view);
   ASSERT_EQ(view.tracks.size(), 1u);
   EXPECT_EQ(view.tracks[0], "id=1 samples=" + std::to_string(src.samples.size()) + " timescale=44100 codec=mp4a.40.2");
@@ -153,14 +153,14 @@ TEST(Writer, TrackEditAndFreeformItem) {
   EXPECT_EQ(t.duration, duration);
   EXPECT_EQ(r->MovieDuration(), 61225u);  // 30000 units at 44100, in 90000, rounded up
   EXPECT_EQ(r->GetTag(mp4::Tag::Title), "Edited");
-  auto stream = mp4test::ProbeStream(path, 0);
+  auto stream = mp4_test::ProbeStream(path, 0);
   EXPECT_EQ(stream["duration_ts"], "30000");
-  auto atoms = mp4test::MustRun("AtomicParsley " + mp4test::Quote(path) + " -t");
+  auto atoms = mp4_test::MustRun("AtomicParsley " + mp4_test::Quote(path) + " -t");
   EXPECT_NE(atoms.find("[com.apple.iTunes;iTunSMPB] contains:  00000000 00000400\n"), std::string::npos) << atoms;
   EXPECT_EQ(atoms.find("first"), std::string::npos) << atoms;
   EXPECT_NE(atoms.find("[com.example;iTunSMPB] contains: other"), std::string::npos) << atoms;
   ExpectCleanForOracles(path);
-  auto view = mp4test::Mp4boxParse(path);
+  auto view = mp4_test::Mp4boxParse(path);
   MP4BOX_OR_SKIP(view);
   EXPECT_TRUE(view.HasBox("moov/trak/edts/elst"));
 }
@@ -185,7 +185,7 @@ TEST(Writer, UnusualSamplesAreKeptExactly) {
     ASSERT_TRUE(id.ok());
     ASSERT_TRUE(w->SetTrackEsConfiguration(*id, mp4::AacConfigLc(48000, 1)).ok());
     for (const auto& s : in) ASSERT_TRUE(w->WriteSample(*id, s.bytes, s.duration, s.offset, s.sync).ok());
-    EXPECT_FALSE(w->WriteSample(*id, {}, uint64_t(1) << 32).ok()) << "duration past 32 bits";
+    EXPECT_FALSE(w->WriteSample(*id, {}, static_cast<uint64_t>(1) << 32).ok()) << "duration past 32 bits";
     EXPECT_FALSE(w->WriteSample(*id + 1, {}, 1).ok()) << "unknown track";
     ASSERT_TRUE(w->Close().ok());
     EXPECT_FALSE(w->WriteSample(*id, {}, 1).ok()) << "after Close";
@@ -211,10 +211,10 @@ TEST(Writer, UnusualSamplesAreKeptExactly) {
   EXPECT_EQ(r->SampleIdFromTime(t.id, 3072 + 2047), 6u);
   EXPECT_EQ(r->SampleIdFromTime(t.id, 3072 + 2048), 0u);
 
-  auto packets = mp4test::ProbePackets(path, 0);
+  auto packets = mp4_test::ProbePackets(path, 0);
   ASSERT_EQ(packets.size(), std::size(in));
-  for (size_t i = 0; i < packets.size(); ++i) EXPECT_EQ(packets[i].size, int64_t(in[i].bytes.size())) << i;
-  auto view = mp4test::Mp4boxParse(path);
+  for (size_t i = 0; i < packets.size(); ++i) EXPECT_EQ(packets[i].size, static_cast<int64_t>(in[i].bytes.size())) << i;
+  auto view = mp4_test::Mp4boxParse(path);
   MP4BOX_OR_SKIP(view);
   EXPECT_TRUE(view.problems.empty()) << view.problems.front();
   EXPECT_TRUE(view.HasBox("moov/trak/mdia/minf/stbl/ctts"));
@@ -236,8 +236,8 @@ TEST(Writer, ModifyAddsAudioAndLeavesVideoIntact) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = dir.Path(c.name);
-    mp4test::MakeVideoFile(path, 1.0, c.withAudio, c.extra);
-    const std::string videoBefore = mp4test::VideoFrameMd5(path);
+    mp4_test::MakeVideoFile(path, 1.0, c.withAudio, c.extra);
+    const std::string videoBefore = mp4_test::VideoFrameMd5(path);
     auto before = mp4::Reader::Open(path);
     ASSERT_TRUE(before.ok());
     const uint32_t movieScale = before->MovieTimeScale();
@@ -255,7 +255,7 @@ TEST(Writer, ModifyAddsAudioAndLeavesVideoIntact) {
       auto closed = w->Close();
       ASSERT_TRUE(closed.ok()) << closed.error().what;
     }
-    EXPECT_EQ(mp4test::VideoFrameMd5(path), videoBefore);
+    EXPECT_EQ(mp4_test::VideoFrameMd5(path), videoBefore);
     auto r = mp4::Reader::Open(path);
     ASSERT_TRUE(r.ok()) << r.error().what;
     EXPECT_EQ(r->MovieTimeScale(), movieScale);
@@ -270,7 +270,7 @@ TEST(Writer, ModifyAddsAudioAndLeavesVideoIntact) {
                             [](const mp4::BoxHeader& h) { return h.type == FourCC("moov"); }),
               1);
     ExpectCleanForOracles(path);
-    auto stream = mp4test::ProbeStream(path, int(tracksBefore));
+    auto stream = mp4_test::ProbeStream(path, static_cast<int>(tracksBefore));
     EXPECT_EQ(stream["codec_type"], "audio");
     EXPECT_EQ(stream["nb_frames"], std::to_string(src.samples.size()));
   }
@@ -281,8 +281,8 @@ TEST(Writer, InterruptedModifyLeavesTheFileReadable) {
   TempDir dir;
   SourceSamples src = AacSamples(dir, 0.5, 44100, 2);
   std::string path = dir.Path("video.mp4");
-  mp4test::MakeVideoFile(path, 1.0, false);
-  const std::string videoBefore = mp4test::VideoFrameMd5(path);
+  mp4_test::MakeVideoFile(path, 1.0, false);
+  const std::string videoBefore = mp4_test::VideoFrameMd5(path);
   {
     auto w = mp4::Writer::Modify(path);
     ASSERT_TRUE(w.ok());
@@ -291,8 +291,8 @@ TEST(Writer, InterruptedModifyLeavesTheFileReadable) {
   auto r = mp4::Reader::Open(path);
   ASSERT_TRUE(r.ok()) << r.error().what;
   EXPECT_EQ(r->TrackCount(), 1u);
-  EXPECT_EQ(mp4test::VideoFrameMd5(path), videoBefore);
-  EXPECT_EQ(mp4test::ProbeWarnings(path), "");
+  EXPECT_EQ(mp4_test::VideoFrameMd5(path), videoBefore);
+  EXPECT_EQ(mp4_test::ProbeWarnings(path), "");
   // And it can still be modified to completion.
   auto w = mp4::Writer::Modify(path);
   ASSERT_TRUE(w.ok()) << w.error().what;
@@ -301,7 +301,7 @@ TEST(Writer, InterruptedModifyLeavesTheFileReadable) {
   auto again = mp4::Reader::Open(path);
   ASSERT_TRUE(again.ok());
   EXPECT_EQ(again->TrackCount(), 2u);
-  EXPECT_EQ(mp4test::VideoFrameMd5(path), videoBefore);
+  EXPECT_EQ(mp4_test::VideoFrameMd5(path), videoBefore);
 }
 
 TEST(Writer, FailuresAreReportedWithErrno) {

@@ -22,7 +22,7 @@ TEST(Interlocked, ConcurrentChangesReturnEachNewValueOnce) {
   EXPECT_EQ(counter, kThreads * kSteps);
   std::vector<int> hits(kThreads * kSteps + 1, 0);
   for (const auto& values : seen)
-    for (int32_t v : values) ++hits.at(size_t(v));
+    for (int32_t v : values) ++hits.at(static_cast<size_t>(v));
   for (size_t v = 1; v < hits.size(); ++v) ASSERT_EQ(hits[v], 1) << v;
 
   threads.clear();

@@ -12,8 +12,8 @@ const std::vector<std::string> kVendorKey = {"HKEY_CURRENT_USER", "Software", "V
 uint32_t Dword(const Value* value) {
   EXPECT_NE(value, nullptr);
   if (!value || value->data.size() != 4) return 0xFFFFFFFF;
-  return uint32_t(value->data[0]) | uint32_t(value->data[1]) << 8 | uint32_t(value->data[2]) << 16 |
-         uint32_t(value->data[3]) << 24;
+  return static_cast<uint32_t>(value->data[0]) | static_cast<uint32_t>(value->data[1]) << 8 | static_cast<uint32_t>(value->data[2]) << 16 |
+         static_cast<uint32_t>(value->data[3]) << 24;
 }
 
 std::string Text(const Value* value) {
@@ -133,8 +133,8 @@ TEST(RegistryModel, Utf16FileIsTakenIn) {
   // Encode by hand: every code point here but the last is below 0x10000.
   const std::u16string units = u"[HKEY_CURRENT_USER\\V]\n\"Name\"=\"Gr\u00FC\u00DF \U0001F3B5\"\n";
   for (char16_t unit : units) {
-    utf16 += char(unit & 0xFF);
-    utf16 += char(unit >> 8);
+    utf16 += static_cast<char>(unit & 0xFF);
+    utf16 += static_cast<char>(unit >> 8);
   }
   EXPECT_EQ(Format(Parse(utf16)), Format(Parse(utf8)));
   EXPECT_EQ(Text(FindValue(Parse(utf16), {"HKCU", "V"}, "Name")), "Gr\xC3\xBC\xC3\x9F \xF0\x9F\x8E\xB5");

@@ -46,7 +46,7 @@ TEST_F(RegistryRoundTrip, ValuesComeBackAfterTheKeyIsClosed) {
 
   // Components of the path compare without regard to case, and a trailing backslash is none.
   std::string other = key_ + "\\";
-  for (char& c : other) c = char(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : other) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   ASSERT_EQ(RegOpenKey(Hive::CurrentUser, other.c_str(), KEY_READ, &key), 0u);
   uint32_t number = 0;
   EXPECT_EQ(QueryDword(key, "DefBitRate", &number), 0u);

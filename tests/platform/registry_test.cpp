@@ -166,7 +166,7 @@ TEST_F(Registry, TwoProcessesWritingAtOnceBothSurvive) {
       if (RegCreateKey(Hive::CurrentUser, "Software\\Race", &key) != 0) ::_exit(2);
       for (int i = 0; i < kValues; ++i) {
         const std::string name = (c == 0 ? "first" : "second") + std::to_string(i);
-        if (RegSetValueDword(key, name.c_str(), uint32_t(c * 1000 + i)) != 0) ::_exit(3);
+        if (RegSetValueDword(key, name.c_str(), static_cast<uint32_t>(c * 1000 + i)) != 0) ::_exit(3);
       }
       ::_exit(0);
     }
@@ -177,8 +177,8 @@ TEST_F(Registry, TwoProcessesWritingAtOnceBothSurvive) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
   for (int i = 0; i < kValues; ++i) {
-    EXPECT_EQ(QueryDword(Hive::CurrentUser, "Software\\Race", ("first" + std::to_string(i)).c_str()), uint32_t(i));
-    EXPECT_EQ(QueryDword(Hive::CurrentUser, "Software\\Race", ("second" + std::to_string(i)).c_str()), uint32_t(1000 + i));
+    EXPECT_EQ(QueryDword(Hive::CurrentUser, "Software\\Race", ("first" + std::to_string(i)).c_str()), static_cast<uint32_t>(i));
+    EXPECT_EQ(QueryDword(Hive::CurrentUser, "Software\\Race", ("second" + std::to_string(i)).c_str()), static_cast<uint32_t>(1000 + i));
   }
 }
 
@@ -253,7 +253,7 @@ TEST_F(Registry, RewriteInPlaceIsSeen) {
   EXPECT_EQ(QueryDword(Hive::CurrentUser, "Software\\V", "A"), 1u);
   for (int value = 2; value < 5; ++value) {
     std::fstream(UserHive(), std::ios::binary | std::ios::in | std::ios::out) << hive(value);
-    EXPECT_EQ(QueryDword(Hive::CurrentUser, "Software\\V", "A"), uint32_t(value));
+    EXPECT_EQ(QueryDword(Hive::CurrentUser, "Software\\V", "A"), static_cast<uint32_t>(value));
   }
 }
 

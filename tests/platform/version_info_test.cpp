@@ -55,7 +55,7 @@ TEST(VersionInfo, DamagedModulesAreReadWithinBounds) {
   ASSERT_EQ(good[EI_CLASS], ELFCLASS64) << "the offsets below are those of a 64-bit file";
   const auto quarn = std::search(good.begin(), good.end(), "Quarn", "Quarn" + 6);
   ASSERT_NE(quarn, good.end());
-  const size_t note = size_t(quarn - good.begin()) - 12;
+  const size_t note = static_cast<size_t>(quarn - good.begin()) - 12;
 
   struct Case {
     const char* fault;
@@ -66,10 +66,10 @@ TEST(VersionInfo, DamagedModulesAreReadWithinBounds) {
       {"cut-after-header", [](std::vector<char>& b, size_t) { b.resize(64); }, false},
       {"cut-inside-note", [](std::vector<char>& b, size_t n) { b.resize(n + 20); }, false},
       {"cut-inside-ident", [](std::vector<char>& b, size_t) { b.resize(10); }, false},
-      {"section-table-beyond-end", [](std::vector<char>& b, size_t) { Put64(b, 40, uint64_t(-16)); }, true},
-      {"huge-section-count", [](std::vector<char>& b, size_t) { b[60] = char(0xFF), b[61] = char(0xFF); }, true},
+      {"section-table-beyond-end", [](std::vector<char>& b, size_t) { Put64(b, 40, static_cast<uint64_t>(-16)); }, true},
+      {"huge-section-count", [](std::vector<char>& b, size_t) { b[60] = static_cast<char>(0xFF), b[61] = static_cast<char>(0xFF); }, true},
       {"zero-entry-sizes", [](std::vector<char>& b, size_t) { b[58] = b[59] = b[54] = b[55] = 0; }, false},
-      {"both-tables-gone", [](std::vector<char>& b, size_t) { Put64(b, 32, uint64_t(-8)), Put64(b, 40, 0); }, false},
+      {"both-tables-gone", [](std::vector<char>& b, size_t) { Put64(b, 32, static_cast<uint64_t>(-8)), Put64(b, 40, 0); }, false},
       {"note-name-size-huge", [](std::vector<char>& b, size_t n) { Put32(b, n, 0xFFFFFFF0u); }, false},
       {"note-description-size-huge", [](std::vector<char>& b, size_t n) { Put32(b, n + 4, 0xFFFFFFFFu); }, false},
       {"note-of-another-type", [](std::vector<char>& b, size_t n) { Put32(b, n + 8, 1); }, false},

@@ -156,7 +156,7 @@ TEST(ApplyPreset, EveryRowAsItsTableSays) {
     ApplyPreset(kPresets[row], c);
     const bool constant = kPresets[row].mode == quarn::Preset::Mode::Constant;
     EXPECT_EQ(c.mode, constant ? SettingsMode::Constant : SettingsMode::Variable);
-    if (constant) EXPECT_EQ(c.bitRate, kBitRateChoices[size_t(kPresets[row].bitRateEntry)]);
+    if (constant) EXPECT_EQ(c.bitRate, kBitRateChoices[static_cast<size_t>(kPresets[row].bitRateEntry)]);
     else EXPECT_EQ(c.qualityEntry, kPresets[row].qualityEntry);
     EXPECT_EQ(c.highEfficiency, kPresets[row].profileEntry == 1);
     EXPECT_EQ(c.encoderQualityEntry, 1);

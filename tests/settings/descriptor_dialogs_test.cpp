@@ -83,7 +83,7 @@ class Plugin : public ::testing::Test {
   }
 
   static bool Configure(std::vector<IUnknown*> list) {
-    return session_->EncoderFactory()->ConfigureEncoders(list.data(), int32_t(list.size()));
+    return session_->EncoderFactory()->ConfigureEncoders(list.data(), static_cast<int32_t>(list.size()));
   }
   static bool EditDefaults() {
     auto editor = host::QueryRef<quarn::IDefaultsEditor>(session_->Exporter());
@@ -115,7 +115,7 @@ struct HollowEncoder : quarn::IEncoderAccess {
   int32_t QUARN_STDCALL QueryInterface(const quarn::Guid* iid, void** out) override {
     if (!(*iid == quarn::IEncoderAccess::kIid)) {
       *out = nullptr;
-      return int32_t(0x80004002);
+      return static_cast<int32_t>(0x80004002);
     }
     *out = this;
     AddRef();

@@ -42,7 +42,7 @@ TEST(SettingsTables, PresetsPointIntoTheLists) {
     SCOPED_TRACE(p.text);
     if (p.mode == quarn::Preset::Mode::Constant) {
       ASSERT_GE(p.bitRateEntry, 0);
-      ASSERT_LT(p.bitRateEntry, int(quarn::kBitRateChoices.size()));
+      ASSERT_LT(p.bitRateEntry, static_cast<int>(quarn::kBitRateChoices.size()));
     }
     if (p.mode == quarn::Preset::Mode::Variable) {
       EXPECT_TRUE(p.qualityEntry >= 0 && p.qualityEntry < 8);

@@ -19,9 +19,9 @@
 
 namespace {
 
-using slotcheck::Convention;
-using slotcheck::SlotOutcome;
-using slotcheck::Word;
+using slot_test::Convention;
+using slot_test::SlotOutcome;
+using slot_test::Word;
 
 struct Iid {
   uint8_t bytes[16];
@@ -32,7 +32,7 @@ Iid Parse(const char* s) {
   Iid id{};
   auto hex = [](const char* p, int n) {
     unsigned v = 0;
-    for (int i = 0; i < n; ++i) v = v * 16 + unsigned(std::isdigit(p[i]) ? p[i] - '0' : (p[i] | 0x20) - 'a' + 10);
+    for (int i = 0; i < n; ++i) v = v * 16 + static_cast<unsigned>(std::isdigit(p[i]) ? p[i] - '0' : (p[i] | 0x20) - 'a' + 10);
     return v;
   };
   const unsigned d1 = hex(s + 1, 8), d2 = hex(s + 10, 4), d3 = hex(s + 15, 4);
@@ -40,7 +40,7 @@ Iid Parse(const char* s) {
   std::memcpy(id.bytes + 4, &d2, 2);
   std::memcpy(id.bytes + 6, &d3, 2);
   const int tail[8] = {20, 22, 25, 27, 29, 31, 33, 35};
-  for (int i = 0; i < 8; ++i) id.bytes[8 + i] = uint8_t(hex(s + tail[i], 2));
+  for (int i = 0; i < 8; ++i) id.bytes[8 + i] = static_cast<uint8_t>(hex(s + tail[i], 2));
   return id;
 }
 
@@ -171,17 +171,17 @@ struct Unknown {
   Log* log;
   std::string who;
   int32_t Query(void* object, const Iid& iid, void** out) {
-    const SlotOutcome o = slotcheck::Call(object, 0, S, {Word(&iid), Word(out)});
+    const SlotOutcome o = slot_test::Call(object, 0, S, {Word(&iid), Word(out)});
     log->Check(who + " QueryInterface", o);
-    return int32_t(o.eax);
+    return static_cast<int32_t>(o.eax);
   }
   uint32_t AddRef(void* object) {
-    const SlotOutcome o = slotcheck::Call(object, 1, S, {});
+    const SlotOutcome o = slot_test::Call(object, 1, S, {});
     log->Check(who + " AddRef", o);
     return o.eax;
   }
   uint32_t Release(void* object) {
-    const SlotOutcome o = slotcheck::Call(object, 2, S, {});
+    const SlotOutcome o = slot_test::Call(object, 2, S, {});
     log->Check(who + " Release", o);
     return o.eax;
   }
@@ -236,14 +236,14 @@ std::vector<std::string> Sweep(void* identity, const std::string& who, const Inp
           case Arg::Format:
           case Arg::FormatOut: words.push_back(Word(format)); break;
           case Arg::Buffer: words.push_back(Word(buffer.data())); break;
-          case Arg::BufferSize: words.push_back(uint32_t(buffer.size())); break;
+          case Arg::BufferSize: words.push_back(static_cast<uint32_t>(buffer.size())); break;
           case Arg::Frame64: words.insert(words.end(), {0, 0}); break;
           case Arg::EncoderList: words.push_back(Word(encoders)); break;
         }
       }
       const std::string what = who + " " + iface.name + "::" + slot.name;
-      void* function = (*static_cast<void***>(pointer))[first + int(s)];
-      log->Check(what, slotcheck::CallFunction(function, pointer, slot.convention, words.data(), words.size()));
+      void* function = (*static_cast<void***>(pointer))[first + static_cast<int>(s)];
+      log->Check(what, slot_test::CallFunction(function, pointer, slot.convention, words.data(), words.size()));
       // What came back with a reference goes back.
       out = 0;
       for (Arg a : slot.args) {
@@ -288,14 +288,14 @@ class PluginSlots : public ::testing::Test {
   void* Primary() {
     void* root = nullptr;
     const uint32_t arg = Word(&root);
-    const SlotOutcome o = slotcheck::CallFunction(getPrimary_, nullptr, Convention::C, &arg, 1);
+    const SlotOutcome o = slot_test::CallFunction(getPrimary_, nullptr, Convention::C, &arg, 1);
     log_.Check("QUARN_PLUGIN_GetPrimaryAudioObject", o);
     return o.Bool() ? root : nullptr;
   }
   int32_t ReadyToFinish() {
-    const SlotOutcome o = slotcheck::CallFunction(ready_, nullptr, Convention::C, nullptr, 0);
+    const SlotOutcome o = slot_test::CallFunction(ready_, nullptr, Convention::C, nullptr, 0);
     log_.Check("QUARN_PLUGIN_ReadyToFinish", o);
-    return int32_t(o.eax);
+    return static_cast<int32_t>(o.eax);
   }
   void* Component(void* root, int index) {
     Unknown unknown{&log_, "enumerator"};
@@ -303,7 +303,7 @@ class PluginSlots : public ::testing::Test {
     if (unknown.Query(root, Find("IComponentEnumerator").iid, &list) != 0) return nullptr;
     void* component = nullptr;
     log_.Check("IComponentEnumerator::GetComponent",
-               slotcheck::Call(list, 4, M, {uint32_t(index), Word(&component)}));
+               slot_test::Call(list, 4, M, {static_cast<uint32_t>(index), Word(&component)}));
     unknown.Release(list);
     return component;
   }
@@ -317,7 +317,7 @@ class PluginSlots : public ::testing::Test {
     const uint32_t format[3] = {48000, 16, 2};
     void* encoder = nullptr;
     void* status = nullptr;
-    SlotOutcome o = slotcheck::Call(factory, 2, M, {Word(&encoder), Word(format), Word(&status)});
+    SlotOutcome o = slot_test::Call(factory, 2, M, {Word(&encoder), Word(format), Word(&status)});
     log_.Check("CreateEncoder", o);
     unknown.Release(exporter);  // the factory's reference
     ASSERT_TRUE(o.Bool() && encoder);
@@ -325,16 +325,16 @@ class PluginSlots : public ::testing::Test {
       void* p = nullptr;
       EXPECT_EQ(unknown.Query(encoder, iface.iid, &p), 0) << iface.name;
       if (!p) return SlotOutcome{};
-      const SlotOutcome r = slotcheck::Call(p, 3 + index, M, args);
-      log_.Check(std::string("encoder ") + iface.name + "::" + iface.slots[size_t(index)].name, r);
+      const SlotOutcome r = slot_test::Call(p, 3 + index, M, args);
+      log_.Check(std::string("encoder ") + iface.name + "::" + iface.slots[static_cast<size_t>(index)].name, r);
       unknown.Release(p);
       return r;
     };
     EXPECT_TRUE(slot(Find("IAudioFile"), 0, {Word(path.c_str()), Word(&status)}).Bool());  // SetFileName
     EXPECT_TRUE(slot(Find("IStreamSession"), 0, {Word(&status)}).Bool());                   // Open
     std::vector<int16_t> pcm(48000 * 2);
-    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = int16_t(8000 * std::sin(double(i / 2) * 0.0577));
-    EXPECT_TRUE(slot(Find("IPcmSink"), 0, {Word(pcm.data()), uint32_t(pcm.size() * 2), 0, Word(&status)}).Bool());
+    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(8000 * std::sin(static_cast<double>(i / 2) * 0.0577));
+    EXPECT_TRUE(slot(Find("IPcmSink"), 0, {Word(pcm.data()), static_cast<uint32_t>(pcm.size() * 2), 0, Word(&status)}).Bool());
     EXPECT_TRUE(slot(Find("IStreamSession"), 1, {Word(&status)}).Bool());  // Close
     EXPECT_EQ(unknown.Release(encoder), 0u);
   }
@@ -369,12 +369,12 @@ TEST_F(PluginSlots, EveryObjectEverySlot) {
   ASSERT_EQ(unknown.Query(importer, Find("IReaderFactory").iid, &readerFactory), 0);
   void* reader = nullptr;
   void* status = nullptr;
-  log_.Check("CreateReader", slotcheck::Call(readerFactory, 1, M, {Word(inputs.path.c_str()), Word(&reader), 0, 0, Word(&status)}));
+  log_.Check("CreateReader", slot_test::Call(readerFactory, 1, M, {Word(inputs.path.c_str()), Word(&reader), 0, 0, Word(&status)}));
   ASSERT_NE(reader, nullptr);
   const std::string missing = dir + "\\missing.mp4";
   void* failure = nullptr;
   void* none = nullptr;
-  log_.Check("CreateReader", slotcheck::Call(readerFactory, 1, M, {Word(missing.c_str()), Word(&none), 0, 0, Word(&failure)}));
+  log_.Check("CreateReader", slot_test::Call(readerFactory, 1, M, {Word(missing.c_str()), Word(&none), 0, 0, Word(&failure)}));
   ASSERT_NE(failure, nullptr);
   unknown.Release(importer);  // the factory's reference
 
@@ -382,7 +382,7 @@ TEST_F(PluginSlots, EveryObjectEverySlot) {
   ASSERT_EQ(unknown.Query(exporter, Find("IEncoderFactory").iid, &encoderFactory), 0);
   const uint32_t format[3] = {44100, 16, 1};
   void* encoder = nullptr;
-  log_.Check("CreateEncoder", slotcheck::Call(encoderFactory, 2, M, {Word(&encoder), Word(format), Word(&status)}));
+  log_.Check("CreateEncoder", slot_test::Call(encoderFactory, 2, M, {Word(&encoder), Word(format), Word(&status)}));
   ASSERT_NE(encoder, nullptr);
   unknown.Release(exporter);
 

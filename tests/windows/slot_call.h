@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <string>
 
-namespace slotcheck {
+namespace slot_test {
 
 /// Who gets the object: the stack (QueryInterface, AddRef, Release and the non-delegating
 /// slots) or ECX (every other slot); an exported function gets none and removes nothing.
@@ -35,7 +35,7 @@ struct SlotOutcome {
   bool calleeSaved = false;
   bool Kept() const { return removed == expected && calleeSaved; }
   bool Bool() const { return (eax & 0xFF) != 0; }
-  uint64_t U64() const { return uint64_t(edx) << 32 | eax; }
+  uint64_t U64() const { return static_cast<uint64_t>(edx) << 32 | eax; }
   void* Pointer() const { return reinterpret_cast<void*>(uintptr_t(eax)); }
   std::string Describe() const {
     return "removed " + std::to_string(removed) + " bytes, expected " + std::to_string(expected) +
@@ -49,15 +49,15 @@ inline SlotOutcome CallFunction(void* function, void* object, Convention convent
   SlotCall c{};
   c.slot = function;
   c.object = object;
-  c.convention = uint32_t(convention);
-  c.argCount = uint32_t(count);
+  c.convention = static_cast<uint32_t>(convention);
+  c.argCount = static_cast<uint32_t>(count);
   c.args = args;
   CallSlot(&c);
   SlotOutcome out;
   out.eax = c.eax;
   out.edx = c.edx;
   out.removed = c.removed;
-  out.expected = convention == Convention::C ? 0 : int32_t(4 * count + (convention == Convention::Stdcall ? 4 : 0));
+  out.expected = convention == Convention::C ? 0 : static_cast<int32_t>(4 * count + (convention == Convention::Stdcall ? 4 : 0));
   out.calleeSaved = c.calleeSaved != 0;
   return out;
 }
@@ -68,6 +68,6 @@ inline SlotOutcome Call(void* object, int slot, Convention convention, std::init
 }
 
 /// A pointer as one argument word.
-inline uint32_t Word(const void* p) { return uint32_t(uintptr_t(p)); }
+inline uint32_t Word(const void* p) { return static_cast<uint32_t>(uintptr_t(p)); }
 
-}  // namespace slotcheck
+}  // namespace slot_test

@@ -10,16 +10,16 @@
 
 namespace {
 
-using slotcheck::Call;
-using slotcheck::Convention;
-using slotcheck::Word;
+using slot_test::Call;
+using slot_test::Convention;
+using slot_test::Word;
 
 HMODULE LoadFixture(const char* name) {
   return LoadLibraryA((std::string(QUARN_BUILD_DIR) + "/tests/" + name).c_str());
 }
 
 struct Outcomes {
-  slotcheck::SlotOutcome query, addRef, release, five, wide, seek, nothing, sum;
+  slot_test::SlotOutcome query, addRef, release, five, wide, seek, nothing, sum;
 };
 
 Outcomes CallEverySlot(HMODULE module) {
@@ -31,8 +31,8 @@ Outcomes CallEverySlot(HMODULE module) {
     return o;
   }
   const uint32_t terms[2] = {40, 2};
-  o.sum = slotcheck::CallFunction(sum, nullptr, Convention::C, terms, 2);
-  void* object = slotcheck::CallFunction(get, nullptr, Convention::C, nullptr, 0).Pointer();
+  o.sum = slot_test::CallFunction(sum, nullptr, Convention::C, terms, 2);
+  void* object = slot_test::CallFunction(get, nullptr, Convention::C, nullptr, 0).Pointer();
   static const char kPath[] = "C:\\x.mp4";
   void* out = reinterpret_cast<void*>(1);
   void* status = reinterpret_cast<void*>(1);

@@ -29,7 +29,7 @@ struct Shapes {
 
 struct Fixture final : Shapes {
   int32_t FIXTURE_IDENTITY_CALL QueryInterface(const void*, void** out) override {
-    if (!out) return int32_t(0x80070057u);
+    if (!out) return static_cast<int32_t>(0x80070057u);
     *out = this;
     return 0;
   }
