@@ -42,9 +42,9 @@ extern "C" {
 /// either.
 __attribute__((visibility("default"))) AacEncStream* aacStreamOpen32(
     int32_t reserved1, int32_t reserved2, int32_t sampleRate, int32_t bitRate, int32_t channels,
-    int32_t reserved6, int32_t vbrMode, int32_t profile, int32_t reserved9, int32_t bandwidth,
-    int32_t usePns, int32_t quality, int32_t reserved13, int32_t reserved14, const char* text15,
-    const char* text16, const char* text17, uint32_t contractVersion);
+    int32_t reserved6, int32_t vbrMode, int32_t profile, int32_t reserved9, int32_t bandwidth, int32_t usePns,
+    int32_t quality, int32_t reserved13, int32_t reserved14, const char* text15, const char* text16,
+    const char* text17, uint32_t contractVersion);
 
 /// Encodes one frame: `sampleCount` interleaved 16-bit samples, which must be the stream's
 /// frame (1024 samples per channel for LC, 2048 for HE) times its channel count. Channels come
@@ -58,9 +58,10 @@ __attribute__((visibility("default"))) AacEncStream* aacStreamOpen32(
 /// constant bit rate carry fill where the encoder spends less than the rate. Returns 1, or 0
 /// for a refused call (null pointers, a wrong sample count, a closed stream, an encoder
 /// failure), which leaves `*byteCount` 0 when `byteCount` is given.
-__attribute__((visibility("default"))) int32_t aacStreamEncodeFrame32(
-    AacEncStream* stream, const int16_t* pcm, uint8_t* out, int32_t sampleCount,
-    uint32_t* byteCount);
+__attribute__((visibility("default"))) int32_t aacStreamEncodeFrame32(AacEncStream* stream,
+                                                                      const int16_t* pcm, uint8_t* out,
+                                                                      int32_t sampleCount,
+                                                                      uint32_t* byteCount);
 
 /// Makes the next access unit of an HE stream carry the SBR header (the encoder repeats it
 /// on its own every tenth unit from its start only). The encoder has no call for just that:

@@ -11,10 +11,10 @@ const std::array<ChannelOrder, 9> kOrders = {{
     {},
     {MODE_1, {0}},
     {MODE_2, {0, 1}},
-    {MODE_1_2, {1, 2, 0}},                      // frames FL FR FC; elements C, L R
-    {MODE_1_2_1, {1, 2, 0, 3}},                 // FL FR FC BC; C, L R, back C
-    {MODE_1_2_2, {1, 2, 0, 3, 4}},              // FL FR FC BL BR; C, L R, Ls Rs
-    {MODE_1_2_2_1, {0, 1, 2, 3, 4, 5}},         // frames already C L R Ls Rs LFE
+    {MODE_1_2, {1, 2, 0}},               // frames FL FR FC; elements C, L R
+    {MODE_1_2_1, {1, 2, 0, 3}},          // FL FR FC BC; C, L R, back C
+    {MODE_1_2_2, {1, 2, 0, 3, 4}},       // FL FR FC BL BR; C, L R, Ls Rs
+    {MODE_1_2_2_1, {0, 1, 2, 3, 4, 5}},  // frames already C L R Ls Rs LFE
     {},
     {MODE_1_2_2_2_1, {1, 2, 0, 7, 5, 6, 3, 4}},  // FL FR FC LFE BL BR SL SR; C, pairs, LFE
 }};

@@ -10,7 +10,7 @@
 namespace aacenc {
 
 struct ChannelOrder {
-  int32_t encoderMode = 0;              // the encoder's channel mode for this count, 0 = none
+  int32_t encoderMode = 0;               // the encoder's channel mode for this count, 0 = none
   std::array<int8_t, 8> elementIndex{};  // frame channel k goes to encoder channel elementIndex[k]
 };
 

@@ -37,7 +37,8 @@ int32_t DelayPad(const StreamSettings& s) {
 
 /// The largest access unit a stream of this many channels may hand out.
 uint32_t MaxAccessUnitBytes(int32_t channels) {
-  return std::min<uint32_t>(kAacEncMaxAccessUnitBytes, static_cast<uint32_t>(channels) * kMaxBitsPerChannelFrame / 8);
+  return std::min<uint32_t>(kAacEncMaxAccessUnitBytes,
+                            static_cast<uint32_t>(channels) * kMaxBitsPerChannelFrame / 8);
 }
 
 }  // namespace
@@ -84,15 +85,18 @@ bool EncoderStream::Open() {
     if (aacEncoder_SetParam(handle, p.id, static_cast<UINT>(p.value)) != AACENC_OK) return false;
   }
   // A variable mode picks its own rate.
-  if (bitRateMode == 0 && aacEncoder_SetParam(handle, AACENC_BITRATE, static_cast<UINT>(bitRate)) != AACENC_OK) {
+  if (bitRateMode == 0 &&
+      aacEncoder_SetParam(handle, AACENC_BITRATE, static_cast<UINT>(bitRate)) != AACENC_OK) {
     return false;
   }
-  if (s.bandwidth > 0 && aacEncoder_SetParam(handle, AACENC_BANDWIDTH, static_cast<UINT>(s.bandwidth)) != AACENC_OK) {
+  if (s.bandwidth > 0 &&
+      aacEncoder_SetParam(handle, AACENC_BANDWIDTH, static_cast<UINT>(s.bandwidth)) != AACENC_OK) {
     return false;
   }
   if (aacEncEncode(handle, nullptr, nullptr, nullptr, nullptr) != AACENC_OK) return false;
   AACENC_InfoStruct info{};
-  if (aacEncInfo(handle, &info) != AACENC_OK || info.frameLength != static_cast<UINT>(s.frameSamples())) return false;
+  if (aacEncInfo(handle, &info) != AACENC_OK || info.frameLength != static_cast<UINT>(s.frameSamples()))
+    return false;
   if (s.vbrLevel < 0) rate_.emplace(s.bitRate, s.coreRate());
 
   const size_t values = static_cast<size_t>(s.frameSamples()) * static_cast<size_t>(s.channels);
@@ -104,7 +108,8 @@ bool EncoderStream::Open() {
 bool EncoderStream::EncodeUnit(uint8_t* out, uint32_t* bytes) {
   *bytes = 0;
   void* inBuffer = input_.data();
-  INT inId = IN_AUDIO_DATA, inSize = static_cast<INT>(input_.size() * sizeof(int16_t)), inElement = sizeof(int16_t);
+  INT inId = IN_AUDIO_DATA, inSize = static_cast<INT>(input_.size() * sizeof(int16_t)),
+      inElement = sizeof(int16_t);
   void* outBuffer = out;
   INT outId = OUT_BITSTREAM_DATA, outSize = static_cast<INT>(kAacEncMaxAccessUnitBytes), outElement = 1;
   const AACENC_BufDesc in{1, &inBuffer, &inId, &inSize, &inElement};
@@ -112,8 +117,8 @@ bool EncoderStream::EncodeUnit(uint8_t* out, uint32_t* bytes) {
   const AACENC_InArgs args{static_cast<INT>(input_.size()), 0};
   AACENC_OutArgs result{};
   if (aacEncEncode(encoder_.get(), &in, &outDesc, &args, &result) != AACENC_OK) return false;
-  if (result.numInSamples < 0 || static_cast<size_t>(result.numInSamples) > input_.size() || result.numOutBytes < 0 ||
-      static_cast<uint32_t>(result.numOutBytes) > kAacEncMaxAccessUnitBytes) {
+  if (result.numInSamples < 0 || static_cast<size_t>(result.numInSamples) > input_.size() ||
+      result.numOutBytes < 0 || static_cast<uint32_t>(result.numOutBytes) > kAacEncMaxAccessUnitBytes) {
     return false;
   }
   input_.erase(input_.begin(), input_.begin() + result.numInSamples);
@@ -130,7 +135,8 @@ bool EncoderStream::EncodeFrame(const int16_t* pcm, uint8_t* out, uint32_t* byte
   const size_t start = input_.size();
   input_.resize(start + static_cast<size_t>(settings_.frameSamples()) * channels);
   for (size_t n = 0; n < static_cast<size_t>(settings_.frameSamples()); ++n) {
-    for (size_t k = 0; k < channels; ++k) input_[start + n * channels + static_cast<size_t>(order.elementIndex[k])] = pcm[n * channels + k];
+    for (size_t k = 0; k < channels; ++k)
+      input_[start + n * channels + static_cast<size_t>(order.elementIndex[k])] = pcm[n * channels + k];
   }
 
   if (std::exchange(sbrHeaderRequested_, false) &&

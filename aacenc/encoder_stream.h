@@ -48,7 +48,7 @@ class EncoderStream {
 
   StreamSettings settings_;
   std::unique_ptr<AACENCODER, EncoderClose> encoder_;
-  std::vector<int16_t> input_;  // in the encoder's channel order, the delay pad first
+  std::vector<int16_t> input_;               // in the encoder's channel order, the delay pad first
   std::optional<ConstantRateControl> rate_;  // constant bit rate only
   bool firstFrame_ = true;
   bool sbrHeaderRequested_ = false;

@@ -67,7 +67,7 @@ uint32_t PadAccessUnit(uint8_t* au, uint32_t size, uint32_t capacity, uint32_t e
   while (windowTop - fullElements * maxElement > maxElement) ++fullElements;
   const int64_t top = windowTop - fullElements * maxElement;
   int64_t last = top - ((top - 7) % 8 + 8) % 8;  // the one value in [top - 7, top] that is 7 mod 8
-  if (last < 7) last = 7;  // full elements left no room for a last one: one byte more
+  if (last < 7) last = 7;                        // full elements left no room for a last one: one byte more
   uint32_t lastPayload = 0;
   if (last <= static_cast<int64_t>(FillElementBits(kMaxShortCount))) {
     lastPayload = static_cast<uint32_t>((last - 7) / 8);

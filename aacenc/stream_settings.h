@@ -12,11 +12,11 @@ struct OpenArguments {
   int32_t sampleRate = 0;  // output rate, Hz
   int32_t bitRate = 0;     // kbit/s, constant bit rate only
   int32_t channels = 0;
-  int32_t vbrMode = 0;     // 0 constant bit rate, 3 to 10 the quality levels
-  int32_t profile = 0;     // 5 HE; any other value LC
-  int32_t bandwidth = 0;   // Hz, 0 lets the encoder choose
+  int32_t vbrMode = 0;    // 0 constant bit rate, 3 to 10 the quality levels
+  int32_t profile = 0;    // 5 HE; any other value LC
+  int32_t bandwidth = 0;  // Hz, 0 lets the encoder choose
   int32_t usePns = 0;
-  int32_t quality = 0;     // from kAfterburnerQuality up the encoder's afterburner
+  int32_t quality = 0;  // from kAfterburnerQuality up the encoder's afterburner
 };
 
 /// Profile value that selects HE (core at half the output rate); any other value is LC.

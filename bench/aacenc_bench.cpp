@@ -46,7 +46,8 @@ Timing TimeHere(Job job) {
   const auto start = std::chrono::steady_clock::now();
   const double cpuStart = ProcessCpuSeconds();
   const bool ok = job();
-  Timing t{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), ProcessCpuSeconds() - cpuStart};
+  Timing t{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+           ProcessCpuSeconds() - cpuStart};
   if (!ok) t.wall = -1;
   return t;
 }
@@ -54,15 +55,18 @@ Timing TimeHere(Job job) {
 Timing Best(const Timing& a, const Timing& b) { return {std::min(a.wall, b.wall), std::min(a.cpu, b.cpu)}; }
 
 void CompareWithPeers(const char* name, const Pcm& pcm, bool he, int32_t kbps) {
-  const std::filesystem::path base = std::filesystem::temp_directory_path() / ("aacenc_bench_" + std::to_string(getpid()));
+  const std::filesystem::path base =
+      std::filesystem::temp_directory_path() / ("aacenc_bench_" + std::to_string(getpid()));
   const std::filesystem::path raw = base.string() + ".raw", aac = base.string() + ".aac";
   FILE* f = std::fopen(raw.c_str(), "wb");
-  const bool written = f != nullptr && std::fwrite(pcm.samples.data(), sizeof(int16_t), pcm.samples.size(), f) ==
-                                           pcm.samples.size();
+  const bool written = f != nullptr && std::fwrite(pcm.samples.data(), sizeof(int16_t), pcm.samples.size(),
+                                                   f) == pcm.samples.size();
   if (f != nullptr) std::fclose(f);
   std::printf("Encoding %.1f min of the %s signal, %d Hz stereo, %s %d kbit/s, afterburner on\n",
-              static_cast<double>(pcm.frames()) / pcm.sampleRate / 60, name, pcm.sampleRate, he ? "HE" : "LC", kbps);
-  std::printf("  (best of %d interleaved rounds; ffmpeg reads the same PCM from a file and codes LC)\n", kRounds);
+              static_cast<double>(pcm.frames()) / pcm.sampleRate / 60, name, pcm.sampleRate, he ? "HE" : "LC",
+              kbps);
+  std::printf("  (best of %d interleaved rounds; ffmpeg reads the same PCM from a file and codes LC)\n",
+              kRounds);
   EncodeOptions o;
   o.profile = he ? 5 : 4;
   o.bitRate = kbps;
@@ -71,32 +75,37 @@ void CompareWithPeers(const char* name, const Pcm& pcm, bool he, int32_t kbps) {
   bool ffmpegRan = written;
   for (int round = 0; round < kRounds; ++round) {
     library = Best(library, TimeHere([&] {
-      auto e = EncodeSignal(pcm, o);
-      libraryKbps = KbitPerSecond(e, pcm);
-      return e.opened;
-    }));
+                     auto e = EncodeSignal(pcm, o);
+                     libraryKbps = KbitPerSecond(e, pcm);
+                     return e.opened;
+                   }));
     bare = Best(bare, TimeHere([&] {
-      const int64_t bytes = quarn::bench::BareFdkEncode(pcm, he, kbps);
-      bareKbps = static_cast<double>(bytes) * 8 / (static_cast<double>(pcm.frames()) / pcm.sampleRate) / 1000;
-      return bytes >= 0;
-    }));
+                  const int64_t bytes = quarn::bench::BareFdkEncode(pcm, he, kbps);
+                  bareKbps = static_cast<double>(bytes) * 8 /
+                             (static_cast<double>(pcm.frames()) / pcm.sampleRate) / 1000;
+                  return bytes >= 0;
+                }));
     if (!ffmpegRan) continue;
-    const Timing there = quarn::bench::RunFfmpegAac(raw.string(), pcm.sampleRate, pcm.channels, kbps, aac.string());
+    const Timing there =
+        quarn::bench::RunFfmpegAac(raw.string(), pcm.sampleRate, pcm.channels, kbps, aac.string());
     ffmpegRan = there.wall >= 0;
     ffmpeg = Best(ffmpeg, there);
   }
   std::error_code error;
   std::filesystem::remove(raw);
   std::filesystem::remove(aac, error);
-  std::printf("  library   %8.2f s wall  %8.2f s CPU  (%.2f kbit/s)\n", library.wall, library.cpu, libraryKbps);
+  std::printf("  library   %8.2f s wall  %8.2f s CPU  (%.2f kbit/s)\n", library.wall, library.cpu,
+              libraryKbps);
   std::printf("  bare FDK  %8.2f s wall  %8.2f s CPU  (%.2f kbit/s)\n", bare.wall, bare.cpu, bareKbps);
-  std::printf("  ratio library / bare FDK: %.3f wall, %.3f CPU\n", library.wall / bare.wall, library.cpu / bare.cpu);
+  std::printf("  ratio library / bare FDK: %.3f wall, %.3f CPU\n", library.wall / bare.wall,
+              library.cpu / bare.cpu);
   if (!ffmpegRan) {
     std::printf("  ffmpeg    failed to run\n\n");
     return;
   }
   std::printf("  ffmpeg    %8.2f s wall  %8.2f s CPU\n", ffmpeg.wall, ffmpeg.cpu);
-  std::printf("  ratio library / ffmpeg: %.3f wall, %.3f CPU\n\n", library.wall / ffmpeg.wall, library.cpu / ffmpeg.cpu);
+  std::printf("  ratio library / ffmpeg: %.3f wall, %.3f CPU\n\n", library.wall / ffmpeg.wall,
+              library.cpu / ffmpeg.cpu);
   std::fflush(stdout);
 }
 
@@ -112,7 +121,8 @@ std::string RatesBySignal(const EncodeOptions& o, const std::vector<int32_t>& ra
     signals.push_back(quarn::signals::Silence(rate, kTableSeconds));
     const char* names[] = {"music", "speech", "tone", "silence"};
     for (size_t i = 0; i < signals.size(); ++i) {
-      std::snprintf(item, sizeof item, " %s@%d %.1f", names[i], rate, KbitPerSecond(EncodeSignal(signals[i], o), signals[i]));
+      std::snprintf(item, sizeof item, " %s@%d %.1f", names[i], rate,
+                    KbitPerSecond(EncodeSignal(signals[i], o), signals[i]));
       text += item;
     }
   }
@@ -123,7 +133,8 @@ std::string RatesBySignal(const EncodeOptions& o, const std::vector<int32_t>& ra
 std::string PromiseText(const quarn::aacenc_bench::VbrPromise& p, double kbps) {
   if (p.high <= 0) return "between neighbours";
   char text[32];
-  std::snprintf(text, sizeof text, "%.0f-%.0f %s", p.low, p.high, kbps >= p.low && kbps <= p.high ? "in" : "OUT");
+  std::snprintf(text, sizeof text, "%.0f-%.0f %s", p.low, p.high,
+                kbps >= p.low && kbps <= p.high ? "in" : "OUT");
   return text;
 }
 
@@ -150,9 +161,13 @@ double RecordedRate(const EncodeOptions& o, const std::vector<int32_t>& rates) {
 }
 
 void VbrTable(bool he) {
-  std::printf("Variable bit rate, %s, stereo (kbit/s): average of music-like and speech-like, and of three\n"
-              "recorded tracks, %.0f s each\n", he ? "HE" : "LC", kTableSeconds);
-  std::printf("  level name          quality 9 promise               quality 6  promise               recorded  promise\n");
+  std::printf(
+      "Variable bit rate, %s, stereo (kbit/s): average of music-like and speech-like, and of three\n"
+      "recorded tracks, %.0f s each\n",
+      he ? "HE" : "LC", kTableSeconds);
+  std::printf(
+      "  level name          quality 9 promise               quality 6  promise               recorded  "
+      "promise\n");
   const auto& promises = he ? quarn::aacenc_bench::kHePromises : quarn::aacenc_bench::kLcPromises;
   for (int level = 0; level < 8; ++level) {
     const auto& p = promises[level];
@@ -175,8 +190,10 @@ void CbrTable() {
     int profile;
     int32_t bitRate;
   };
-  static const Row kRows[] = {{5, 32}, {5, 48}, {5, 64}, {5, 80}, {4, 96}, {4, 128}, {4, 192}, {4, 256}, {4, 320}};
-  std::printf("Constant bit rate, stereo, afterburner on: rate per signal, %.0f s each (kbit/s)\n", kTableSeconds);
+  static const Row kRows[] = {{5, 32},  {5, 48},  {5, 64},  {5, 80}, {4, 96},
+                              {4, 128}, {4, 192}, {4, 256}, {4, 320}};
+  std::printf("Constant bit rate, stereo, afterburner on: rate per signal, %.0f s each (kbit/s)\n",
+              kTableSeconds);
   for (const Row& r : kRows) {
     EncodeOptions o;
     o.profile = r.profile;
@@ -191,7 +208,8 @@ void CbrTable() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const double minutes = quarn::bench::MinutesArg(argc, argv, 1, 10, 0, "aacenc_bench [MINUTES] (0: only the bit-rate tables)");
+  const double minutes =
+      quarn::bench::MinutesArg(argc, argv, 1, 10, 0, "aacenc_bench [MINUTES] (0: only the bit-rate tables)");
   if (minutes > 0) {
     const Pcm music = quarn::signals::MusicLike(44100, minutes * 60);
     const Pcm speech = quarn::signals::SpeechLike(44100, minutes * 60);

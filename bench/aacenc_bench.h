@@ -34,8 +34,8 @@ struct Encoded {
 };
 
 inline AacEncStream* OpenStream(const EncodeOptions& o, int32_t sampleRate, int32_t channels) {
-  return aacStreamOpen32(0, 0, sampleRate, o.bitRate, channels, 0, o.vbrMode, o.profile, 0, o.bandwidth, o.usePns,
-                         o.quality, 0, 0, "", "", "", kAacEncContractVersion);
+  return aacStreamOpen32(0, 0, sampleRate, o.bitRate, channels, 0, o.vbrMode, o.profile, 0, o.bandwidth,
+                         o.usePns, o.quality, 0, 0, "", "", "", kAacEncContractVersion);
 }
 
 /// Encodes `pcm` at its own rate and returns every call's access unit, the priming calls'
@@ -81,11 +81,11 @@ struct VbrPromise {
   const char* name;
   double low, high;  // kbit/s
 };
-inline constexpr VbrPromise kLcPromises[8] = {{"Tape", 0, 0},         {"Radio", 0, 0},        {"Internet", 90, 100},
-                                              {"Streaming", 100, 120}, {"Normal", 110, 150},   {"Extreme", 140, 190},
-                                              {"Audiophile", 160, 250}, {"Transcoding", 250, 300}};
-inline constexpr VbrPromise kHePromises[8] = {{"Tape", 30, 40},     {"Radio", 40, 50}, {"Internet", 0, 0},
-                                              {"Streaming", 50, 70}, {"Normal", 0, 0},  {"Extreme", 0, 0},
+inline constexpr VbrPromise kLcPromises[8] = {
+    {"Tape", 0, 0},       {"Radio", 0, 0},       {"Internet", 90, 100},    {"Streaming", 100, 120},
+    {"Normal", 110, 150}, {"Extreme", 140, 190}, {"Audiophile", 160, 250}, {"Transcoding", 250, 300}};
+inline constexpr VbrPromise kHePromises[8] = {{"Tape", 30, 40},      {"Radio", 40, 50},    {"Internet", 0, 0},
+                                              {"Streaming", 50, 70}, {"Normal", 0, 0},     {"Extreme", 0, 0},
                                               {"Audiophile", 0, 0},  {"Transcoding", 0, 0}};
 
 /// The output rates a level is measured at: the settings dialog gives LC "Tape" 24000 Hz and

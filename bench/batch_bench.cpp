@@ -27,7 +27,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kFiles = 8;
 
-void Put16(std::ofstream& out, uint16_t v) { out.put(static_cast<char>(v & 0xFF)).put(static_cast<char>(v >> 8)); }
+void Put16(std::ofstream& out, uint16_t v) {
+  out.put(static_cast<char>(v & 0xFF)).put(static_cast<char>(v >> 8));
+}
 void Put32(std::ofstream& out, uint32_t v) {
   Put16(out, static_cast<uint16_t>(v));
   Put16(out, static_cast<uint16_t>(v >> 16));
@@ -60,7 +62,8 @@ double EncodeBatch(const std::vector<std::string>& inputs, const std::string& ou
   const std::string jobText = std::to_string(jobs);
   std::vector<std::string> args = {host, "encode"};
   args.insert(args.end(), inputs.begin(), inputs.end());
-  for (const char* a : {"-d", outDir.c_str(), "-y", "--preset", "6", "--jobs", jobText.c_str()}) args.push_back(a);
+  for (const char* a : {"-d", outDir.c_str(), "-y", "--preset", "6", "--jobs", jobText.c_str()})
+    args.push_back(a);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -81,7 +84,8 @@ double EncodeBatch(const std::vector<std::string>& inputs, const std::string& ou
 
 int main(int argc, char** argv) {
   const double minutes = quarn::bench::MinutesArg(argc, argv, 1, 1, 0.05, "batch_bench [minutes per file]");
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("batch_bench." + std::to_string(getpid()));
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("batch_bench." + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   // The benchmark's own registry: stored defaults of the machine play no part.
   setenv("QUARN_REGISTRY_DIR", (dir / "registry").c_str(), 1);

@@ -69,16 +69,20 @@ void Compare(host::Session& session, const quarn::signals::Pcm& pcm, const std::
 
 int main(int argc, char** argv) {
   const double minutes = quarn::bench::MinutesArg(argc, argv, 1, 10, 0.01, "export_bench [MINUTES > 0]");
-  const auto dir = std::filesystem::temp_directory_path() / ("quarn-export-bench-" + std::to_string(getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("quarn-export-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   setenv("QUARN_REGISTRY_DIR", dir.c_str(), 1);
 
-  std::printf("export of %.1f minutes of the music-like signal, 44100 Hz stereo (best of %d interleaved rounds;\n"
-              "ffmpeg reads the same PCM from a file)\n\n", minutes, kRounds);
+  std::printf(
+      "export of %.1f minutes of the music-like signal, 44100 Hz stereo (best of %d interleaved rounds;\n"
+      "ffmpeg reads the same PCM from a file)\n\n",
+      minutes, kRounds);
   const quarn::signals::Pcm pcm = quarn::signals::MusicLike(44100, minutes * 60);
   const std::string raw = (dir / "source.raw").string();
-  std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(pcm.samples.data()),
-                                             static_cast<std::streamsize>(pcm.samples.size() * 2));
+  std::ofstream(raw, std::ios::binary)
+      .write(reinterpret_cast<const char*>(pcm.samples.data()),
+             static_cast<std::streamsize>(pcm.samples.size() * 2));
 
   host::HostObject hostObject("Quarn Bench", "Export");
   auto session = quarn::bench::OpenPluginSession(hostObject);

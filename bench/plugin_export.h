@@ -20,7 +20,7 @@ namespace quarn::bench {
 
 struct ExportSettings {
   int32_t profile = kProfileLc;
-  int32_t kbps = 128;  // constant bit rate
+  int32_t kbps = 128;        // constant bit rate
   int32_t codecQuality = 1;  // the dialog's "High": the library's afterburner
 };
 
@@ -55,7 +55,8 @@ inline bool ExportThroughPlugin(host::Session& session, const std::vector<int16_
   const auto* bytes = reinterpret_cast<const uint8_t*>(pcm.data());
   const size_t size = pcm.size() * 2;
   for (size_t done = 0; done < size; done += kBlock)
-    if (!sink->Write(bytes + done, static_cast<uint32_t>(std::min(kBlock, size - done)), 0, nullptr)) return false;
+    if (!sink->Write(bytes + done, static_cast<uint32_t>(std::min(kBlock, size - done)), 0, nullptr))
+      return false;
   return stream->Close(nullptr);
 }
 
@@ -78,7 +79,8 @@ inline ReadBack ReadThroughPlugin(host::Session& session, const std::string& pat
   for (;;) {
     uint32_t got = 0, state = 0;
     IStatus* status = nullptr;
-    const bool ok = reader.pcm->Read(block.data(), static_cast<int32_t>(block.size() * 2), &got, &state, &status);
+    const bool ok =
+        reader.pcm->Read(block.data(), static_cast<int32_t>(block.size() * 2), &got, &state, &status);
     if (status) status->Release();
     r.pcm.insert(r.pcm.end(), block.begin(), block.begin() + got / 2);
     if (!ok || got == 0) break;

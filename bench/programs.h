@@ -37,9 +37,11 @@ inline Timing TimeProgram(std::vector<std::string> args) {
 
 /// `ffmpeg -c:a aac` (its native encoder, default coder) on raw 16-bit PCM into `out`, whose
 /// name picks the container.
-inline Timing RunFfmpegAac(const std::string& raw, int32_t rate, int32_t channels, int32_t kbps, const std::string& out) {
-  return TimeProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "s16le", "-ar", std::to_string(rate), "-ac",
-                      std::to_string(channels), "-i", raw, "-c:a", "aac", "-b:a", std::to_string(kbps) + "k", out});
+inline Timing RunFfmpegAac(const std::string& raw, int32_t rate, int32_t channels, int32_t kbps,
+                           const std::string& out) {
+  return TimeProgram({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "s16le", "-ar", std::to_string(rate),
+                      "-ac", std::to_string(channels), "-i", raw, "-c:a", "aac", "-b:a",
+                      std::to_string(kbps) + "k", out});
 }
 
 }  // namespace quarn::bench

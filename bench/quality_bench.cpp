@@ -68,13 +68,14 @@ std::vector<std::vector<double>> BlockSpectra(const std::vector<int16_t>& pcm, s
 double Band(const std::vector<double>& power, double lowHz, double highHz) {
   const double binHz = static_cast<double>(kRate) / kBlock;
   double sum = 0;
-  for (size_t k = static_cast<size_t>(std::ceil(lowHz / binHz)); k < power.size() && k * binHz < highHz; ++k) sum += power[k];
+  for (size_t k = static_cast<size_t>(std::ceil(lowHz / binHz)); k < power.size() && k * binHz < highHz; ++k)
+    sum += power[k];
   return sum;
 }
 
 struct Scores {
-  double lsd = 0;        // dB, mean over blocks and both channels
-  double highBand = 0;   // dB, decoded 11-16 kHz energy against the source's
+  double lsd = 0;       // dB, mean over blocks and both channels
+  double highBand = 0;  // dB, decoded 11-16 kHz energy against the source's
 };
 
 /// Both stereo, the decoded one already aligned, the length of the shorter.
@@ -112,7 +113,8 @@ Scores Score(const std::vector<int16_t>& source, const std::vector<int16_t>& dec
 }
 
 /// `decoded` shifted by the lag (within 4096 frames) at which it matches the source best.
-std::vector<int16_t> Aligned(const std::vector<int16_t>& source, const std::vector<int16_t>& decoded, int* lag) {
+std::vector<int16_t> Aligned(const std::vector<int16_t>& source, const std::vector<int16_t>& decoded,
+                             int* lag) {
   const long frames = static_cast<long>(std::min(source.size(), decoded.size()) / 2);
   const long from = frames / 4, to = std::min(frames - 4096, from + 5 * kRate);
   long best = 0;
@@ -141,7 +143,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: quality_bench [SECONDS >= 5]\n");
     return 2;
   }
-  const auto dir = std::filesystem::temp_directory_path() / ("quarn-quality-bench-" + std::to_string(getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("quarn-quality-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   setenv("QUARN_REGISTRY_DIR", dir.c_str(), 1);
   host::HostObject hostObject("Quarn Bench", "Quality");
@@ -159,18 +162,22 @@ int main(int argc, char** argv) {
     const char* name;
     int32_t profile, kbps;
   };
-  const Config configs[] = {{"LC 128", quarn::kProfileLc, 128}, {"HE 64", quarn::kProfileHe, 64}, {"HE 32", quarn::kProfileHe, 32}};
-  std::printf("44100 Hz stereo, %.0f s per signal. LSD: log-spectral distance in third-octave bands from 50 Hz\n"
-              "to 16 kHz (dB, lower is closer); HF: decoded 11-16 kHz energy against the source's (dB).\n"
-              "ffmpeg: its native encoder (LC) at the same rate. Lags: where the decoded signal matched best.\n\n",
-              seconds);
-  std::printf("%-7s %-24s %8s %8s %8s %8s %6s %6s\n", "rate", "signal", "LSD", "ffmpeg", "HF", "ffmpeg", "lag", "ffmpeg");
+  const Config configs[] = {
+      {"LC 128", quarn::kProfileLc, 128}, {"HE 64", quarn::kProfileHe, 64}, {"HE 32", quarn::kProfileHe, 32}};
+  std::printf(
+      "44100 Hz stereo, %.0f s per signal. LSD: log-spectral distance in third-octave bands from 50 Hz\n"
+      "to 16 kHz (dB, lower is closer); HF: decoded 11-16 kHz energy against the source's (dB).\n"
+      "ffmpeg: its native encoder (LC) at the same rate. Lags: where the decoded signal matched best.\n\n",
+      seconds);
+  std::printf("%-7s %-24s %8s %8s %8s %8s %6s %6s\n", "rate", "signal", "LSD", "ffmpeg", "HF", "ffmpeg",
+              "lag", "ffmpeg");
   const std::string raw = (dir / "source.raw").string(), theirs = (dir / "ffmpeg.m4a").string();
   const std::string ours = (dir / "plugin.mp4").string();
   for (const Config& c : configs) {
     for (const auto& [name, pcm] : signals) {
-      std::ofstream(raw, std::ios::binary).write(reinterpret_cast<const char*>(pcm.samples.data()),
-                                                 static_cast<std::streamsize>(pcm.samples.size() * 2));
+      std::ofstream(raw, std::ios::binary)
+          .write(reinterpret_cast<const char*>(pcm.samples.data()),
+                 static_cast<std::streamsize>(pcm.samples.size() * 2));
       quarn::bench::ExportSettings x;
       x.profile = c.profile;
       x.kbps = c.kbps;
@@ -187,8 +194,8 @@ int main(int argc, char** argv) {
       int lagMine = 0, lagPeer = 0;
       const Scores a = Score(pcm.samples, Aligned(pcm.samples, mine.pcm, &lagMine));
       const Scores b = Score(pcm.samples, Aligned(pcm.samples, peer, &lagPeer));
-      std::printf("%-7s %-24s %8.2f %8.2f %+8.2f %+8.2f %6d %6d\n", c.name, name.c_str(), a.lsd, b.lsd, a.highBand,
-                  b.highBand, lagMine, lagPeer);
+      std::printf("%-7s %-24s %8.2f %8.2f %+8.2f %+8.2f %6d %6d\n", c.name, name.c_str(), a.lsd, b.lsd,
+                  a.highBand, b.highBand, lagMine, lagPeer);
       std::fflush(stdout);
     }
   }

@@ -34,12 +34,14 @@ constexpr int kRounds = 3;
 constexpr int32_t kReadSize = 64 * 1024;
 
 struct Run {
-  double wall = -1;     // seconds; negative when the run failed
-  double cpu = 0;       // user + system seconds of the process
-  double peakMiB = 0;   // its peak resident memory
+  double wall = -1;    // seconds; negative when the run failed
+  double cpu = 0;      // user + system seconds of the process
+  double peakMiB = 0;  // its peak resident memory
 };
 
-double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 // Runs `child` (returning an exit status) or `argv` in a process of its own and measures it.
 Run Measure(const std::function<int()>& child, const std::vector<std::string>& argv = {}) {
@@ -63,7 +65,8 @@ Run Measure(const std::function<int()>& child, const std::vector<std::string>& a
   wait4(pid, &status, 0, &usage);
   Run r;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) r.wall = Now() - start;
-  r.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  r.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   r.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
   return r;
 }
@@ -157,8 +160,8 @@ void PrintRun(const char* name, const Run& r, const Run& reference) {
     std::printf("  %-26s failed\n", name);
     return;
   }
-  std::printf("  %-24s %7.3f s wall %7.3f s cpu %6.1f MiB peak   %.2f x the faad time (cpu %.2f)\n", name, r.wall,
-              r.cpu, r.peakMiB, r.wall / reference.wall, r.cpu / reference.cpu);
+  std::printf("  %-24s %7.3f s wall %7.3f s cpu %6.1f MiB peak   %.2f x the faad time (cpu %.2f)\n", name,
+              r.wall, r.cpu, r.peakMiB, r.wall / reference.wall, r.cpu / reference.cpu);
 }
 
 }  // namespace
@@ -174,9 +177,10 @@ int main(int argc, char** argv) {
 
   std::printf("making a %d-minute stereo 128 kbit/s file with ffmpeg...\n", minutes);
   // Tones under noise, so the coder has something to spend its bits on.
-  if (!Sh("ffmpeg -nostdin -v error -y -f lavfi -i 'aevalsrc=exprs=0.3*sin(2*PI*440*t)*sin(2*PI*0.5*t)+0.1*random(0)|"
-          "0.3*sin(2*PI*660*t)+0.1*random(1):s=44100:d=" + std::to_string(minutes * 60) +
-          "' -c:a aac -b:a 128k " + file)) {
+  if (!Sh("ffmpeg -nostdin -v error -y -f lavfi -i "
+          "'aevalsrc=exprs=0.3*sin(2*PI*440*t)*sin(2*PI*0.5*t)+0.1*random(0)|"
+          "0.3*sin(2*PI*660*t)+0.1*random(1):s=44100:d=" +
+          std::to_string(minutes * 60) + "' -c:a aac -b:a 128k " + file)) {
     std::fprintf(stderr, "ffmpeg failed\n");
     return 1;
   }

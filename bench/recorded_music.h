@@ -23,7 +23,8 @@ inline std::vector<int16_t> ReadPipe(const std::string& command) {
   if (!pipe) return pcm;
   int16_t buffer[16384];
   size_t n;
-  while ((n = std::fread(buffer, sizeof(int16_t), 16384, pipe)) > 0) pcm.insert(pcm.end(), buffer, buffer + n);
+  while ((n = std::fread(buffer, sizeof(int16_t), 16384, pipe)) > 0)
+    pcm.insert(pcm.end(), buffer, buffer + n);
   if (::pclose(pipe) != 0) pcm.clear();
   return pcm;
 }
@@ -37,17 +38,20 @@ inline std::vector<std::pair<std::string, signals::Pcm>> RecordedMusic(double se
     std::printf("(installing drascula-music for the recorded music)\n");
     std::fflush(stdout);
     const std::string sudo = geteuid() == 0 ? "" : "sudo ";
-    if (std::system((sudo + "env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "
-                            "drascula-music >/dev/null 2>&1").c_str()) != 0) {
+    if (std::system((sudo +
+                     "env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "
+                     "drascula-music >/dev/null 2>&1")
+                        .c_str()) != 0) {
       std::printf("(drascula-music could not be installed: no recorded music)\n");
       return {};
     }
   }
   std::vector<std::pair<std::string, signals::Pcm>> tracks;
   for (const char* track : kTracks) {
-    signals::Pcm pcm{rate, 2,
-                     ReadPipe("ffmpeg -v error -nostdin -ss 20 -t " + std::to_string(seconds) + " -i '" +
-                              std::string(kDir) + "/" + track + "' -f s16le -ar " + std::to_string(rate) + " -ac 2 -")};
+    signals::Pcm pcm{
+        rate, 2,
+        ReadPipe("ffmpeg -v error -nostdin -ss 20 -t " + std::to_string(seconds) + " -i '" +
+                 std::string(kDir) + "/" + track + "' -f s16le -ar " + std::to_string(rate) + " -ac 2 -")};
     if (!pcm.samples.empty()) tracks.emplace_back(std::string("recorded ") + track, std::move(pcm));
   }
   return tracks;

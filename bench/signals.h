@@ -180,7 +180,8 @@ inline Pcm SpeechLike(int32_t rate, double seconds, int32_t channels = 2) {
     double s = 1.2 * v;
     if (index % 2 == 0 && in < 0.05) s += 0.05 * noise.Next() * (1 - in / 0.05);
     const int16_t sample = detail::ToSample(s);
-    for (int32_t c = 0; c < channels; ++c) pcm.samples[n * static_cast<size_t>(channels) + static_cast<size_t>(c)] = sample;
+    for (int32_t c = 0; c < channels; ++c)
+      pcm.samples[n * static_cast<size_t>(channels) + static_cast<size_t>(c)] = sample;
   }
   return pcm;
 }
@@ -191,14 +192,17 @@ inline Pcm Tone(int32_t rate, double seconds, double hz, int32_t channels = 2, d
   const size_t frames = static_cast<size_t>(seconds * rate);
   pcm.samples.resize(frames * static_cast<size_t>(channels));
   for (size_t n = 0; n < frames; ++n) {
-    const int16_t s = detail::ToSample(amplitude * std::sin(2 * std::numbers::pi * hz * static_cast<double>(n) / rate));
-    for (int32_t c = 0; c < channels; ++c) pcm.samples[n * static_cast<size_t>(channels) + static_cast<size_t>(c)] = s;
+    const int16_t s =
+        detail::ToSample(amplitude * std::sin(2 * std::numbers::pi * hz * static_cast<double>(n) / rate));
+    for (int32_t c = 0; c < channels; ++c)
+      pcm.samples[n * static_cast<size_t>(channels) + static_cast<size_t>(c)] = s;
   }
   return pcm;
 }
 
 /// White noise at `amplitude` (of full scale), independent in every channel.
-inline Pcm WhiteNoise(int32_t rate, double seconds, int32_t channels = 2, double amplitude = 0.3, uint32_t seed = 3) {
+inline Pcm WhiteNoise(int32_t rate, double seconds, int32_t channels = 2, double amplitude = 0.3,
+                      uint32_t seed = 3) {
   Pcm pcm{rate, channels, {}};
   Noise noise(seed);
   pcm.samples.resize(static_cast<size_t>(seconds * rate) * static_cast<size_t>(channels));
@@ -209,8 +213,8 @@ inline Pcm WhiteNoise(int32_t rate, double seconds, int32_t channels = 2, double
 /// White noise through a low-pass filter at `cutoffHz` (a windowed-sinc filter whose stop band
 /// lies 1 kHz above it), independent in every channel: energy evenly up to the cutoff and
 /// next to none above it.
-inline Pcm LowpassNoise(int32_t rate, double seconds, double cutoffHz, int32_t channels = 2, double amplitude = 0.3,
-                        uint32_t seed = 5) {
+inline Pcm LowpassNoise(int32_t rate, double seconds, double cutoffHz, int32_t channels = 2,
+                        double amplitude = 0.3, uint32_t seed = 5) {
   constexpr int kTaps = 255;
   std::vector<double> taps(kTaps);
   const double fc = cutoffHz / rate;
@@ -231,7 +235,8 @@ inline Pcm LowpassNoise(int32_t rate, double seconds, double cutoffHz, int32_t c
       double y = 0;
       for (size_t k = 0; k < kTaps; ++k) y += taps[k] * white[n + k];
       // The filter keeps about 2 * cutoff / rate of white noise's power; brought back up.
-      pcm.samples[n * static_cast<size_t>(channels) + static_cast<size_t>(c)] = detail::ToSample(y / std::sqrt(2 * fc));
+      pcm.samples[n * static_cast<size_t>(channels) + static_cast<size_t>(c)] =
+          detail::ToSample(y / std::sqrt(2 * fc));
     }
   }
   return pcm;

@@ -82,7 +82,7 @@ struct IComponentEnumerator : IUnknown {
 struct IVendorInfo : IUnknown {
   static constexpr const Guid& kIid = IID_IVendorInfo;
   virtual const char* QUARN_THISCALL GetVendor() = 0;
-  virtual bool QUARN_THISCALL HasVendorLogo() = 0;  // always false
+  virtual bool QUARN_THISCALL HasVendorLogo() = 0;   // always false
   virtual void QUARN_THISCALL ShowVendorInfo() = 0;  // does nothing
 };
 
@@ -212,9 +212,9 @@ struct IFileDetails : IUnknown {
   virtual IDetailsExtension* QUARN_THISCALL SetDetailsExtension(IDetailsExtension* extension) = 0;
   virtual bool QUARN_THISCALL ShowDetails(uint32_t unused) = 0;
   virtual bool QUARN_THISCALL CloseDetails(uint32_t unused) = 0;
-  virtual bool QUARN_THISCALL CanEditDetails(uint32_t value) = 0;   // always false
-  virtual bool QUARN_THISCALL SaveDetails(uint32_t value) = 0;      // always false
-  virtual bool QUARN_THISCALL HasDetailsChanged() = 0;              // always false
+  virtual bool QUARN_THISCALL CanEditDetails(uint32_t value) = 0;  // always false
+  virtual bool QUARN_THISCALL SaveDetails(uint32_t value) = 0;     // always false
+  virtual bool QUARN_THISCALL HasDetailsChanged() = 0;             // always false
 };
 
 struct ITagReader : IUnknown {

@@ -14,10 +14,8 @@ int32_t StatusObject::QueryInterface(const Guid* iid, void** out) {
   if (!out) return kInvalidPointer;
   *out = nullptr;
   if (!iid) return kNoInterface;
-  if (*iid == IID_IUnknown || *iid == IID_IStatus)
-    *out = static_cast<IStatus*>(this);
-  else if (*iid == IID_IStatusDetail && detail_ != 0)
-    *out = static_cast<IStatusDetail*>(this);
+  if (*iid == IID_IUnknown || *iid == IID_IStatus) *out = static_cast<IStatus*>(this);
+  else if (*iid == IID_IStatusDetail && detail_ != 0) *out = static_cast<IStatusDetail*>(this);
   if (!*out) return kNoInterface;
   AddRef();
   return kOk;
@@ -36,9 +34,7 @@ static void Report(IStatus** out, StatusObject::Kind kind, uint32_t value) {
   *out = new (std::nothrow) StatusObject(kind, value);
 }
 
-void ReportError(IStatus** out, uint32_t errorCode) {
-  Report(out, StatusObject::Kind::ErrorCode, errorCode);
-}
+void ReportError(IStatus** out, uint32_t errorCode) { Report(out, StatusObject::Kind::ErrorCode, errorCode); }
 
 void ReportSystemError(IStatus** out, uint32_t systemError) {
   Report(out, StatusObject::Kind::SystemError, systemError);

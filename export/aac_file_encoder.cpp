@@ -109,7 +109,8 @@ bool AacFileEncoder::StartExport(IStatus** status) {
   sampleRate_ = static_cast<uint32_t>(settings.sampleRate);
   const size_t frameValues = static_cast<size_t>(frameSamples_) * channels_;
   // Priming and flushing run on the silence block, which holds up to 8 channels.
-  if (channels_ == 0 || frameValues > silence_.size() || !(stream_ = LibraryStream::Open(settings, channels_))) {
+  if (channels_ == 0 || frameValues > silence_.size() ||
+      !(stream_ = LibraryStream::Open(settings, channels_))) {
     ReportSystemError(status, kSystemErrorLibraryRefused);
     return false;
   }

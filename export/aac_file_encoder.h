@@ -98,7 +98,7 @@ class AacFileEncoder final
   mp4::Result<void> FlushFrames();
 
   std::optional<LiveObjectToken> liveToken_;  // factory-made encoders only
-  IPluginComponent* owner_ = nullptr;          // one reference, or null (default encoder)
+  IPluginComponent* owner_ = nullptr;         // one reference, or null (default encoder)
   std::string outputPath_;
   TagTexts tags_;
   uint32_t flags_ = 0;

@@ -24,11 +24,13 @@ std::optional<FileVersionParts> EncoderLibraryVersion() {
   if (!platform::GetFileVersionInfo(kEncoderLibrary, handle, size, block.data())) return std::nullopt;
   void* fixed = nullptr;
   uint32_t length = 0;
-  if (!platform::VerQueryValue(block.data(), "\\", &fixed, &length) || length < sizeof(platform::FixedFileInfo))
+  if (!platform::VerQueryValue(block.data(), "\\", &fixed, &length) ||
+      length < sizeof(platform::FixedFileInfo))
     return std::nullopt;
   const auto* info = static_cast<const platform::FixedFileInfo*>(fixed);
-  return FileVersionParts{static_cast<uint16_t>(info->fileVersionMS >> 16), static_cast<uint16_t>(info->fileVersionMS),
-                          static_cast<uint16_t>(info->fileVersionLS >> 16), static_cast<uint16_t>(info->fileVersionLS)};
+  return FileVersionParts{
+      static_cast<uint16_t>(info->fileVersionMS >> 16), static_cast<uint16_t>(info->fileVersionMS),
+      static_cast<uint16_t>(info->fileVersionLS >> 16), static_cast<uint16_t>(info->fileVersionLS)};
 }
 
 }  // namespace

@@ -10,8 +10,8 @@ std::unique_ptr<LibraryStream> LibraryStream::Open(const EncoderSettings& s, uin
   static const char kEmpty[] = "";
   AacEncStream* handle = aacStreamOpen32(0, 0, s.sampleRate, s.bitRate, static_cast<int32_t>(channels), 0,
                                          s.vbrMode, s.aacProfile, 0, s.bandwidth, s.usePns,
-                                         EncoderQualityFor(s.codecQuality).libraryQuality, 0, 0, kEmpty, kEmpty,
-                                         kEmpty, kAacEncContractVersion);
+                                         EncoderQualityFor(s.codecQuality).libraryQuality, 0, 0, kEmpty,
+                                         kEmpty, kEmpty, kAacEncContractVersion);
   if (!handle) return nullptr;
   // A stream that never encoded is only destroyed.
   auto* stream = new (std::nothrow) LibraryStream(Handle(handle));

@@ -18,7 +18,8 @@ constexpr uint32_t kMovieTimeScale = 90000;
 constexpr uint8_t kMpeg4AudioObjectType = 0x40;
 constexpr uint8_t kAudioProfileLevel = 0x0F;
 
-using Hinter = mp4::Result<uint32_t> (*)(mp4::Writer&, uint32_t track, bool interleave, uint32_t maxPayloadSize);
+using Hinter = mp4::Result<uint32_t> (*)(mp4::Writer&, uint32_t track, bool interleave,
+                                         uint32_t maxPayloadSize);
 
 // Which hinter suits a track: its type, the object type indications of its elementary stream,
 // and for MPEG audio whether the payload name asks for the robust payload. A row without a
@@ -194,7 +195,7 @@ mp4::Result<void> Mp4Output::Finish(const FinishOptions& options) {
     // Decoders count these at the core rate, which is half the output rate under SBR.
     const unsigned coreShift = he_ ? 1 : 0;
     w.SetFreeformTag("com.apple.iTunes", "iTunSMPB",
-                           EncoderDelayText(priming >> coreShift, padding >> coreShift, presented_ >> coreShift));
+                     EncoderDelayText(priming >> coreShift, padding >> coreShift, presented_ >> coreShift));
   }
   mp4::Result<void> closed = w.Close();
   writer_.reset();

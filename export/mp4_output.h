@@ -68,14 +68,16 @@ class Mp4Output {
 
  private:
   Mp4Output(std::string path, std::string temporary, mp4::Writer writer, uint32_t audioTrackId)
-      : path_(std::move(path)), temporary_(std::move(temporary)), writer_(std::move(writer)),
+      : path_(std::move(path)),
+        temporary_(std::move(temporary)),
+        writer_(std::move(writer)),
         audioTrackId_(audioTrackId) {}
 
   // The file being written: the temporary one, or the path itself.
   const std::string& written() const { return temporary_.empty() ? path_ : temporary_; }
 
-  std::string path_;       // as opened: a later SetFileName does not move the export
-  std::string temporary_;  // a new file's name until it is moved over path_; else empty
+  std::string path_;                   // as opened: a later SetFileName does not move the export
+  std::string temporary_;              // a new file's name until it is moved over path_; else empty
   std::optional<mp4::Writer> writer_;  // closed before the temporary file is removed
   uint32_t audioTrackId_;
   bool he_ = false;

@@ -14,10 +14,12 @@ constexpr uint32_t kValueLimit = 4096;
 
 std::string SearchPathFolder() {
   platform::RegKey key{};
-  if (platform::RegOpenKey(platform::Hive::LocalMachine, "SOFTWARE\\Vantor\\Shared", platform::KEY_READ, &key) == 0) {
+  if (platform::RegOpenKey(platform::Hive::LocalMachine, "SOFTWARE\\Vantor\\Shared", platform::KEY_READ,
+                           &key) == 0) {
     char data[kValueLimit] = {};
     uint32_t type = 0, size = kValueLimit;
-    const uint32_t result = platform::RegQueryValue(key, "Lib", &type, reinterpret_cast<uint8_t*>(data), &size);
+    const uint32_t result =
+        platform::RegQueryValue(key, "Lib", &type, reinterpret_cast<uint8_t*>(data), &size);
     platform::RegCloseKey(key);
     if (result == 0) return std::string(data, strnlen(data, size));
   }

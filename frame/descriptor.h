@@ -16,7 +16,8 @@ inline constexpr const char* kFileExtension = "mp4";
 
 /// Tables in object order: IVendorInfo, IPluginComponent, Factory, IFileExtensionList, Tail...
 template <class Derived, class Factory, class... Tail>
-class Descriptor : public ComponentWith<Derived, IVendorInfo, IPluginComponent, Factory, IFileExtensionList, Tail...> {
+class Descriptor
+    : public ComponentWith<Derived, IVendorInfo, IPluginComponent, Factory, IFileExtensionList, Tail...> {
  public:
   const char* QUARN_THISCALL GetVendor() override { return kVendorName; }
   bool QUARN_THISCALL HasVendorLogo() override { return false; }
@@ -35,12 +36,15 @@ class Descriptor : public ComponentWith<Derived, IVendorInfo, IPluginComponent, 
   }
 
   int32_t QUARN_THISCALL GetExtensionCount() override { return 1; }
-  const char* QUARN_THISCALL GetExtension(int32_t index) override { return index == 0 ? kFileExtension : nullptr; }
+  const char* QUARN_THISCALL GetExtension(int32_t index) override {
+    return index == 0 ? kFileExtension : nullptr;
+  }
 
   IPluginComponent* AsPluginComponent() { return static_cast<IPluginComponent*>(this); }
 
  protected:
-  Descriptor() : ComponentWith<Derived, IVendorInfo, IPluginComponent, Factory, IFileExtensionList, Tail...>(true) {}
+  Descriptor()
+      : ComponentWith<Derived, IVendorInfo, IPluginComponent, Factory, IFileExtensionList, Tail...>(true) {}
   /// Runs after the host pointer rule, with the Init argument.
   virtual void OnInit(IUnknown*) {}
 };

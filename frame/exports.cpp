@@ -13,8 +13,8 @@ QUARN_EXPORT bool QUARN_PLUGIN_GetPrimaryAudioObject(quarn::IPluginComponent** o
 }
 
 QUARN_EXPORT int32_t QUARN_PLUGIN_ReadyToFinish() {
-  const bool few = quarn::TheExportDescriptor().RefCount() <= 1 && quarn::TheImportDescriptor().RefCount() <= 1 &&
-                   quarn::TheEnumerator().RefCount() <= 1;
+  const bool few = quarn::TheExportDescriptor().RefCount() <= 1 &&
+                   quarn::TheImportDescriptor().RefCount() <= 1 && quarn::TheEnumerator().RefCount() <= 1;
   // A reader or encoder still alive runs code of this library: not ready, whatever the counts.
   return few && quarn::LiveObjectCount() == 0 ? 1 : 0;
 }

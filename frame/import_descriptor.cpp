@@ -6,7 +6,8 @@
 
 namespace quarn {
 
-bool ImportDescriptor::CreateReader(const char* path, IUnknown** reader, uint32_t, uint32_t, IStatus** status) {
+bool ImportDescriptor::CreateReader(const char* path, IUnknown** reader, uint32_t, uint32_t,
+                                    IStatus** status) {
   ClearStatus(status);
   if (!reader) return false;  // a reader nobody could hold is not made
   auto* created = new (std::nothrow) AacFileReader(path, AsPluginComponent(), status);

@@ -141,9 +141,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   format.channels = static_cast<uint32_t>(in.Pick({2, 1, 6, 3, 4, 5, 7, 8, 9, 0}));
   // Write sizes first (up to 8 pieces), the PCM from what is left, cycled; 256 KiB at most.
   std::vector<uint32_t> pieces(in.Byte() % 9);
-  for (uint32_t& piece : pieces) piece = (static_cast<uint32_t>(in.Byte()) << 8 | in.Byte()) * (in.Byte() % 4 + 1);
+  for (uint32_t& piece : pieces)
+    piece = (static_cast<uint32_t>(in.Byte()) << 8 | in.Byte()) * (in.Byte() % 4 + 1);
   std::vector<uint8_t> pcm(256 << 10);
-  for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = in.RestSize() ? in.Rest()[i % in.RestSize()] : static_cast<uint8_t>(i * 7);
+  for (size_t i = 0; i < pcm.size(); ++i)
+    pcm[i] = in.RestSize() ? in.Rest()[i % in.RestSize()] : static_cast<uint8_t>(i * 7);
 
   const std::filesystem::path& folder = Folder();
   const std::string path = (folder / "out.mp4").string();
@@ -182,10 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     encoder->Release();
   }
   // A started export makes a file; one that failed, or never started, leaves nothing.
-  if (exported && written > 0)
-    CheckFile(path);
-  else if (Entries(folder) != 0)
-    Fault("an export that failed or never started left a file");
+  if (exported && written > 0) CheckFile(path);
+  else if (Entries(folder) != 0) Fault("an export that failed or never started left a file");
   Empty(folder);
   return 0;
 }

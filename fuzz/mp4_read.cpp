@@ -24,14 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (s->duration > 0 && r.SampleIdFromTime(t.id, s->startTime) != id) __builtin_trap();
         end = s->startTime + s->duration;
       }
-      if (mp4::IsAacObjectType(t.objectType)) (void)mp4::MakeAdtsFrameFromSample(r, t.id, id, mp4::AdtsVersion::Mpeg2);
+      if (mp4::IsAacObjectType(t.objectType))
+        (void)mp4::MakeAdtsFrameFromSample(r, t.id, id, mp4::AdtsVersion::Mpeg2);
     }
     (void)r.ReadSample(t.id, 0);
     (void)r.ReadSample(t.id, t.sampleCount + 1);
     (void)r.SampleIdFromTime(t.id, end);
     if (t.decoderConfig) (void)mp4::ParseAudioConfig(*t.decoderConfig);
   }
-  for (auto tag : {mp4::Tag::Title, mp4::Tag::Artist, mp4::Tag::Album, mp4::Tag::Year, mp4::Tag::Genre, mp4::Tag::Tool})
+  for (auto tag :
+       {mp4::Tag::Title, mp4::Tag::Artist, mp4::Tag::Album, mp4::Tag::Year, mp4::Tag::Genre, mp4::Tag::Tool})
     (void)r.GetTag(tag);
   return 0;
 }

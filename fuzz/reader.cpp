@@ -52,11 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AacPcmStream stream(InputPath(), info);
   // Each read takes one unit, or a share of the silence fill (under a second).
   const uint32_t chunk = 4096;
-  const uint64_t maxReads = static_cast<uint64_t>(info.sampleCount) * (AacPcmStream::kPcmBufferBytes / chunk + 1) +
-                            stream.Layout().bytesPerSecond / chunk + 2;
+  const uint64_t maxReads =
+      static_cast<uint64_t>(info.sampleCount) * (AacPcmStream::kPcmBufferBytes / chunk + 1) +
+      stream.Layout().bytesPerSecond / chunk + 2;
   if (stream.Open()) {
     ReadToEnd(stream, chunk, maxReads);
-    for (uint64_t frame : {static_cast<uint64_t>(0), static_cast<uint64_t>(1500), info.totalPcmBytes / 8, ~uint64_t(0)}) {
+    for (uint64_t frame :
+         {static_cast<uint64_t>(0), static_cast<uint64_t>(1500), info.totalPcmBytes / 8, ~uint64_t(0)}) {
       stream.Seek(frame);
       ReadToEnd(stream, chunk, maxReads);
     }

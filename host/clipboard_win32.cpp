@@ -25,7 +25,8 @@ bool CopyToClipboard(const std::string& text) {
 
 // Explorer on the folder; ShellExecute reports success with a value above 32.
 bool OpenFolder(const std::string& folder) {
-  return reinterpret_cast<INT_PTR>(ShellExecuteA(nullptr, "open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) > 32;
+  return reinterpret_cast<INT_PTR>(
+             ShellExecuteA(nullptr, "open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL)) > 32;
 }
 
 }  // namespace host

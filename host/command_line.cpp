@@ -40,7 +40,8 @@ std::optional<uint64_t> ArgReader::Count(const std::string& option) {
 int ArgReader::Report() const { return UsageError(command_, error_); }
 
 std::optional<int64_t> ParseNumber(const std::string& text, int64_t min, int64_t max) {
-  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-')) return std::nullopt;
+  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-'))
+    return std::nullopt;
   char* end = nullptr;
   errno = 0;
   const long long v = std::strtoll(text.c_str(), &end, 10);

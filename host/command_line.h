@@ -12,7 +12,8 @@ namespace host {
 /// error with a message of its own ("-o needs a value"), not an unknown option.
 class ArgReader {
  public:
-  ArgReader(std::string command, const std::vector<std::string>& args) : command_(std::move(command)), args_(args) {}
+  ArgReader(std::string command, const std::vector<std::string>& args)
+      : command_(std::move(command)), args_(args) {}
 
   bool Done() const { return next_ >= args_.size(); }
   /// The next argument, consumed.

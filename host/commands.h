@@ -29,9 +29,9 @@ using Args = std::vector<std::string>;
 
 struct Command {
   const char* name;
-  const char* synopsis;     // the arguments, after "quarn-host NAME"
-  const char* summary;      // one line for the command list
-  const char* details;      // the options, one per line; may be empty
+  const char* synopsis;  // the arguments, after "quarn-host NAME"
+  const char* summary;   // one line for the command list
+  const char* details;   // the options, one per line; may be empty
   int (*run)(HostContext& context, const Args& args);
 };
 

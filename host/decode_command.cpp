@@ -26,18 +26,12 @@ int ParseDecode(const Args& args, DecodeOptions& o) {
   std::vector<std::string> files;
   while (!reader.Done() && !reader.Failed()) {
     const std::string a = reader.Take();
-    if (a == "--from")
-      o.from = reader.Count(a).value_or(0);
-    else if (a == "--frames")
-      o.limit = reader.Count(a).value_or(0);
-    else if (a == "-y")
-      o.policy.replace = true;
-    else if (a == "-n")
-      o.policy.skipExisting = true;
-    else if (IsOption(a))
-      reader.Fail("unknown option '" + a + "'");
-    else
-      files.push_back(a);
+    if (a == "--from") o.from = reader.Count(a).value_or(0);
+    else if (a == "--frames") o.limit = reader.Count(a).value_or(0);
+    else if (a == "-y") o.policy.replace = true;
+    else if (a == "-n") o.policy.skipExisting = true;
+    else if (IsOption(a)) reader.Fail("unknown option '" + a + "'");
+    else files.push_back(a);
   }
   if (reader.Failed()) return reader.Report();
   if (files.size() != 2) return UsageError("decode", "give one MP4 file and one output");
@@ -45,16 +39,19 @@ int ParseDecode(const Args& args, DecodeOptions& o) {
   o.output = files[1];
   if (!PcmOutput::CanWrite(o.output))
     return UsageError("decode", o.output + ": the output must end in .wav, .flac or .aiff");
-  if (o.policy.replace && o.policy.skipExisting) return UsageError("decode", "-y and -n contradict each other");
+  if (o.policy.replace && o.policy.skipExisting)
+    return UsageError("decode", "-y and -n contradict each other");
   return 0;
 }
 
-std::string Minutes(uint64_t frames, uint32_t rate) { return FormatClock(rate ? static_cast<double>(frames / rate) : 0); }
+std::string Minutes(uint64_t frames, uint32_t rate) {
+  return FormatClock(rate ? static_cast<double>(frames / rate) : 0);
+}
 
 // Copies what the reader delivers into `out`; the frames written, or nothing after a
 // failure (printed).
-std::optional<uint64_t> Copy(ReaderHandle& r, const DecodeOptions& o, const quarn::PcmFormat& f, uint64_t total,
-                             PcmOutput& out) {
+std::optional<uint64_t> Copy(ReaderHandle& r, const DecodeOptions& o, const quarn::PcmFormat& f,
+                             uint64_t total, PcmOutput& out) {
   Progress progress("decode " + BaseName(o.input), total, f.sampleRate);
   const size_t frameBytes = static_cast<size_t>(f.channels) * 2;
   std::vector<int16_t> buffer(32768);
@@ -102,7 +99,8 @@ bool OpenAtStart(Session& s, const DecodeOptions& o, ReaderHandle& r, quarn::Pcm
   if (f.channels == 0 || f.sampleRate == 0) {
     problem = "the reader reports no PCM format";
   } else if (o.from >= length && length > 0) {
-    problem = "--from " + std::to_string(o.from) + " is past the end (" + std::to_string(length) + " sample frames)";
+    problem = "--from " + std::to_string(o.from) + " is past the end (" + std::to_string(length) +
+              " sample frames)";
   } else if (o.from && !r.seek->Seek(o.from, status.out())) {
     problem = DescribeStatus(status, "seek failed");
   }
@@ -152,7 +150,8 @@ int RunDecode(HostContext& context, const Args& args) {
                  "quarn-host: %s: the reader delivered %llu of %llu sample frames (%s of %s); %s holds what "
                  "could be decoded\n",
                  o.input.c_str(), (unsigned long long)*written, (unsigned long long)expected,
-                 Minutes(*written, f.sampleRate).c_str(), Minutes(expected, f.sampleRate).c_str(), o.output.c_str());
+                 Minutes(*written, f.sampleRate).c_str(), Minutes(expected, f.sampleRate).c_str(),
+                 o.output.c_str());
     return 1;
   }
   return 0;

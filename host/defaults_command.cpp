@@ -16,7 +16,9 @@ namespace {
 using Dlg = quarn::CEncoderSettingsDlg;
 
 std::string Quoted(const std::vector<std::string>& items, int32_t index) {
-  return index >= 0 && static_cast<size_t>(index) < items.size() ? " \"" + items[static_cast<size_t>(index)] + "\"" : "";
+  return index >= 0 && static_cast<size_t>(index) < items.size()
+             ? " \"" + items[static_cast<size_t>(index)] + "\""
+             : "";
 }
 
 std::string OnOff(int32_t v) { return v == 1 ? "on" : "off"; }
@@ -30,7 +32,8 @@ std::string Meaning(int32_t quarn::EncoderSettings::*field, int32_t v) {
     const int32_t level = v - quarn::kVbrModeOfFirstQuality;
     return "variable, quality " + std::to_string(level) + Quoted(SettingsListItems(Dlg::kQualityList), level);
   }
-  if (field == &S::codecQuality) return "encoder quality" + Quoted(SettingsListItems(Dlg::kEncoderQualityList), v);
+  if (field == &S::codecQuality)
+    return "encoder quality" + Quoted(SettingsListItems(Dlg::kEncoderQualityList), v);
   if (field == &S::aacProfile) return v == quarn::kProfileHe ? "HE (High Efficiency)" : "LC (Low Complexity)";
   if (field == &S::usePns) return "perceptual noise substitution " + OnOff(v);
   if (field == &S::hintForStreaming) return "hint track " + OnOff(v);
@@ -50,10 +53,12 @@ int ShowDefaults(Session& s, HostObject& hostObject) {
   // A missing key is a hive without stored defaults; any other failure is the hive's.
   const std::string key = std::string("Software\\") + vendor + "\\" + product + "\\" + component + "\\";
   platform::RegKey handle{};
-  const uint32_t opened = platform::RegOpenKey(platform::Hive::CurrentUser, key.c_str(), platform::KEY_READ, &handle);
+  const uint32_t opened =
+      platform::RegOpenKey(platform::Hive::CurrentUser, key.c_str(), platform::KEY_READ, &handle);
   if (opened == 0) platform::RegCloseKey(handle);
   if (opened != 0 && opened != platform::kErrorFileNotFound) {
-    std::fprintf(stderr, "quarn-host: the user registry hive cannot be read: %s\n", SystemErrorText(opened).c_str());
+    std::fprintf(stderr, "quarn-host: the user registry hive cannot be read: %s\n",
+                 SystemErrorText(opened).c_str());
     return 1;
   }
   quarn::EncoderSettings builtIn{};
@@ -76,19 +81,19 @@ int RunDefaults(HostContext& context, const Args& args) {
   bool show = false;
   while (!reader.Done() && !reader.Failed()) {
     const std::string a = reader.Take();
-    if (a == "--show")
-      show = true;
-    else if (!ReadChoice(a, reader, choices))
-      reader.Fail("unknown option '" + a + "'");
+    if (a == "--show") show = true;
+    else if (!ReadChoice(a, reader, choices)) reader.Fail("unknown option '" + a + "'");
   }
   if (reader.Failed()) return reader.Report();
-  if (show && !choices.empty()) return UsageError("defaults", "--show prints the defaults; it takes no choices");
+  if (show && !choices.empty())
+    return UsageError("defaults", "--show prints the defaults; it takes no choices");
   if (choices.empty() && !show && !CheckDisplay("the settings dialog")) return 1;
   Session* s = context.OpenSession();
   if (!s) return 1;
   if (show) return ShowDefaults(*s, context.Host());
   const DialogOutcome outcome = EditDefaultsWithDialog(*s, choices, choices.empty());
-  for (const std::string& note : outcome.notes) std::fprintf(stderr, "quarn-host: the dialog said: %s\n", note.c_str());
+  for (const std::string& note : outcome.notes)
+    std::fprintf(stderr, "quarn-host: the dialog said: %s\n", note.c_str());
   if (!outcome.failure.empty()) {
     std::fprintf(stderr, "quarn-host: %s; the defaults are unchanged\n", outcome.failure.c_str());
     return 1;

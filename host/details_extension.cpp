@@ -49,7 +49,8 @@ bool DetailsExtension::GetControl(int32_t index, quarn::IDetailsControl** out) {
 
 void DetailsExtension::OnControlCommand(int32_t number) {
   if (number == kCopyPath) {
-    lastAction_ = CopyToClipboard(path_) ? "copied the path to the clipboard" : "could not reach the clipboard";
+    lastAction_ =
+        CopyToClipboard(path_) ? "copied the path to the clipboard" : "could not reach the clipboard";
   } else if (number == kOpenFolder) {
     const std::string folder = FolderOf(path_);
     lastAction_ = OpenFolder(folder) ? "opened " + folder : "could not open " + folder + " (xdg-open)";

@@ -9,7 +9,8 @@ namespace host {
 namespace {
 
 // Boxes an MP4 file starts with; a file that starts otherwise is something else.
-constexpr const char* kLeadingBoxes[] = {"ftyp", "styp", "moov", "moof", "mdat", "free", "skip", "wide", "pdin"};
+constexpr const char* kLeadingBoxes[] = {"ftyp", "styp", "moov", "moof", "mdat",
+                                         "free", "skip", "wide", "pdin"};
 
 bool StartsLikeMp4(const std::string& dump) {
   for (const char* type : kLeadingBoxes)
@@ -28,7 +29,8 @@ int RunDump(HostContext&, const Args& args) {
     return 1;
   }
   if (!StartsLikeMp4(tree.str())) {
-    std::fprintf(stderr, "quarn-host: %s: not an MP4 file (it does not start with an MP4 box)\n", args[0].c_str());
+    std::fprintf(stderr, "quarn-host: %s: not an MP4 file (it does not start with an MP4 box)\n",
+                 args[0].c_str());
     return 1;
   }
   std::cout << tree.str();

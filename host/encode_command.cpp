@@ -65,11 +65,14 @@ int ParseEncode(const Args& args, EncodeOptions& o) {
   if (reader.Failed()) return reader.Report();
   if (o.listPresets) return 0;
   if (o.inputs.empty()) return UsageError("encode", "no input given");
-  if (o.output.empty() == o.outDir.empty()) return UsageError("encode", "give either -o OUT.mp4 or -d OUTDIR");
-  if (!o.output.empty() && o.inputs.size() > 1) return UsageError("encode", "-o takes one input; use -d for several");
+  if (o.output.empty() == o.outDir.empty())
+    return UsageError("encode", "give either -o OUT.mp4 or -d OUTDIR");
+  if (!o.output.empty() && o.inputs.size() > 1)
+    return UsageError("encode", "-o takes one input; use -d for several");
   if (o.output == "-" || o.outDir == "-")
     return UsageError("encode", "the MP4 output must be a file (it is rewritten at the end); '-' is none");
-  if (o.policy.replace && o.policy.skipExisting) return UsageError("encode", "-y and -n contradict each other");
+  if (o.policy.replace && o.policy.skipExisting)
+    return UsageError("encode", "-y and -n contradict each other");
   if (o.interactive && !o.choices.empty())
     return UsageError("encode", "--settings shows the dialog; it takes no encoder options");
   o.policy.addToVideo = AsksForMuxVideo(o.choices);
@@ -94,7 +97,8 @@ bool Configure(Session& s, std::vector<std::unique_ptr<EncodeJob>>& jobs, const 
   std::vector<quarn::IUnknown*> list;
   for (auto& job : jobs) list.push_back(job->encoder.file.get());
   const DialogOutcome outcome = ConfigureWithDialog(s, list, o.choices, o.interactive);
-  for (const std::string& note : outcome.notes) std::fprintf(stderr, "quarn-host: the dialog said: %s\n", note.c_str());
+  for (const std::string& note : outcome.notes)
+    std::fprintf(stderr, "quarn-host: the dialog said: %s\n", note.c_str());
   if (!outcome.failure.empty()) {
     std::fprintf(stderr, "quarn-host: %s; nothing encoded\n", outcome.failure.c_str());
     return false;

@@ -89,7 +89,8 @@ bool EncodeJob::Prepare(Session& s, uint32_t rate, const std::map<std::string, s
   // The plug-in judges the output's name now, before any dialog is shown.
   Ref<quarn::IStatus> status;
   if (!encoder.file->SetFileName(plan.output.c_str(), status.out())) {
-    std::fprintf(stderr, "quarn-host: %s: %s\n", plan.output.c_str(), DescribeStatus(status, "refused").c_str());
+    std::fprintf(stderr, "quarn-host: %s: %s\n", plan.output.c_str(),
+                 DescribeStatus(status, "refused").c_str());
     return false;
   }
   for (const TagOption& t : kTagOptions) {

@@ -44,13 +44,15 @@ bool ReadValue(const ChoiceOption& o, const std::string& text, ArgReader& reader
   switch (o.kind) {
     case Kind::Preset: {
       const auto row = ParseNumber(text, 1, static_cast<int64_t>(std::size(quarn::kPresets)) - 1);
-      if (!row) reader.Fail("--preset takes a row from 1 to " + std::to_string(std::size(quarn::kPresets) - 1));
+      if (!row)
+        reader.Fail("--preset takes a row from 1 to " + std::to_string(std::size(quarn::kPresets) - 1));
       c.value = static_cast<int>(row.value_or(0));
       return static_cast<bool>(row);
     }
     case Kind::BitRate: {
       const auto rate = ParseNumber(text, 0, 100000);
-      const auto* entry = std::find(quarn::kBitRateChoices.begin(), quarn::kBitRateChoices.end(), rate.value_or(-1));
+      const auto* entry =
+          std::find(quarn::kBitRateChoices.begin(), quarn::kBitRateChoices.end(), rate.value_or(-1));
       if (entry == quarn::kBitRateChoices.end()) {
         std::string list;
         for (int32_t r : quarn::kBitRateChoices) list += " " + std::to_string(r);
@@ -83,8 +85,7 @@ bool ReadValue(const ChoiceOption& o, const std::string& text, ArgReader& reader
       c.value = static_cast<int>(std::lround(mb * kKilobytesPerMegabyte));
       return true;
     }
-    default:
-      return true;
+    default: return true;
   }
 }
 
@@ -99,34 +100,31 @@ bool Tick(int id) {
 bool Apply(const Choice& c) {
   namespace a = ui::automation;
   switch (c.kind) {
-    case Kind::Preset:
-      return a::Select(a::Find(Dlg::kPresetList), c.value);
+    case Kind::Preset: return a::Select(a::Find(Dlg::kPresetList), c.value);
     case Kind::BitRate:
       return a::Click(a::Find(Dlg::kConstantRadio)) && a::Select(a::Find(Dlg::kBitRateList), c.value);
     case Kind::Vbr:
       return a::Click(a::Find(Dlg::kVariableRadio)) && a::Select(a::Find(Dlg::kQualityList), c.value);
-    case Kind::Profile:
-      return a::Select(a::Find(Dlg::kProfileList), c.value);
+    case Kind::Profile: return a::Select(a::Find(Dlg::kProfileList), c.value);
     case Kind::Size:
       // Typing leaves the focus in the edit: OK checks the size against the bounds then.
-      return a::Click(a::Find(Dlg::kFitToSizeRadio)) && a::Type(a::Find(Dlg::kSizeEdit), std::to_string(c.value));
+      return a::Click(a::Find(Dlg::kFitToSizeRadio)) &&
+             a::Type(a::Find(Dlg::kSizeEdit), std::to_string(c.value));
     case Kind::Mono: {
       // A mono source has no downmix to offer: the box is disabled and there is nothing to do.
       ui::Window* box = a::Find(Dlg::kDownmixBox);
       return box && (!box->IsEnabled() || Tick(Dlg::kDownmixBox));
     }
-    case Kind::Adts:
-      return Tick(Dlg::kExportAacBox);
-    case Kind::Hint:
-      return Tick(Dlg::kHintBox);
-    case Kind::MuxVideo:
-      return Tick(Dlg::kMixBox);
+    case Kind::Adts: return Tick(Dlg::kExportAacBox);
+    case Kind::Hint: return Tick(Dlg::kHintBox);
+    case Kind::MuxVideo: return Tick(Dlg::kMixBox);
   }
   return false;
 }
 
 std::string WhyRefused(const Choice& c) {
-  if (c.kind == Kind::Size) return c.option + ": fit to size needs the length of the sources, which is not known";
+  if (c.kind == Kind::Size)
+    return c.option + ": fit to size needs the length of the sources, which is not known";
   return c.option + ": the settings dialog does not offer it here";
 }
 
@@ -167,10 +165,12 @@ DialogOutcome RunDialog(const std::vector<Choice>& choices, bool interactive, Ru
 std::string PresetSetting(const quarn::Preset& p, const std::vector<std::string>& qualities) {
   std::string text;
   if (p.mode == quarn::Preset::Mode::Constant) {
-    text = "constant " + std::to_string(quarn::kBitRateChoices[static_cast<size_t>(p.bitRateEntry)]) + " kbit/s";
+    text =
+        "constant " + std::to_string(quarn::kBitRateChoices[static_cast<size_t>(p.bitRateEntry)]) + " kbit/s";
   } else {
     text = "variable, quality " + std::to_string(p.qualityEntry);
-    if (static_cast<size_t>(p.qualityEntry) < qualities.size()) text += " \"" + qualities[static_cast<size_t>(p.qualityEntry)] + "\"";
+    if (static_cast<size_t>(p.qualityEntry) < qualities.size())
+      text += " \"" + qualities[static_cast<size_t>(p.qualityEntry)] + "\"";
   }
   text += p.profileEntry == quarn::kHeProfileEntry ? ", HE" : ", LC";
   const auto encoderQualities = SettingsListItems(Dlg::kEncoderQualityList);
@@ -196,7 +196,8 @@ bool ReadChoice(const std::string& arg, ArgReader& reader, std::vector<Choice>& 
 }
 
 bool AsksForMuxVideo(const std::vector<Choice>& choices) {
-  return std::any_of(choices.begin(), choices.end(), [](const Choice& c) { return c.kind == Kind::MuxVideo; });
+  return std::any_of(choices.begin(), choices.end(),
+                     [](const Choice& c) { return c.kind == Kind::MuxVideo; });
 }
 
 const char* EncodeDetails() {
@@ -232,8 +233,9 @@ const char* EncodeDetails() {
 
 DialogOutcome ConfigureWithDialog(Session& s, std::vector<quarn::IUnknown*>& encoders,
                                   const std::vector<Choice>& choices, bool interactive) {
-  return RunDialog(choices, interactive,
-                   [&] { return s.EncoderFactory()->ConfigureEncoders(encoders.data(), static_cast<int32_t>(encoders.size())); });
+  return RunDialog(choices, interactive, [&] {
+    return s.EncoderFactory()->ConfigureEncoders(encoders.data(), static_cast<int32_t>(encoders.size()));
+  });
 }
 
 DialogOutcome EditDefaultsWithDialog(Session& s, const std::vector<Choice>& choices, bool interactive) {

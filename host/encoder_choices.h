@@ -14,7 +14,7 @@ namespace host {
 struct Choice {
   enum class Kind { Preset, BitRate, Vbr, Profile, Size, Mono, Adts, Hint, MuxVideo };
   Kind kind;
-  int value = 0;  // preset row, kbit/s, quality entry, 1 for HE, KB
+  int value = 0;       // preset row, kbit/s, quality entry, 1 for HE, KB
   std::string option;  // as given, for messages
 };
 

@@ -8,8 +8,7 @@ int32_t HostObject::QueryInterface(const quarn::Guid* iid, void** out) {
   if (!iid) return quarn::kNoInterface;
   if (*iid == quarn::IID_IUnknown || *iid == quarn::IID_IHostProductInfo)
     *out = static_cast<quarn::IHostProductInfo*>(this);
-  else if (*iid == quarn::IID_IHostLanguage)
-    *out = static_cast<quarn::IHostLanguage*>(this);
+  else if (*iid == quarn::IID_IHostLanguage) *out = static_cast<quarn::IHostLanguage*>(this);
   if (!*out) return quarn::kNoInterface;
   AddRef();
   return quarn::kOk;

@@ -26,7 +26,8 @@ int RunInfo(HostContext& context, const Args& args) {
     std::printf("%s\n", path.c_str());
     std::printf("  format:      %u Hz, %u bits, %u channels\n", f.sampleRate, f.bitsPerSample, f.channels);
     std::printf("  length:      %llu frames, %llu:%02llu.%03llu\n", (unsigned long long)frames,
-                (unsigned long long)(ms / 60000), (unsigned long long)(ms / 1000 % 60), (unsigned long long)(ms % 1000));
+                (unsigned long long)(ms / 60000), (unsigned long long)(ms / 1000 % 60),
+                (unsigned long long)(ms % 1000));
     std::printf("  bit rate:    %u bps\n", r.bitRate->GetBitRate() / 1000);
     std::printf("  description: %s\n", FromInterfaceText(r.info->GetDescription()).c_str());
     std::printf("  title:       %s\n", FromInterfaceText(r.tags->GetTitle()).c_str());

@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
   platform::SetAnsiCodePage(language.codePage);
   const char* vendor = std::getenv("QUARN_HOST_VENDOR");
   const char* product = std::getenv("QUARN_HOST_PRODUCT");
-  host::HostObject hostObject(vendor && *vendor ? vendor : "Quarn", product && *product ? product : "Quarn Host",
-                              language.languageId);
+  host::HostObject hostObject(vendor && *vendor ? vendor : "Quarn",
+                              product && *product ? product : "Quarn Host", language.languageId);
   host::HostContext context(hostObject);
   if (command == "--version") return host::PrintVersions(context);
   if (command == "--list-presets") return host::RunEncode(context, {"--list-presets"});

@@ -90,14 +90,14 @@ int PlanOutputs(const std::vector<std::string>& inputs, const std::string& outpu
   for (const PlannedOutput& p : *plan) {
     auto [it, fresh] = byOutput.emplace(Normal(p.output), &p);
     if (!fresh) {
-      std::fprintf(stderr, "quarn-host: %s and %s would both write %s; nothing encoded\n", it->second->input.c_str(),
-                   p.input.c_str(), p.output.c_str());
+      std::fprintf(stderr, "quarn-host: %s and %s would both write %s; nothing encoded\n",
+                   it->second->input.c_str(), p.input.c_str(), p.output.c_str());
       return 2;
     }
     for (const std::string& in : inputs) {
       if (SameFile(p.output, in)) {
-        std::fprintf(stderr, "quarn-host: %s: the output is the input %s; nothing encoded\n", p.output.c_str(),
-                     in.c_str());
+        std::fprintf(stderr, "quarn-host: %s: the output is the input %s; nothing encoded\n",
+                     p.output.c_str(), in.c_str());
         return 2;
       }
     }

@@ -10,7 +10,8 @@
 namespace host {
 
 std::unique_ptr<OwnerLock> OwnerLock::Hold(const std::string& path, bool create) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT | O_EXCL : 0), 0600);
+  const int fd =
+      ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT | O_EXCL : 0), 0600);
   if (fd < 0) return nullptr;
   // Between open and flock someone else may have held the file and removed it; only a lock
   // on the file that still has the name counts.

@@ -88,8 +88,8 @@ std::unique_ptr<PcmInput> PcmInput::Open(const std::string& path, std::string* e
 
 bool PcmOutput::CanWrite(const std::string& name) { return FormatForName(name) != 0; }
 
-std::unique_ptr<PcmOutput> PcmOutput::Create(const std::string& path, const std::string& name, uint32_t sampleRate,
-                                             uint32_t channels, std::string* error) {
+std::unique_ptr<PcmOutput> PcmOutput::Create(const std::string& path, const std::string& name,
+                                             uint32_t sampleRate, uint32_t channels, std::string* error) {
   SF_INFO info{};
   info.samplerate = static_cast<int>(sampleRate);
   info.channels = static_cast<int>(channels);

@@ -19,7 +19,10 @@ constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
 constexpr size_t kHeaderBytes = 44;  // RIFF, fmt and data headers of a written file
 
-uint32_t Le32(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24; }
+uint32_t Le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 void Put32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -74,7 +77,8 @@ std::string ReadLayout(const platform::File& file, uint64_t fileSize, WavLayout*
     const uint64_t body = at + 8;
     if (std::memcmp(head, "fmt ", 4) == 0) {
       uint8_t fmt[40] = {};
-      if (size < 16 || size > fileSize - body || !ReadExactly(file, body, fmt, static_cast<size_t>(std::min<uint64_t>(size, 40))))
+      if (size < 16 || size > fileSize - body ||
+          !ReadExactly(file, body, fmt, static_cast<size_t>(std::min<uint64_t>(size, 40))))
         return "a WAV file with a damaged format chunk";
       out->format = Le16(fmt);
       out->channels = Le16(fmt + 2);
@@ -95,7 +99,8 @@ std::string ReadLayout(const platform::File& file, uint64_t fileSize, WavLayout*
       // A stream written without its final size says more than there is: what is there counts.
       out->dataBytes = std::min(size, fileSize - body);
       if (!haveFormat) return "a WAV file without a format chunk before its samples";
-      const bool intPcm = out->format == kFormatPcm && out->bits >= 8 && out->bits <= 32 && out->bits % 8 == 0;
+      const bool intPcm =
+          out->format == kFormatPcm && out->bits >= 8 && out->bits <= 32 && out->bits % 8 == 0;
       const bool floatPcm = out->format == kFormatFloat && out->bits == 32;
       if (!intPcm && !floatPcm) return "a WAV file whose samples are not integer or 32-bit float PCM";
       if (out->channels == 0 || out->sampleRate == 0 || out->blockAlign != out->channels * (out->bits / 8))
@@ -139,7 +144,8 @@ class WavInput final : public PcmInput {
       std::memcpy(&v, &bits, sizeof v);
       return v;
     }
-    if (width == 1) return static_cast<float>(static_cast<int>(p[0]) - 128) / 128.0f;  // 8-bit WAV samples are unsigned
+    if (width == 1)
+      return static_cast<float>(static_cast<int>(p[0]) - 128) / 128.0f;  // 8-bit WAV samples are unsigned
     // The sample in the top bits of a signed 32-bit value, then scaled to [-1, 1).
     uint32_t v = 0;
     for (size_t i = 0; i < width; ++i) v |= static_cast<uint32_t>(p[i]) << (8 * (4 - width + i));
@@ -162,7 +168,8 @@ class WavOutput final : public PcmOutput {
     if (dataBytes_ + bytes > UINT32_MAX - kHeaderBytes) return Fail(error, "the WAV file would pass 4 GiB");
     bytes_.resize(static_cast<size_t>(bytes));
     for (size_t i = 0; i < frames * channels_; ++i) Put16(&bytes_[2 * i], static_cast<uint16_t>(pcm[i]));
-    if (!file_.WriteAt(kHeaderBytes + dataBytes_, bytes_.data(), bytes_.size())) return Fail(error, LastErrorText());
+    if (!file_.WriteAt(kHeaderBytes + dataBytes_, bytes_.data(), bytes_.size()))
+      return Fail(error, LastErrorText());
     dataBytes_ += bytes;
     return true;
   }
@@ -225,8 +232,8 @@ std::unique_ptr<PcmInput> PcmInput::Open(const std::string& path, std::string* e
 
 bool PcmOutput::CanWrite(const std::string& name) { return IsWavName(name); }
 
-std::unique_ptr<PcmOutput> PcmOutput::Create(const std::string& path, const std::string& name, uint32_t sampleRate,
-                                             uint32_t channels, std::string* error) {
+std::unique_ptr<PcmOutput> PcmOutput::Create(const std::string& path, const std::string& name,
+                                             uint32_t sampleRate, uint32_t channels, std::string* error) {
   if (!IsWavName(name) || channels == 0 || channels > 0xFFFF / 2 || sampleRate == 0 ||
       static_cast<uint64_t>(sampleRate) * channels * 2 > UINT32_MAX) {
     if (error) *error = "only 16-bit WAV files can be written here";

@@ -34,7 +34,9 @@ std::unique_ptr<PluginLibrary> PluginLibrary::Load(const std::string& path, std:
   return lib;
 }
 
-bool PluginLibrary::CallGetPrimaryAudioObject(quarn::IPluginComponent** out) const { return getPrimary_(out); }
+bool PluginLibrary::CallGetPrimaryAudioObject(quarn::IPluginComponent** out) const {
+  return getPrimary_(out);
+}
 
 quarn::IPluginComponent* PluginLibrary::GetPrimaryAudioObject() const {
   quarn::IPluginComponent* out = nullptr;

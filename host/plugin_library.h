@@ -25,7 +25,8 @@ class PluginLibrary {
   const std::string& Path() const { return path_; }
 
  private:
-  PluginLibrary(platform::LoadedModule module, std::string path) : module_(std::move(module)), path_(std::move(path)) {}
+  PluginLibrary(platform::LoadedModule module, std::string path)
+      : module_(std::move(module)), path_(std::move(path)) {}
   platform::LoadedModule module_;
   bool (*getPrimary_)(quarn::IPluginComponent**) = nullptr;
   int32_t (*readyToFinish_)() = nullptr;

@@ -9,10 +9,8 @@ namespace host {
 std::string FormatClock(double seconds) {
   const long s = static_cast<long>(std::max(0.0, seconds));
   char text[32];
-  if (s >= 3600)
-    std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-  else
-    std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+  if (s >= 3600) std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+  else std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
   return text;
 }
 
@@ -20,8 +18,12 @@ Progress::Progress(std::string label, uint64_t total, uint32_t unitsPerSecond)
     : Progress(std::move(label), total, unitsPerSecond, ErrorIsTerminal()) {}
 
 Progress::Progress(std::string label, uint64_t total, uint32_t unitsPerSecond, bool show)
-    : label_(std::move(label)), total_(total), unitsPerSecond_(std::max<uint32_t>(unitsPerSecond, 1)), show_(show),
-      start_(std::chrono::steady_clock::now()), lastDraw_(start_) {}
+    : label_(std::move(label)),
+      total_(total),
+      unitsPerSecond_(std::max<uint32_t>(unitsPerSecond, 1)),
+      show_(show),
+      start_(std::chrono::steady_clock::now()),
+      lastDraw_(start_) {}
 
 Progress::~Progress() {
   if (drawn_) std::fputc('\n', stderr);
@@ -34,18 +36,21 @@ std::string Progress::Line(const std::string& label, uint64_t done, uint64_t tot
   char stats[96];
   if (total) {
     const double fraction = std::min(1.0, static_cast<double>(done) / static_cast<double>(total));
-    const double left = speed > 0 ? static_cast<double>(total - std::min(done, total)) / unitsPerSecond / speed : 0;
-    std::snprintf(stats, sizeof stats, " %3d%% %s %.1fx %s left", static_cast<int>(fraction * 100), FormatClock(elapsed).c_str(),
-                  speed, FormatClock(left).c_str());
+    const double left =
+        speed > 0 ? static_cast<double>(total - std::min(done, total)) / unitsPerSecond / speed : 0;
+    std::snprintf(stats, sizeof stats, " %3d%% %s %.1fx %s left", static_cast<int>(fraction * 100),
+                  FormatClock(elapsed).c_str(), speed, FormatClock(left).c_str());
   } else {
-    std::snprintf(stats, sizeof stats, " %s done %s %.1fx", FormatClock(media).c_str(), FormatClock(elapsed).c_str(), speed);
+    std::snprintf(stats, sizeof stats, " %s done %s %.1fx", FormatClock(media).c_str(),
+                  FormatClock(elapsed).c_str(), speed);
   }
   // The last column stays free: a line that fills it makes some terminals wrap.
   const size_t width = static_cast<size_t>(std::max(columns - 1, 1));
   const std::string statText = stats;
   std::string name = label;
   if (!total) {
-    if (name.size() + statText.size() > width) name.resize(width > statText.size() ? width - statText.size() : 0);
+    if (name.size() + statText.size() > width)
+      name.resize(width > statText.size() ? width - statText.size() : 0);
     return (name + statText).substr(0, width);
   }
   // The name gives way first, then the bar shrinks, then the numbers are cut.
@@ -56,7 +61,8 @@ std::string Progress::Line(const std::string& label, uint64_t done, uint64_t tot
     name = keep > 3 ? name.substr(0, keep - 3) + "..." : "";
   }
   const size_t barWidth = std::min(kMaxBar, room - std::min(room, name.size()));
-  const size_t filled = static_cast<size_t>(std::min(1.0, static_cast<double>(done) / static_cast<double>(total)) * static_cast<double>(barWidth));
+  const size_t filled = static_cast<size_t>(
+      std::min(1.0, static_cast<double>(done) / static_cast<double>(total)) * static_cast<double>(barWidth));
   const std::string line =
       name + " [" + std::string(filled, '#') + std::string(barWidth - filled, ' ') + "]" + statText;
   return line.substr(0, width);

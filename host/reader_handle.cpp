@@ -7,7 +7,8 @@ namespace host {
 bool ReaderHandle::Create(Session& s, const std::string& path, std::string* error) {
   Ref<quarn::IStatus> status;
   if (!s.ReaderFactory()->CreateReader(path.c_str(), identity.out(), 0, 0, status.out()) || !identity) {
-    if (error) *error = DescribeStatus(status, "not an MPEG-4 file with an AAC audio track the plug-in can import");
+    if (error)
+      *error = DescribeStatus(status, "not an MPEG-4 file with an AAC audio track the plug-in can import");
     return false;
   }
   quarn::IUnknown* reader = identity.get();

@@ -9,7 +9,8 @@ Ref<quarn::IPluginComponent> ComponentAt(quarn::IPluginComponent* enumerator, in
   return component;
 }
 
-std::unique_ptr<Session> Session::Open(const std::string& pluginPath, HostObject& hostObject, std::string* error) {
+std::unique_ptr<Session> Session::Open(const std::string& pluginPath, HostObject& hostObject,
+                                       std::string* error) {
   std::unique_ptr<Session> s(new Session);
   s->library_ = PluginLibrary::Load(pluginPath, error);
   if (!s->library_) return nullptr;

@@ -14,7 +14,8 @@ namespace host {
 class Session {
  public:
   /// Loads the plug-in and calls Init on the enumerator and both descriptors.
-  static std::unique_ptr<Session> Open(const std::string& pluginPath, HostObject& hostObject, std::string* error);
+  static std::unique_ptr<Session> Open(const std::string& pluginPath, HostObject& hostObject,
+                                       std::string* error);
   ~Session();  // Exit on every component, then the releases
 
   quarn::IPluginComponent* Enumerator() const { return enumerator_.get(); }

@@ -41,7 +41,8 @@ std::string ErrorCodeText(const std::error_code& error) {
 std::string DescribeStatus(const Ref<quarn::IStatus>& status, const std::string& fallback) {
   if (!status) return fallback;
   const uint32_t system = status->GetSystemError();
-  if (system == quarn::kSystemErrorLibraryRefused) return "system error -1: the encoder library refused these settings";
+  if (system == quarn::kSystemErrorLibraryRefused)
+    return "system error -1: the encoder library refused these settings";
   if (system != 0) return SystemErrorText(system);
   const uint32_t code = status->GetErrorCode();
   const char* meaning = "unknown error";

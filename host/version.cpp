@@ -26,11 +26,13 @@ std::optional<platform::FileVersion> LoadedModuleVersion(const char* name) {
   void* fixed = nullptr;
   uint32_t length = 0;
   if (!platform::GetFileVersionInfo(name, handle, size, block.data()) ||
-      !platform::VerQueryValue(block.data(), "\\", &fixed, &length) || length < sizeof(platform::FixedFileInfo))
+      !platform::VerQueryValue(block.data(), "\\", &fixed, &length) ||
+      length < sizeof(platform::FixedFileInfo))
     return std::nullopt;
   const auto* info = static_cast<const platform::FixedFileInfo*>(fixed);
-  return platform::FileVersion{static_cast<uint16_t>(info->fileVersionMS >> 16), static_cast<uint16_t>(info->fileVersionMS),
-                               static_cast<uint16_t>(info->fileVersionLS >> 16), static_cast<uint16_t>(info->fileVersionLS)};
+  return platform::FileVersion{
+      static_cast<uint16_t>(info->fileVersionMS >> 16), static_cast<uint16_t>(info->fileVersionMS),
+      static_cast<uint16_t>(info->fileVersionLS >> 16), static_cast<uint16_t>(info->fileVersionLS)};
 }
 
 }  // namespace

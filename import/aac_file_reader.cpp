@@ -64,8 +64,10 @@ const char* AacFileReader::GetDescription() {
   if (description_.empty()) {
     const PcmFormat& f = CurrentFormat();
     char text[160];
-    std::snprintf(text, sizeof text, "MPEG-4 AAC file, Sample rate: %d Hz, Channels: %d, Average Bit Rate: %d bps",
-                  static_cast<int>(f.sampleRate), static_cast<int>(f.channels), static_cast<int>(source_.averageBitRate));
+    std::snprintf(text, sizeof text,
+                  "MPEG-4 AAC file, Sample rate: %d Hz, Channels: %d, Average Bit Rate: %d bps",
+                  static_cast<int>(f.sampleRate), static_cast<int>(f.channels),
+                  static_cast<int>(source_.averageBitRate));
     try {
       description_ = text;
     } catch (const std::bad_alloc&) {

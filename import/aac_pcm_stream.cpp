@@ -80,8 +80,8 @@ bool AacPcmStream::StartDecoding() {
   std::vector<uint8_t> config = *t->decoderConfig;
   unsigned long rate = format_.sampleRate;
   unsigned char channels = static_cast<unsigned char>(format_.channels);
-  const auto init = static_cast<signed char>(
-      NeAACDecInit2(decoder_.get(), config.data(), static_cast<unsigned long>(config.size()), &rate, &channels));
+  const auto init = static_cast<signed char>(NeAACDecInit2(
+      decoder_.get(), config.data(), static_cast<unsigned long>(config.size()), &rate, &channels));
   format_.sampleRate = static_cast<uint32_t>(rate);
   format_.channels = channels;
   if (init < 0) return false;
@@ -92,7 +92,8 @@ bool AacPcmStream::StartDecoding() {
     nextSampleId_ = 2;
     if (first) {
       NeAACDecFrameInfo frame{};
-      NeAACDecDecode(decoder_.get(), &frame, first->bytes.data(), static_cast<unsigned long>(first->bytes.size()));
+      NeAACDecDecode(decoder_.get(), &frame, first->bytes.data(),
+                     static_cast<unsigned long>(first->bytes.size()));
       // The decoded unit tells the layout the PCM carries, which set-up may not: set-up
       // counts channel configuration 7 as 7 channels, decoding gives 8.
       if (frame.error == 0 && frame.channels != 0 && frame.samplerate != 0) {
@@ -141,7 +142,8 @@ bool AacPcmStream::DecodeNextUnit() {
   // A span within one tick of the time scale of the decoded length is that scale's rounding,
   // and the whole unit is delivered: honouring it would drop frames inside the audio. A
   // shorter one (the end of the track) cuts the unit.
-  const uint64_t tick = timeScale_ == rate || timeScale_ == 0 ? 0 : (static_cast<uint64_t>(rate) + timeScale_ - 1) / timeScale_;
+  const uint64_t tick =
+      timeScale_ == rate || timeScale_ == 0 ? 0 : (static_cast<uint64_t>(rate) + timeScale_ - 1) / timeScale_;
   const uint64_t frames = span + tick >= decoded ? decoded : span;
   // The trim never reaches past the unit: a target beyond its end delivers none of it.
   const uint64_t skip = std::min(trimFrames, frames);

@@ -19,7 +19,7 @@ namespace quarn {
 
 /// Sizes of the PCM stream, fixed from the probe's format and never recomputed.
 struct PcmLayout {
-  uint32_t bytesPerFrame = 0;   // all channels of one sample frame
+  uint32_t bytesPerFrame = 0;  // all channels of one sample frame
   uint64_t totalPcmBytes = 0;
   uint64_t bytesPerSecond = 0;  // a fill of silence at the end stays below this
   uint64_t durationMs = 0;

@@ -43,9 +43,10 @@ I* Query(IUnknown* object) {
 
 std::string DataFormatText(const PcmFormat& format, uint32_t averageBitRate) {
   char text[256];
-  std::snprintf(text, sizeof text,
-                "Format:\tMPEG-4 AAC\r\nSamplerate:\t%u\r\nChannels:\t%u\r\nBitsPerSample:\t%u\r\nBitrate:\t%u",
-                format.sampleRate, format.channels, format.bitsPerSample, averageBitRate);
+  std::snprintf(
+      text, sizeof text,
+      "Format:\tMPEG-4 AAC\r\nSamplerate:\t%u\r\nChannels:\t%u\r\nBitsPerSample:\t%u\r\nBitrate:\t%u",
+      format.sampleRate, format.channels, format.bitsPerSample, averageBitRate);
   return text;
 }
 
@@ -108,7 +109,8 @@ bool CFileDetailsDlg::OnInitDialog() {
   }
   // The whole 64-bit size: a file of 4 GiB or more shows its true size.
   if (std::optional<uint64_t> size = platform::GetFileSize(path_.c_str())) fileSize_ = FormatFileSize(*size);
-  if (std::optional<std::time_t> time = platform::GetLastWriteTime(path_.c_str())) dateTime_ = FormatFileTime(*time);
+  if (std::optional<std::time_t> time = platform::GetLastWriteTime(path_.c_str()))
+    dateTime_ = FormatFileTime(*time);
 
   if (ITagReader* tags = Query<ITagReader>(details_)) {
     if (const char* text = tags->GetArtist()) artist_ = text;
@@ -157,7 +159,8 @@ void CFileDetailsDlg::AddExtraButtons(IDetailsExtension& extension) {
     const char* className = control->GetClassName();
     const int32_t number = control->GetControlNumber();
     // A negative number would give an id of the template's own controls (Close is 1).
-    if (className && EqualsNoCase(className, "BUTTON") && number >= 0 && number <= INT_MAX - kExtraButtonBase) {
+    if (className && EqualsNoCase(className, "BUTTON") && number >= 0 &&
+        number <= INT_MAX - kExtraButtonBase) {
       const char* caption = control->GetCaption();
       const ui::Rect place{close.left, stub.top + i * step, close.right, stub.bottom + i * step};
       // The stub's style: hidden until shown below, disabled when the stub is.
@@ -189,7 +192,8 @@ void CFileDetailsDlg::OnTagChanged() {
 }
 
 bool CFileDetailsDlg::OnCommand(int id, ui::Notification code) {
-  if (code == ui::Notification::Clicked && id >= kExtraButtonBase && id - kExtraButtonBase < extraButtonCount_) {
+  if (code == ui::Notification::Clicked && id >= kExtraButtonBase &&
+      id - kExtraButtonBase < extraButtonCount_) {
     if (IDetailsExtension* extension = Extension()) {
       extension->OnControlCommand(id - kExtraButtonBase);
       extension->Release();

@@ -43,15 +43,15 @@ class CFileDetailsDlg final : public ui::Dialog {
   /// The reader's extension with a reference of its own, or null.
   IDetailsExtension* Extension() const;
 
-  AacFileReader* reader_;                     // not counted
-  IFileDetails* details_ = nullptr;           // counted
+  AacFileReader* reader_;            // not counted
+  IFileDetails* details_ = nullptr;  // counted
   int32_t extraButtonCount_ = 0;
   bool changed_ = false;
-  std::vector<ui::Window*> extraButtons_;     // owned by the window tree until OnDestroy
+  std::vector<ui::Window*> extraButtons_;  // owned by the window tree until OnDestroy
   std::unique_ptr<LocalisedTextSet> localiser_;
-  ui::Window* closeButton_ = nullptr;         // control 1
-  ui::Window* dataFormatBox_ = nullptr;       // control 4011
-  ui::Window* stubButton_ = nullptr;          // control 2: marks where extra buttons go
+  ui::Window* closeButton_ = nullptr;    // control 1
+  ui::Window* dataFormatBox_ = nullptr;  // control 4011
+  ui::Window* stubButton_ = nullptr;     // control 2: marks where extra buttons go
   std::string album_, artist_, dataFormat_, dateTime_, fileSize_, path_, title_;
   // Set once the dialog has filled its controls: what the dialog writes itself is no change.
   bool initialised_ = false;

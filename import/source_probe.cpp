@@ -53,11 +53,16 @@ void CopyTag(const mp4::Reader& file, mp4::Tag tag, std::string& field) {
 
 }  // namespace
 
-uint64_t UnitsToFrames(uint64_t units, uint32_t timeScale, uint32_t rate) { return Rescale(units, timeScale, rate); }
-uint64_t FramesToUnits(uint64_t frames, uint32_t timeScale, uint32_t rate) { return Rescale(frames, rate, timeScale); }
+uint64_t UnitsToFrames(uint64_t units, uint32_t timeScale, uint32_t rate) {
+  return Rescale(units, timeScale, rate);
+}
+uint64_t FramesToUnits(uint64_t frames, uint32_t timeScale, uint32_t rate) {
+  return Rescale(frames, rate, timeScale);
+}
 
 int32_t FindFirstAudioTrack(const mp4::Reader& file) {
-  return WalkSoundTracks(file, [](const mp4::TrackInfo& t) { return std::optional<int32_t>(static_cast<int32_t>(t.id)); });
+  return WalkSoundTracks(
+      file, [](const mp4::TrackInfo& t) { return std::optional<int32_t>(static_cast<int32_t>(t.id)); });
 }
 
 int32_t FindDecodableAudioTrack(const mp4::Reader& file) {

@@ -23,7 +23,8 @@ Result<AdtsFields> FieldsOf(const TrackInfo& t) {
   AdtsFields f;
   if (t.decoderConfig) {
     MP4_TRY_ASSIGN(AudioConfig c, ParseAudioConfig(*t.decoderConfig));
-    if (c.objectType < 1 || c.objectType > 4) return Error::Invalid("ADTS carries only AAC Main, LC, SSR and LTP");
+    if (c.objectType < 1 || c.objectType > 4)
+      return Error::Invalid("ADTS carries only AAC Main, LC, SSR and LTP");
     f.profile = static_cast<uint8_t>(c.objectType - 1);
     f.samplingIndex = c.samplingIndex != 15 ? c.samplingIndex : SamplingFrequencyIndex(c.sampleRate);
     f.channels = c.channelConfiguration;
@@ -50,15 +51,16 @@ Result<std::vector<uint8_t>> MakeAdtsFrameFromSample(const Reader& reader, uint3
   MP4_TRY_ASSIGN(Sample s, reader.ReadSample(trackId, sampleId));
   const uint64_t length = static_cast<uint64_t>(s.bytes.size()) + kAdtsHeaderSize;
   if (length > kMaxAdtsFrame) return Error::Invalid("sample too large for an ADTS frame");
-  const bool mpeg2 = version == AdtsVersion::Mpeg2 || (version == AdtsVersion::FromTrack && IsMpeg2Aac(t->objectType));
+  const bool mpeg2 =
+      version == AdtsVersion::Mpeg2 || (version == AdtsVersion::FromTrack && IsMpeg2Aac(t->objectType));
   std::vector<uint8_t> frame(kAdtsHeaderSize);
-  frame[0] = 0xFF;                                   // syncword
+  frame[0] = 0xFF;                                                    // syncword
   frame[1] = static_cast<uint8_t>(0xF0 | (mpeg2 ? 0x08 : 0) | 0x01);  // ID, layer 0, no CRC
   frame[2] = static_cast<uint8_t>(f.profile << 6 | f.samplingIndex << 2 | (f.channels >> 2));
   frame[3] = static_cast<uint8_t>((f.channels & 3) << 6 | static_cast<uint32_t>(length >> 11));
   frame[4] = static_cast<uint8_t>(length >> 3);
-  frame[5] = static_cast<uint8_t>((length & 7) << 5 | 0x1F);      // buffer fullness 0x7FF: variable rate
-  frame[6] = 0xFC;                                   // one raw data block
+  frame[5] = static_cast<uint8_t>((length & 7) << 5 | 0x1F);  // buffer fullness 0x7FF: variable rate
+  frame[6] = 0xFC;                                            // one raw data block
   frame.insert(frame.end(), s.bytes.begin(), s.bytes.end());
   return frame;
 }

@@ -147,8 +147,8 @@ Result<AudioConfig> ParseAudioConfig(std::span<const uint8_t> config) {
   }
   if (SkipGaSpecificConfig(r, c.objectType, c.channelConfiguration) && r.left() >= 16) {
     uint32_t sync, extType, present;
-    if (r.Get(11, sync) && sync == kSyncExtensionType && r.Get(5, extType) &&
-        extType == kObjectTypeSbr && r.Get(1, present) && present) {
+    if (r.Get(11, sync) && sync == kSyncExtensionType && r.Get(5, extType) && extType == kObjectTypeSbr &&
+        r.Get(1, present) && present) {
       uint8_t extIndex;
       if (GetFrequency(r, extIndex, c.extensionSampleRate)) c.sbr = true;
     }

@@ -31,11 +31,10 @@ Result<BoxHeader> ParseBoxHeader(ByteReader& r, uint64_t available, bool topLeve
     if (!r.Skip(16)) return Error::Truncated("uuid box user type cut off");
     h.headerSize += 16;
   }
-  if (h.size < h.headerSize)
-    return Error::Invalid("box '" + h.type.str() + "' smaller than its header");
+  if (h.size < h.headerSize) return Error::Invalid("box '" + h.type.str() + "' smaller than its header");
   if (h.size > available) {
-    std::string what = "box '" + h.type.str() + "' at " + std::to_string(h.offset) +
-                       " larger than " + (topLevel ? "the file" : "its parent");
+    std::string what = "box '" + h.type.str() + "' at " + std::to_string(h.offset) + " larger than " +
+                       (topLevel ? "the file" : "its parent");
     return topLevel ? Error::Truncated(what) : Error::Invalid(what);
   }
   return h;

@@ -57,8 +57,9 @@ BoxNode& BoxNode::ChildOrAdd(FourCC t) {
 }
 
 void BoxNode::RemoveChildren(FourCC t) {
-  children.erase(std::remove_if(children.begin(), children.end(), [&](const BoxNode& c) { return c.type == t; }),
-                 children.end());
+  children.erase(
+      std::remove_if(children.begin(), children.end(), [&](const BoxNode& c) { return c.type == t; }),
+      children.end());
 }
 
 uint64_t BoxNode::Size() const {
@@ -108,7 +109,8 @@ Result<BoxNode> ParseBoxTree(FourCC type, ByteReader body, int depth) {
     if (!body.Sub(h.size - h.headerSize, childBody)) return Error::Invalid("box body cut off");
     if (h.type == FourCC("uuid")) {
       // Keep the user type with the body so the box is written back unchanged.
-      auto raw = body.all().subspan(start + h.headerSize - 16, static_cast<size_t>(h.size) - h.headerSize + 16);
+      auto raw =
+          body.all().subspan(start + h.headerSize - 16, static_cast<size_t>(h.size) - h.headerSize + 16);
       node.children.push_back(BoxNode::Leaf(h.type, std::vector<uint8_t>(raw.begin(), raw.end())));
       continue;
     }

@@ -133,8 +133,7 @@ Result<SampleSizes> ParseStz2(ByteReader r) {
   SampleSizes s;
   uint8_t version, fieldSize;
   uint32_t flags, reserved;
-  if (!ReadFullBoxHeader(r, version, flags) || !r.U24(reserved) || !r.U8(fieldSize) ||
-      !r.U32(s.count))
+  if (!ReadFullBoxHeader(r, version, flags) || !r.U24(reserved) || !r.U8(fieldSize) || !r.U32(s.count))
     return Short("stz2");
   if (fieldSize != 4 && fieldSize != 8 && fieldSize != 16)
     return Error::Invalid("'stz2' field size not 4, 8 or 16");
@@ -213,8 +212,8 @@ Result<EsDescriptor> ParseEsds(ByteReader r) {
     MP4_TRY(ReadDescriptor(esd, tag, sub));
     if (tag != 0x04) continue;
     uint8_t streamByte;
-    if (!sub.U8(es.objectType) || !sub.U8(streamByte) || !sub.U24(es.bufferSize) ||
-        !sub.U32(es.maxBitRate) || !sub.U32(es.averageBitRate))
+    if (!sub.U8(es.objectType) || !sub.U8(streamByte) || !sub.U24(es.bufferSize) || !sub.U32(es.maxBitRate) ||
+        !sub.U32(es.averageBitRate))
       return Error::Invalid("decoder configuration descriptor too short");
     es.streamType = streamByte >> 2;
     while (sub.remaining() > 0) {
@@ -239,8 +238,8 @@ Result<SampleEntry> ParseSampleEntry(FourCC format, ByteReader r, FourCC handler
     e.kind = SampleEntry::Kind::Audio;
     uint16_t version, sampleSize;
     uint32_t rate;
-    if (!r.U16(version) || !r.Skip(2 + 4) || !r.U16(e.channels) || !r.U16(sampleSize) ||
-        !r.Skip(4) || !r.U32(rate))
+    if (!r.U16(version) || !r.Skip(2 + 4) || !r.U16(e.channels) || !r.U16(sampleSize) || !r.Skip(4) ||
+        !r.U32(rate))
       return Error::Invalid("audio sample entry too short");
     e.sampleRate = rate >> 16;
     if (version == 1 && !r.Skip(16)) return Error::Invalid("sound description v1 too short");
@@ -272,8 +271,7 @@ std::optional<ByteReader> FindEsds(const SampleEntry& entry) {
   ByteReader body;
   if (FindChild(entry.children, FourCC("esds"), body)) return body;
   ByteReader wave;
-  if (FindChild(entry.children, FourCC("wave"), wave) && FindChild(wave, FourCC("esds"), body))
-    return body;
+  if (FindChild(entry.children, FourCC("wave"), wave) && FindChild(wave, FourCC("esds"), body)) return body;
   return std::nullopt;
 }
 
@@ -308,8 +306,7 @@ Result<MetadataValue> ParseMetadataItem(ByteReader item) {
   if (!FindChild(item, FourCC("data"), data)) return Error::Invalid("metadata item without 'data'");
   MetadataValue v;
   uint32_t locale;
-  if (!data.U32(v.typeIndicator) || !data.U32(locale))
-    return Error::Invalid("metadata 'data' box too short");
+  if (!data.U32(v.typeIndicator) || !data.U32(locale)) return Error::Invalid("metadata 'data' box too short");
   v.value.assign(data.rest().begin(), data.rest().end());
   return v;
 }

@@ -34,7 +34,7 @@ struct TrackHeader {
   uint8_t version = 0;
   uint32_t flags = 0;
   uint32_t trackId = 0;
-  uint64_t duration = 0;  // movie time scale
+  uint64_t duration = 0;           // movie time scale
   uint32_t width = 0, height = 0;  // 16.16 fixed point
 };
 Result<TrackHeader> ParseTkhd(ByteReader body);
@@ -74,7 +74,7 @@ struct SampleToChunkEntry {
 Result<std::vector<SampleToChunkEntry>> ParseStsc(ByteReader body);
 
 struct SampleSizes {
-  uint32_t constantSize = 0;    // all samples this size when `sizes` is empty
+  uint32_t constantSize = 0;  // all samples this size when `sizes` is empty
   uint32_t count = 0;
   std::vector<uint32_t> sizes;  // one per sample, or empty
 };
@@ -105,10 +105,10 @@ struct SampleEntry {
   FourCC format;
   uint16_t dataReferenceIndex = 0;
   uint16_t channels = 0;
-  uint32_t sampleRate = 0;       // integer part of the 16.16 rate
+  uint32_t sampleRate = 0;  // integer part of the 16.16 rate
   uint16_t width = 0, height = 0;
-  uint32_t maxPacketSize = 0;    // `rtp ` entries
-  ByteReader children;           // the boxes after the fixed fields
+  uint32_t maxPacketSize = 0;  // `rtp ` entries
+  ByteReader children;         // the boxes after the fixed fields
 };
 /// `handler` chooses the layout ("soun" audio, "vide" visual, "hint" hint); QuickTime sound
 /// description versions 1 and 2 are understood.
@@ -119,11 +119,11 @@ std::optional<ByteReader> FindEsds(const SampleEntry& entry);
 
 /// The initial object descriptor of `iods`.
 struct InitialObjectDescriptor {
-  uint8_t tag = 0x10;          // 0x10 (MP4_IOD_Tag) or 0x02
+  uint8_t tag = 0x10;  // 0x10 (MP4_IOD_Tag) or 0x02
   uint16_t objectDescriptorId = 1;
   bool urlFlag = false;
   bool includeInlineProfileLevel = false;
-  std::string url;             // when urlFlag
+  std::string url;  // when urlFlag
   // OD, scene, audio, visual, graphics profile-level indications.
   uint8_t odProfile = 0xFF, sceneProfile = 0xFF, audioProfile = 0xFF, visualProfile = 0xFF,
           graphicsProfile = 0xFF;

@@ -7,7 +7,8 @@ void WriteDescriptor(ByteWriter& out, uint8_t tag, std::span<const uint8_t> payl
   const uint32_t n = static_cast<uint32_t>(payload.size());
   int groups = 1;
   while (groups < 4 && (n >> (7 * groups)) != 0) ++groups;
-  for (int g = groups - 1; g >= 0; --g) out.U8(static_cast<uint8_t>(((n >> (7 * g)) & 0x7F) | (g ? 0x80 : 0)));
+  for (int g = groups - 1; g >= 0; --g)
+    out.U8(static_cast<uint8_t>(((n >> (7 * g)) & 0x7F) | (g ? 0x80 : 0)));
   out.Bytes(payload);
 }
 
@@ -41,7 +42,7 @@ std::vector<uint8_t> EsdsBody(const EsdsFields& f) {
 std::vector<uint8_t> IodsBody(const InitialObjectDescriptor& d) {
   ByteWriter od;
   od.U16(static_cast<uint16_t>(d.objectDescriptorId << 6 | (d.urlFlag ? 0x20 : 0) |
-                  (d.includeInlineProfileLevel ? 0x10 : 0) | 0x0F));
+                               (d.includeInlineProfileLevel ? 0x10 : 0) | 0x0F));
   if (d.urlFlag) {
     od.U8(static_cast<uint8_t>(d.url.size()));
     od.Text(d.url);

@@ -19,10 +19,10 @@ constexpr size_t kMaxTextBytes = 80;
 
 enum class Layout {
   Leaf,
-  Container,       // children right after the header
-  FullContainer,   // version and flags, then children (`meta`)
-  ListContainer,   // version, flags and an entry count, then children (`stsd`, `dref`)
-  SampleEntries,   // the children of `stsd`: sample entries of the track's handler
+  Container,      // children right after the header
+  FullContainer,  // version and flags, then children (`meta`)
+  ListContainer,  // version, flags and an entry count, then children (`stsd`, `dref`)
+  SampleEntries,  // the children of `stsd`: sample entries of the track's handler
 };
 
 struct DumpState {
@@ -77,14 +77,15 @@ void DescribeFtyp(ByteReader b, DumpState&, std::ostream& line) {
   auto f = ParseFtyp(b);
   if (!Report(f, line)) return;
   line << " major=" << TypeText(f->majorBrand) << " minor=" << f->minorVersion << " compatible=";
-  for (size_t i = 0; i < f->compatibleBrands.size(); ++i) line << (i ? "," : "") << TypeText(f->compatibleBrands[i]);
+  for (size_t i = 0; i < f->compatibleBrands.size(); ++i)
+    line << (i ? "," : "") << TypeText(f->compatibleBrands[i]);
 }
 
 void DescribeMvhd(ByteReader b, DumpState&, std::ostream& line) {
   auto m = ParseMvhd(b);
   if (Report(m, line))
-    line << " v" << static_cast<int>(m->version) << " timescale=" << m->timeScale << " duration=" << m->duration
-         << " next_track_id=" << m->nextTrackId;
+    line << " v" << static_cast<int>(m->version) << " timescale=" << m->timeScale
+         << " duration=" << m->duration << " next_track_id=" << m->nextTrackId;
 }
 
 void DescribeTkhd(ByteReader b, DumpState&, std::ostream& line) {
@@ -96,7 +97,9 @@ void DescribeTkhd(ByteReader b, DumpState&, std::ostream& line) {
 
 void DescribeMdhd(ByteReader b, DumpState&, std::ostream& line) {
   auto m = ParseMdhd(b);
-  if (Report(m, line)) line << " v" << static_cast<int>(m->version) << " timescale=" << m->timeScale << " duration=" << m->duration;
+  if (Report(m, line))
+    line << " v" << static_cast<int>(m->version) << " timescale=" << m->timeScale
+         << " duration=" << m->duration;
 }
 
 void DescribeHdlr(ByteReader b, DumpState& s, std::ostream& line) {
@@ -147,8 +150,12 @@ void DescribeOffsets(const Result<std::vector<uint64_t>>& o, std::ostream& line)
   line << " chunks=" << o->size();
   if (!o->empty()) line << " first=" << o->front() << " last=" << o->back();
 }
-void DescribeStco(ByteReader b, DumpState&, std::ostream& line) { DescribeOffsets(ParseChunkOffsets(b, false), line); }
-void DescribeCo64(ByteReader b, DumpState&, std::ostream& line) { DescribeOffsets(ParseChunkOffsets(b, true), line); }
+void DescribeStco(ByteReader b, DumpState&, std::ostream& line) {
+  DescribeOffsets(ParseChunkOffsets(b, false), line);
+}
+void DescribeCo64(ByteReader b, DumpState&, std::ostream& line) {
+  DescribeOffsets(ParseChunkOffsets(b, true), line);
+}
 
 void DescribeStss(ByteReader b, DumpState&, std::ostream& line) {
   auto t = ParseStss(b);
@@ -161,7 +168,8 @@ void DescribeEsds(ByteReader b, DumpState&, std::ostream& line) {
   char oti[8];
   std::snprintf(oti, sizeof oti, "0x%02x", e->objectType);
   line << " es_id=" << e->esId << " object_type=" << oti << " stream_type=" << static_cast<int>(e->streamType)
-       << " buffer=" << e->bufferSize << " max_bitrate=" << e->maxBitRate << " avg_bitrate=" << e->averageBitRate;
+       << " buffer=" << e->bufferSize << " max_bitrate=" << e->maxBitRate
+       << " avg_bitrate=" << e->averageBitRate;
   if (e->decoderSpecificInfo) line << " config=" << Hex(*e->decoderSpecificInfo);
 }
 
@@ -180,7 +188,8 @@ void DescribeData(ByteReader b, DumpState&, std::ostream& line) {
     line << " !! 'data' box too short";
     return;
   }
-  line << " type=" << (type & 0xFFFFFF) << " value=" << (type == 1 ? "\"" + Text(b.rest()) + "\"" : Hex(b.rest()));
+  line << " type=" << (type & 0xFFFFFF)
+       << " value=" << (type == 1 ? "\"" + Text(b.rest()) + "\"" : Hex(b.rest()));
 }
 
 void DescribeText(ByteReader b, DumpState&, std::ostream& line) { line << " \"" << Text(b.rest()) << "\""; }
@@ -210,11 +219,11 @@ void DescribeHmhd(ByteReader b, DumpState&, std::ostream& line) {
   uint8_t version;
   uint32_t flags, maxBitRate, avgBitRate;
   uint16_t maxPdu, avgPdu;
-  if (ReadFullBoxHeader(b, version, flags) && b.U16(maxPdu) && b.U16(avgPdu) && b.U32(maxBitRate) && b.U32(avgBitRate))
+  if (ReadFullBoxHeader(b, version, flags) && b.U16(maxPdu) && b.U16(avgPdu) && b.U32(maxBitRate) &&
+      b.U32(avgBitRate))
     line << " max_pdu=" << maxPdu << " avg_pdu=" << avgPdu << " max_bitrate=" << maxBitRate
          << " avg_bitrate=" << avgBitRate;
-  else
-    line << " !! 'hmhd' box too short";
+  else line << " !! 'hmhd' box too short";
 }
 
 void DescribeTref(ByteReader b, DumpState&, std::ostream& line) {
@@ -232,29 +241,29 @@ struct BoxKind {
 
 // Every box type the dump knows; the others are printed with offset and size only.
 const BoxKind kBoxKinds[] = {
-    {"ftyp", Layout::Leaf, DescribeFtyp},          {"moov", Layout::Container, nullptr},
-    {"mvhd", Layout::Leaf, DescribeMvhd},          {"iods", Layout::Leaf, DescribeIods},
-    {"trak", Layout::Container, nullptr},          {"tkhd", Layout::Leaf, DescribeTkhd},
-    {"tref", Layout::Container, nullptr},          {"hint", Layout::Leaf, DescribeTref},
-    {"edts", Layout::Container, nullptr},          {"mdia", Layout::Container, nullptr},
-    {"mdhd", Layout::Leaf, DescribeMdhd},          {"hdlr", Layout::Leaf, DescribeHdlr},
-    {"minf", Layout::Container, nullptr},          {"hmhd", Layout::Leaf, DescribeHmhd},
-    {"dinf", Layout::Container, nullptr},          {"dref", Layout::ListContainer, nullptr},
-    {"stbl", Layout::Container, nullptr},          {"stsd", Layout::SampleEntries, nullptr},
-    {"stts", Layout::Leaf, DescribeStts},          {"ctts", Layout::Leaf, DescribeCtts},
-    {"stsc", Layout::Leaf, DescribeStsc},          {"stsz", Layout::Leaf, DescribeStsz},
-    {"stz2", Layout::Leaf, DescribeStz2},          {"stco", Layout::Leaf, DescribeStco},
-    {"co64", Layout::Leaf, DescribeCo64},          {"stss", Layout::Leaf, DescribeStss},
-    {"esds", Layout::Leaf, DescribeEsds},          {"wave", Layout::Container, nullptr},
-    {"udta", Layout::Container, nullptr},          {"meta", Layout::FullContainer, nullptr},
-    {"ilst", Layout::Container, nullptr},          {"data", Layout::Leaf, DescribeData},
-    {"hnti", Layout::Container, nullptr},          {"sdp ", Layout::Leaf, DescribeText},
-    {"rtp ", Layout::Leaf, DescribeRtpSdp},        {"hinf", Layout::Container, nullptr},
-    {"trpy", Layout::Leaf, DescribeU64},           {"nump", Layout::Leaf, DescribeU64},
-    {"tpyl", Layout::Leaf, DescribeU64},           {"dmed", Layout::Leaf, DescribeU64},
-    {"dimm", Layout::Leaf, DescribeU64},           {"pmax", Layout::Leaf, DescribeU32},
-    {"tims", Layout::Leaf, DescribeU32},           {"avcC", Layout::Leaf, DescribeBytes},
-    {"mvex", Layout::Container, nullptr},          {"moof", Layout::Container, nullptr},
+    {"ftyp", Layout::Leaf, DescribeFtyp},   {"moov", Layout::Container, nullptr},
+    {"mvhd", Layout::Leaf, DescribeMvhd},   {"iods", Layout::Leaf, DescribeIods},
+    {"trak", Layout::Container, nullptr},   {"tkhd", Layout::Leaf, DescribeTkhd},
+    {"tref", Layout::Container, nullptr},   {"hint", Layout::Leaf, DescribeTref},
+    {"edts", Layout::Container, nullptr},   {"mdia", Layout::Container, nullptr},
+    {"mdhd", Layout::Leaf, DescribeMdhd},   {"hdlr", Layout::Leaf, DescribeHdlr},
+    {"minf", Layout::Container, nullptr},   {"hmhd", Layout::Leaf, DescribeHmhd},
+    {"dinf", Layout::Container, nullptr},   {"dref", Layout::ListContainer, nullptr},
+    {"stbl", Layout::Container, nullptr},   {"stsd", Layout::SampleEntries, nullptr},
+    {"stts", Layout::Leaf, DescribeStts},   {"ctts", Layout::Leaf, DescribeCtts},
+    {"stsc", Layout::Leaf, DescribeStsc},   {"stsz", Layout::Leaf, DescribeStsz},
+    {"stz2", Layout::Leaf, DescribeStz2},   {"stco", Layout::Leaf, DescribeStco},
+    {"co64", Layout::Leaf, DescribeCo64},   {"stss", Layout::Leaf, DescribeStss},
+    {"esds", Layout::Leaf, DescribeEsds},   {"wave", Layout::Container, nullptr},
+    {"udta", Layout::Container, nullptr},   {"meta", Layout::FullContainer, nullptr},
+    {"ilst", Layout::Container, nullptr},   {"data", Layout::Leaf, DescribeData},
+    {"hnti", Layout::Container, nullptr},   {"sdp ", Layout::Leaf, DescribeText},
+    {"rtp ", Layout::Leaf, DescribeRtpSdp}, {"hinf", Layout::Container, nullptr},
+    {"trpy", Layout::Leaf, DescribeU64},    {"nump", Layout::Leaf, DescribeU64},
+    {"tpyl", Layout::Leaf, DescribeU64},    {"dmed", Layout::Leaf, DescribeU64},
+    {"dimm", Layout::Leaf, DescribeU64},    {"pmax", Layout::Leaf, DescribeU32},
+    {"tims", Layout::Leaf, DescribeU32},    {"avcC", Layout::Leaf, DescribeBytes},
+    {"mvex", Layout::Container, nullptr},   {"moof", Layout::Container, nullptr},
     {"traf", Layout::Container, nullptr},
 };
 
@@ -271,11 +280,13 @@ void WalkChildren(ByteReader body, int depth, DumpState& s, bool sampleEntries);
 
 void DumpBox(const BoxHeader& h, ByteReader body, int depth, DumpState& s, bool asSampleEntry) {
   std::ostringstream line;
-  line << std::string(static_cast<size_t>(depth) * 2, ' ') << TypeText(h.type) << " @" << h.offset << " size " << h.size;
+  line << std::string(static_cast<size_t>(depth) * 2, ' ') << TypeText(h.type) << " @" << h.offset << " size "
+       << h.size;
   if (asSampleEntry) {
     auto e = ParseSampleEntry(h.type, body, s.handler);
     if (Report(e, line)) {
-      if (e->kind == SampleEntry::Kind::Audio) line << " channels=" << e->channels << " rate=" << e->sampleRate;
+      if (e->kind == SampleEntry::Kind::Audio)
+        line << " channels=" << e->channels << " rate=" << e->sampleRate;
       if (e->kind == SampleEntry::Kind::Visual) line << " width=" << e->width << " height=" << e->height;
       if (e->kind == SampleEntry::Kind::Hint) line << " max_packet=" << e->maxPacketSize;
       s.out << line.str() << "\n";

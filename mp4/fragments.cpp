@@ -97,14 +97,16 @@ Result<uint64_t> ReadTrackRun(ByteReader r, uint64_t base, uint64_t dataStart, c
     uint32_t raw;
     if (!r.U32(raw)) return Bad("'trun' too short");
     const auto offset = static_cast<int64_t>(static_cast<int32_t>(raw));
-    if ((offset < 0 && static_cast<uint64_t>(-offset) > base) || (offset > 0 && base > UINT64_MAX - static_cast<uint64_t>(offset)))
+    if ((offset < 0 && static_cast<uint64_t>(-offset) > base) ||
+        (offset > 0 && base > UINT64_MAX - static_cast<uint64_t>(offset)))
       return Bad("run data offset outside the file");
     dataStart = base + static_cast<uint64_t>(offset);
   }
   uint32_t firstFlags = defaults.flags;
   if ((flags & kFirstSampleFlags) && !r.U32(firstFlags)) return Bad("'trun' too short");
-  const uint32_t entrySize = 4 * static_cast<uint32_t>(std::popcount(flags & (kSampleDuration | kSampleSize | kSampleFlags |
-                                                                 kSampleCompositionOffset)));
+  const uint32_t entrySize =
+      4 * static_cast<uint32_t>(std::popcount(
+              flags & (kSampleDuration | kSampleSize | kSampleFlags | kSampleCompositionOffset)));
   if (!r.Holds(count, entrySize)) return Bad("'trun' sample count larger than its entries");
   if (!(flags & kSampleSize)) {
     implied.count += count;
@@ -124,7 +126,8 @@ Result<uint64_t> ReadTrackRun(ByteReader r, uint64_t base, uint64_t dataStart, c
         ((flags & kSampleCompositionOffset) && !r.U32(composition)))
       return Bad("'trun' entries cut off");
     if (i == 0 && (flags & kSampleFlags) && (flags & kFirstSampleFlags)) sampleFlags = firstFlags;
-    s.compositionOffset = version == 0 ? static_cast<int64_t>(composition) : static_cast<int64_t>(static_cast<int32_t>(composition));
+    s.compositionOffset = version == 0 ? static_cast<int64_t>(composition)
+                                       : static_cast<int64_t>(static_cast<int32_t>(composition));
     s.isSync = !(sampleFlags & kNonSync);
     s.offset = offset;
     s.startsRun = i == 0;
@@ -195,7 +198,8 @@ Result<void> ReadMovieFragments(Reader::Impl& impl, ByteReader moovBody) {
       MP4_TRY_ASSIGN(TrackFragmentHeader tfhd, ParseTfhd(tfhdBody, trex));
       size_t index;
       if (!impl.Find(tfhd.trackId, &index) || !impl.tracks[index].sampleTableError.empty()) return {};
-      auto end = ReadTrackFragment(tfhd, traf, box.offset, previousEnd, fileSize, implied[index], impl.tables[index]);
+      auto end = ReadTrackFragment(tfhd, traf, box.offset, previousEnd, fileSize, implied[index],
+                                   impl.tables[index]);
       if (!end) {
         fail(index, end.error());
         return {};

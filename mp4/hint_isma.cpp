@@ -37,7 +37,8 @@ std::vector<PlannedPacket> Interleave(const HintSource& s, uint32_t stride) {
   for (uint32_t start = 0; start < s.count(); start += group) {
     for (uint32_t p = 0; p < stride; ++p) {
       PlannedPacket packet;
-      for (uint32_t u = start + p; u < std::min(start + group, s.count()); u += stride) packet.units.push_back(u);
+      for (uint32_t u = start + p; u < std::min(start + group, s.count()); u += stride)
+        packet.units.push_back(u);
       if (!packet.units.empty()) packets.push_back(packet);
     }
   }
@@ -57,7 +58,8 @@ Result<uint32_t> AddIsmaAacHintTrack(Writer& writer, uint32_t mediaTrackId, bool
     if (size > kMaxAuSize) return Error::Invalid("access unit larger than 13-bit AU-size allows");
 
   uint32_t constantDuration = 0;
-  const uint32_t stride = interleave && media.count() > 0 ? InterleaveStride(media, maxPayloadSize, constantDuration) : 1;
+  const uint32_t stride =
+      interleave && media.count() > 0 ? InterleaveStride(media, maxPayloadSize, constantDuration) : 1;
   const std::vector<PlannedPacket> packets =
       stride > 1 ? Interleave(media, stride)
                  : PacketizeInOrder(media, maxPayloadSize, kAuHeadersLengthBytes, kAuHeaderBytes, true);
@@ -84,11 +86,11 @@ Result<uint32_t> AddIsmaAacHintTrack(Writer& writer, uint32_t mediaTrackId, bool
   std::string fmtp = "streamtype=5; profile-level-id=15; mode=AAC-hbr; config=" + HexText(*media.config) +
                      "; SizeLength=13; IndexLength=3; IndexDeltaLength=3";
   if (stride > 1)
-    fmtp += "; constantDuration=" + std::to_string(constantDuration) +
-            "; maxDisplacement=" + std::to_string(static_cast<uint64_t>(stride * stride - 1) * constantDuration);
+    fmtp += "; constantDuration=" + std::to_string(constantDuration) + "; maxDisplacement=" +
+            std::to_string(static_cast<uint64_t>(stride * stride - 1) * constantDuration);
   const std::string pt = std::to_string(kPayloadType);
-  f.trackSdp = "m=audio 0 RTP/AVP " + pt + "\r\n" + "a=rtpmap:" + pt + " " + f.rtpmap + "\r\n" + "a=fmtp:" + pt +
-               " " + fmtp + "\r\n" + "a=mpeg4-esid:" + std::to_string(mediaTrackId) + "\r\n";
+  f.trackSdp = "m=audio 0 RTP/AVP " + pt + "\r\n" + "a=rtpmap:" + pt + " " + f.rtpmap + "\r\n" +
+               "a=fmtp:" + pt + " " + fmtp + "\r\n" + "a=mpeg4-esid:" + std::to_string(mediaTrackId) + "\r\n";
   return WriteHintTrack(writer, mediaTrackId, media, packets, f, maxPayloadSize);
 }
 

@@ -8,8 +8,8 @@ namespace mp4 {
 namespace {
 
 constexpr uint32_t kRtp90kHzClock = 90000;  // both payload formats run on a 90 kHz clock
-constexpr uint8_t kMpaPayloadType = 14;      // static payload type of MPEG audio
-constexpr uint32_t kMpaHeaderBytes = 4;      // MBZ and fragment offset
+constexpr uint8_t kMpaPayloadType = 14;     // static payload type of MPEG audio
+constexpr uint32_t kMpaHeaderBytes = 4;     // MBZ and fragment offset
 constexpr uint8_t kVideoPayloadType = 96;
 
 }  // namespace
@@ -48,11 +48,11 @@ Result<uint32_t> AddMpeg4VideoHintTrack(Writer& writer, uint32_t mediaTrackId, u
   f.rtpmap = "MP4V-ES/90000";
   f.marker = [](const PlannedPacket& p) { return p.endsUnit; };  // the last packet of a frame
   const std::string pt = std::to_string(kVideoPayloadType);
-  std::string fmtp = "profile-level-id=" +
-                     std::to_string(media.config ? Mpeg4VisualProfileLevel(*media.config) : 1);
+  std::string fmtp =
+      "profile-level-id=" + std::to_string(media.config ? Mpeg4VisualProfileLevel(*media.config) : 1);
   if (media.config) fmtp += "; config=" + HexText(*media.config);
-  f.trackSdp = "m=video 0 RTP/AVP " + pt + "\r\na=rtpmap:" + pt + " " + f.rtpmap + "\r\na=fmtp:" + pt + " " + fmtp +
-               "\r\na=mpeg4-esid:" + std::to_string(mediaTrackId) + "\r\n";
+  f.trackSdp = "m=video 0 RTP/AVP " + pt + "\r\na=rtpmap:" + pt + " " + f.rtpmap + "\r\na=fmtp:" + pt + " " +
+               fmtp + "\r\na=mpeg4-esid:" + std::to_string(mediaTrackId) + "\r\n";
   // One frame per packet (or its fragments): receivers take a packet's time as the frame's.
   return WriteHintTrack(writer, mediaTrackId, media, PacketizeInOrder(media, maxPayloadSize, 0, 0, false), f,
                         maxPayloadSize);

@@ -136,7 +136,8 @@ std::vector<uint8_t> HintMediaHeader(const NewTrack& t, const HintStatistics& st
   hmhd.U16(static_cast<uint16_t>(std::min<uint64_t>(stats.largestPacket, 0xFFFF)));
   hmhd.U16(static_cast<uint16_t>(stats.packets ? totalBytes / stats.packets : 0));
   hmhd.U32(static_cast<uint32_t>(std::min<uint64_t>(stats.MaxBytesPerSecond() * 8, UINT32_MAX)));
-  hmhd.U32(static_cast<uint32_t>(duration ? std::min<uint64_t>(totalBytes * 8 * t.timeScale / duration, UINT32_MAX) : 0));
+  hmhd.U32(static_cast<uint32_t>(
+      duration ? std::min<uint64_t>(totalBytes * 8 * t.timeScale / duration, UINT32_MAX) : 0));
   hmhd.U32(0);
   hmhd.EndBox(box);
   return std::move(hmhd.bytes());
@@ -161,7 +162,8 @@ BoxNode HintInformation(const NewTrack& t, const PayloadFormat& format, const Hi
   hinf.children.push_back(U32Box(FourCC("pmax"), static_cast<uint32_t>(stats.largestPacket)));
   uint32_t longest = 0;
   for (uint32_t d : t.samples.durations)
-    longest = std::max<uint32_t>(longest, static_cast<uint32_t>(static_cast<uint64_t>(d) * 1000 / t.timeScale));
+    longest =
+        std::max<uint32_t>(longest, static_cast<uint32_t>(static_cast<uint64_t>(d) * 1000 / t.timeScale));
   hinf.children.push_back(U32Box(FourCC("dmax"), longest));
   ByteWriter payt;
   payt.U32(format.payloadType);
@@ -256,8 +258,9 @@ Result<HintSource> HintSourceOf(Writer& writer, uint32_t trackId) {
   return s;
 }
 
-std::vector<PlannedPacket> PacketizeInOrder(const HintSource& s, uint32_t maxPayload, uint32_t packetHeaderBytes,
-                                            uint32_t unitHeaderBytes, bool aggregate) {
+std::vector<PlannedPacket> PacketizeInOrder(const HintSource& s, uint32_t maxPayload,
+                                            uint32_t packetHeaderBytes, uint32_t unitHeaderBytes,
+                                            bool aggregate) {
   std::vector<PlannedPacket> packets;
   PlannedPacket current;
   uint64_t used = packetHeaderBytes;
@@ -304,8 +307,10 @@ Result<uint32_t> WriteHintTrack(Writer& writer, uint32_t mediaTrackId, const Hin
   const std::vector<uint64_t> starts = source.StartTimes();
   auto clock = [&](uint64_t t) { return ToClock(t, source.timeScale, format.clockRate); };
   auto offset = [&](uint32_t unit) {
-    return source.renderingOffsets.empty() ? 0 : source.renderingOffsets[unit] * static_cast<int64_t>(format.clockRate) /
-                                                     static_cast<int64_t>(source.timeScale);
+    return source.renderingOffsets.empty()
+               ? 0
+               : source.renderingOffsets[unit] * static_cast<int64_t>(format.clockRate) /
+                     static_cast<int64_t>(source.timeScale);
   };
   const uint32_t hintId = WriterAccess::AddTrack(writer, FourCC("hint"), format.clockRate).id;
   HintStatistics stats;
@@ -328,16 +333,19 @@ Result<uint32_t> WriteHintTrack(Writer& writer, uint32_t mediaTrackId, const Hin
     const uint64_t time = clock(starts[packets[i].units[0]]);
     for (size_t k = i; k < end; ++k) {
       const PlannedPacket& p = packets[k];
-      const std::vector<uint8_t> header = format.payloadHeader ? format.payloadHeader(p) : std::vector<uint8_t>{};
+      const std::vector<uint8_t> header =
+          format.payloadHeader ? format.payloadHeader(p) : std::vector<uint8_t>{};
       sample.BeginPacket(format.marker(p), format.payloadType, static_cast<uint16_t>(sequence++));
       sample.Immediate(header);
       for (uint32_t u : p.units) {
         const uint32_t length = p.fragment() ? p.fragmentLength : source.sizes[u];
         if (length) sample.FromMediaSample(u + 1, p.fragmentOffset, static_cast<uint16_t>(length));
       }
-      stats.AddPacket(static_cast<uint32_t>(header.size()) + p.DataBytes(source), static_cast<uint32_t>(header.size()), time, format.clockRate);
+      stats.AddPacket(static_cast<uint32_t>(header.size()) + p.DataBytes(source),
+                      static_cast<uint32_t>(header.size()), time, format.clockRate);
     }
-    const uint64_t next = end < packets.size() ? clock(starts[packets[end].units[0]]) : clock(source.TotalDuration());
+    const uint64_t next =
+        end < packets.size() ? clock(starts[packets[end].units[0]]) : clock(source.TotalDuration());
     auto written = writer.WriteSample(hintId, sample.bytes(), next - time, offset(packets[i].units[0]), true);
     if (!written.ok()) return written.take_error();
     i = end;

@@ -33,10 +33,10 @@ Result<HintSource> HintSourceOf(Writer& writer, uint32_t trackId);
 
 /// One RTP packet: whole units (samples), or one fragment of one unit.
 struct PlannedPacket {
-  std::vector<uint32_t> units;   // 0-based sample indexes, in packet order
-  uint32_t fragmentOffset = 0;   // fragment: where its bytes start in the unit
-  uint32_t fragmentLength = 0;   // 0 for whole units
-  bool endsUnit = true;          // false for every fragment but a unit's last
+  std::vector<uint32_t> units;  // 0-based sample indexes, in packet order
+  uint32_t fragmentOffset = 0;  // fragment: where its bytes start in the unit
+  uint32_t fragmentLength = 0;  // 0 for whole units
+  bool endsUnit = true;         // false for every fragment but a unit's last
 
   bool fragment() const { return fragmentLength != 0; }
   uint32_t DataBytes(const HintSource& s) const;
@@ -45,8 +45,9 @@ struct PlannedPacket {
 /// Packets of consecutive units: as many per packet as fit in `maxPayload` with the per-packet
 /// and per-unit header bytes (one per packet unless `aggregate`); a unit too large for a packet
 /// goes out in fragments. Empty units without a header of their own are not sent.
-std::vector<PlannedPacket> PacketizeInOrder(const HintSource& s, uint32_t maxPayload, uint32_t packetHeaderBytes,
-                                            uint32_t unitHeaderBytes, bool aggregate);
+std::vector<PlannedPacket> PacketizeInOrder(const HintSource& s, uint32_t maxPayload,
+                                            uint32_t packetHeaderBytes, uint32_t unitHeaderBytes,
+                                            bool aggregate);
 
 /// How a payload format turns planned packets into RTP packets.
 struct PayloadFormat {

@@ -13,12 +13,12 @@ namespace {
 constexpr uint8_t kMpeg4Audio = 0x40;
 constexpr uint8_t kMpeg4Visual = 0x20;
 constexpr uint8_t kNoProfile = 0xFF;
-constexpr uint8_t kHighQualityAudioL2 = 0x0F;  // ISMA 1.0 profile 1 audio
+constexpr uint8_t kHighQualityAudioL2 = 0x0F;   // ISMA 1.0 profile 1 audio
 constexpr uint8_t kTagObjectDescriptor = 0x01;  // also the tag of the ObjectDescriptorUpdate command
 constexpr uint8_t kTagInitialObjectDescriptor = 0x02;
 constexpr uint8_t kTagEsIdInc = 0x0E;
 constexpr uint8_t kTagMp4InitialObjectDescriptor = 0x10;
-constexpr uint8_t kSystemsV1 = 0x01;     // object type of the OD and BIFS streams
+constexpr uint8_t kSystemsV1 = 0x01;  // object type of the OD and BIFS streams
 constexpr uint8_t kStreamObjectDescriptor = 0x01;
 constexpr uint8_t kStreamSceneDescription = 0x03;
 constexpr uint8_t kSlNullHeader = 0x01;  // predefined SL configuration for streams sent whole
@@ -31,7 +31,8 @@ std::string Base64(std::span<const uint8_t> in) {
   static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   for (size_t i = 0; i < in.size(); i += 3) {
-    const uint32_t v = static_cast<uint32_t>(in[i]) << 16 | (i + 1 < in.size() ? static_cast<uint32_t>(in[i + 1]) << 8 : 0) |
+    const uint32_t v = static_cast<uint32_t>(in[i]) << 16 |
+                       (i + 1 < in.size() ? static_cast<uint32_t>(in[i + 1]) << 8 : 0) |
                        (i + 2 < in.size() ? in[i + 2] : 0);
     out += kAlphabet[v >> 18 & 63];
     out += kAlphabet[v >> 12 & 63];
@@ -45,14 +46,15 @@ std::string Base64(std::span<const uint8_t> in) {
 std::vector<uint8_t> MediaSlConfig(uint32_t timeScale, bool randomAccessOnly) {
   ByteWriter w;
   w.U8(0);  // custom
-  w.U8(static_cast<uint8_t>((randomAccessOnly ? 0x10 : 0) | 0x04));  // hasRandomAccessUnitsOnly, useTimeStamps
-  w.U32(timeScale);  // time stamp resolution
-  w.U32(0);          // OCR resolution
-  w.U8(32);          // time stamp length
-  w.U8(0);           // OCR length
-  w.U8(0);           // AU length
-  w.U8(0);           // instant bit rate length
-  w.U16(0x0003);     // degradation priority, AU and packet sequence numbers: none; reserved 11
+  w.U8(
+      static_cast<uint8_t>((randomAccessOnly ? 0x10 : 0) | 0x04));  // hasRandomAccessUnitsOnly, useTimeStamps
+  w.U32(timeScale);                                                 // time stamp resolution
+  w.U32(0);                                                         // OCR resolution
+  w.U8(32);                                                         // time stamp length
+  w.U8(0);                                                          // OCR length
+  w.U8(0);                                                          // AU length
+  w.U8(0);                                                          // instant bit rate length
+  w.U16(0x0003);  // degradation priority, AU and packet sequence numbers: none; reserved 11
   return std::move(w.bytes());
 }
 
@@ -202,11 +204,13 @@ void SetFileDescriptor(BoxNode& moov, InitialObjectDescriptor iod, const IsmaTra
 
 // The SDP's descriptor carries the object descriptor and scene streams inline.
 Result<std::string> SdpDescriptorLine(InitialObjectDescriptor iod, const IsmaTracks& tracks) {
-  MP4_TRY_ASSIGN(auto odStream, InlineStream(static_cast<uint16_t>(tracks.maxId + 1), kStreamObjectDescriptor,
-                                             "mpeg4-od-au", ObjectDescriptorUpdate(tracks.media()), std::nullopt));
+  MP4_TRY_ASSIGN(auto odStream,
+                 InlineStream(static_cast<uint16_t>(tracks.maxId + 1), kStreamObjectDescriptor, "mpeg4-od-au",
+                              ObjectDescriptorUpdate(tracks.media()), std::nullopt));
   const std::vector<uint8_t> sceneConfig(std::begin(kBifsConfig), std::end(kBifsConfig));
-  MP4_TRY_ASSIGN(auto sceneStream, InlineStream(static_cast<uint16_t>(tracks.maxId + 2), kStreamSceneDescription,
-                                                "mpeg4-bifs-au", kSceneReplaceEmptyGroup, sceneConfig));
+  MP4_TRY_ASSIGN(auto sceneStream,
+                 InlineStream(static_cast<uint16_t>(tracks.maxId + 2), kStreamSceneDescription,
+                              "mpeg4-bifs-au", kSceneReplaceEmptyGroup, sceneConfig));
   iod.tag = kTagInitialObjectDescriptor;
   iod.trailing = odStream;
   iod.trailing.insert(iod.trailing.end(), sceneStream.begin(), sceneStream.end());

@@ -11,16 +11,25 @@ namespace mp4 {
 
 struct MetadataItemKind {
   Tag tag;
-  FourCC box;          // the `ilst` item box that holds it
-  const char* name;    // for the box dump
+  FourCC box;        // the `ilst` item box that holds it
+  const char* name;  // for the box dump
 };
 
 /// Every Tag and the `ilst` item box it lives in; reading and writing both go through it.
 inline constexpr std::array<MetadataItemKind, 6> kMetadataItems = {{
     {Tag::Title, FourCC("\xA9nam"), "title"},
-    {Tag::Artist, FourCC("\xA9" "ART"), "artist"},
-    {Tag::Album, FourCC("\xA9" "alb"), "album"},
-    {Tag::Year, FourCC("\xA9" "day"), "year"},
+    {Tag::Artist,
+     FourCC("\xA9"
+            "ART"),
+     "artist"},
+    {Tag::Album,
+     FourCC("\xA9"
+            "alb"),
+     "album"},
+    {Tag::Year,
+     FourCC("\xA9"
+            "day"),
+     "year"},
     {Tag::Genre, FourCC("\xA9gen"), "genre"},
     {Tag::Tool, FourCC("\xA9too"), "tool"},
 }};

@@ -40,11 +40,11 @@ std::vector<uint8_t> AacConfigHeSbr(uint32_t coreSampleRate, uint8_t channels);
 
 /// The fields of an AudioSpecificConfig that framing needs.
 struct AudioConfig {
-  uint8_t objectType = 0;          // audio object type of the core (2 for LC, also under SBR)
-  uint8_t samplingIndex = 15;      // of the core
-  uint32_t sampleRate = 0;         // of the core; explicit rate when the index is 15
+  uint8_t objectType = 0;      // audio object type of the core (2 for LC, also under SBR)
+  uint8_t samplingIndex = 15;  // of the core
+  uint32_t sampleRate = 0;     // of the core; explicit rate when the index is 15
   uint8_t channelConfiguration = 0;
-  bool sbr = false;                // SBR signalled (object type 5 or the 0x2B7 extension)
+  bool sbr = false;                  // SBR signalled (object type 5 or the 0x2B7 extension)
   uint32_t extensionSampleRate = 0;  // SBR output rate when sbr
 };
 /// Parses the leading fields of an AudioSpecificConfig. Invalid when the bytes end too early.
@@ -83,9 +83,9 @@ Result<void> ExtractTrackToFile(const Reader& reader, uint32_t trackId, const st
 /// Adds an RTP hint track for the AAC track `mediaTrackId` (added through this Writer or already
 /// in the modified file): RFC 3640 `mpeg4-generic`, mode AAC-hbr (13-bit AU sizes, 3-bit
 /// indexes), several access units per packet up to `maxPayloadSize` bytes of RTP payload, AU
-/// interleaving when `interleave`, access units larger than a packet fragmented. Writes the hint samples (packets referencing the
-/// media by sample constructors), the `hint` track reference, the track and movie SDP (`hnti`)
-/// and the `hinf` statistics. Returns the hint track id. Call it after the last media sample and
+/// interleaving when `interleave`, access units larger than a packet fragmented. Writes the hint samples
+/// (packets referencing the media by sample constructors), the `hint` track reference, the track and movie
+/// SDP (`hnti`) and the `hinf` statistics. Returns the hint track id. Call it after the last media sample and
 /// before Close(); ES configuration must be set first (the SDP carries it).
 Result<uint32_t> AddIsmaAacHintTrack(Writer& writer, uint32_t mediaTrackId, bool interleave,
                                      uint32_t maxPayloadSize);

@@ -67,12 +67,13 @@ bool SelfContained(BoxNode& trak) {
   uint32_t flags, count;
   if (!ReadFullBoxHeader(r, version, flags) || !r.U32(count)) return false;
   bool self = true;
-  auto walked = ForEachChild(ByteReader(r.rest()), 0, [&](const BoxHeader&, ByteReader entry) -> Result<void> {
-    uint8_t v;
-    uint32_t f;
-    if (!ReadFullBoxHeader(entry, v, f) || !(f & 1)) self = false;
-    return {};
-  });
+  auto walked =
+      ForEachChild(ByteReader(r.rest()), 0, [&](const BoxHeader&, ByteReader entry) -> Result<void> {
+        uint8_t v;
+        uint32_t f;
+        if (!ReadFullBoxHeader(entry, v, f) || !(f & 1)) self = false;
+        return {};
+      });
   return walked.ok() && self;
 }
 
@@ -97,10 +98,12 @@ Result<BoxNode> MovieFor(const BoxNode& original, const std::vector<PlannedChunk
     ByteWriter tables;
     WriteChunkTables(tables, chunks[k++]);
     std::vector<BoxNode> fresh;
-    MP4_TRY(ForEachChild(ByteReader(tables.bytes()), 0, [&](const BoxHeader& h, ByteReader body) -> Result<void> {
-      fresh.push_back(BoxNode::Leaf(h.type, std::vector<uint8_t>(body.rest().begin(), body.rest().end())));
-      return {};
-    }));
+    MP4_TRY(
+        ForEachChild(ByteReader(tables.bytes()), 0, [&](const BoxHeader& h, ByteReader body) -> Result<void> {
+          fresh.push_back(
+              BoxNode::Leaf(h.type, std::vector<uint8_t>(body.rest().begin(), body.rest().end())));
+          return {};
+        }));
     auto& c = stbl->children;
     auto at = std::find_if(c.begin(), c.end(), [](const BoxNode& n) { return n.type == FourCC("stsc"); });
     const size_t position = static_cast<size_t>(at - c.begin());
@@ -150,7 +153,8 @@ Result<void> CopySamples(const Reader::Impl& r, const std::vector<PlannedChunk>&
 // fragments, and no track whose data lies in other files.
 Result<BoxNode> RewritableMovie(const Reader::Impl& r) {
   for (const auto& t : r.tracks)
-    if (!t.sampleTableError.empty()) return Error::Invalid("track " + std::to_string(t.id) + ": " + t.sampleTableError);
+    if (!t.sampleTableError.empty())
+      return Error::Invalid("track " + std::to_string(t.id) + ": " + t.sampleTableError);
   MP4_TRY_ASSIGN(auto moovBytes, r.MoovBytes());
   ByteReader body(moovBytes, r.moov.offset);
   (void)body.Skip(r.moov.headerSize);
@@ -178,7 +182,8 @@ KeptBoxes KeptTopLevel(const Reader::Impl& r) {
   KeptBoxes k;
   for (const auto& h : r.topLevel) {
     static constexpr FourCC kDropped[] = {"moov", "mdat", "free", "skip", "wide"};
-    if (std::find(std::begin(kDropped), std::end(kDropped), h.type) == std::end(kDropped)) k.boxes.push_back(h);
+    if (std::find(std::begin(kDropped), std::end(kDropped), h.type) == std::end(kDropped))
+      k.boxes.push_back(h);
   }
   auto isFileType = [](const BoxHeader& h) { return h.type == FourCC("ftyp"); };
   std::stable_partition(k.boxes.begin(), k.boxes.end(), isFileType);
@@ -203,7 +208,8 @@ Result<void> WriteOptimized(const Reader::Impl& r, const std::string& path, Outp
   uint64_t moovSize = r.moov.size;
   BoxNode moov;
   for (int round = 0;; ++round) {
-    MP4_TRY_ASSIGN(moov, MovieFor(original, plan, r.tracks.size(), leadingBytes + moovSize + trailingBytes + mdatHeader));
+    MP4_TRY_ASSIGN(moov, MovieFor(original, plan, r.tracks.size(),
+                                  leadingBytes + moovSize + trailingBytes + mdatHeader));
     if (moov.Size() == moovSize) break;
     moovSize = moov.Size();
     if (round > 8) return Error::Invalid("movie layout does not settle");

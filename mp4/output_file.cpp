@@ -38,7 +38,10 @@ Result<OutputFile> OutputFile::OpenExisting(const std::string& path) {
 }
 
 OutputFile::OutputFile(OutputFile&& o) noexcept
-    : file_(std::move(o.file_)), written_(o.written_), buffer_(std::move(o.buffer_)), path_(std::move(o.path_)) {
+    : file_(std::move(o.file_)),
+      written_(o.written_),
+      buffer_(std::move(o.buffer_)),
+      path_(std::move(o.path_)) {
   o.file_.reset();
 }
 

@@ -70,8 +70,7 @@ Result<void> ReadSampleDescription(ByteReader stbl, TrackInfo& t) {
   return {};
 }
 
-Result<void> ParseTrack(ByteReader trak, uint64_t fileSize, TrackInfo& t,
-                        std::optional<SampleTable>& table) {
+Result<void> ParseTrack(ByteReader trak, uint64_t fileSize, TrackInfo& t, std::optional<SampleTable>& table) {
   std::optional<ByteReader> tkhd, mdia;
   MP4_TRY(ForEachChild(trak, 2, [&](const BoxHeader& h, ByteReader body) -> Result<void> {
     if (h.type == FourCC("tkhd") && !tkhd) tkhd = body;
@@ -242,7 +241,7 @@ size_t Reader::TrackCount() const { return impl_->tracks.size(); }
 
 size_t Reader::TrackCount(FourCC type) const {
   return static_cast<size_t>(std::count_if(impl_->tracks.begin(), impl_->tracks.end(),
-                              [&](const TrackInfo& t) { return t.type == type; }));
+                                           [&](const TrackInfo& t) { return t.type == type; }));
 }
 
 const TrackInfo& Reader::Track(size_t index) const {

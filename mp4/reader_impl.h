@@ -23,7 +23,7 @@ struct Reader::Impl {
   std::vector<TrackInfo> tracks;
   std::vector<SampleTable> tables;  // parallel to tracks; empty for a track with a table error
   std::array<std::optional<std::string>, 6> tags;
-  bool topLevelComplete = true;     // the top-level boxes tile the file exactly
+  bool topLevelComplete = true;  // the top-level boxes tile the file exactly
 
   const TrackInfo* Find(uint32_t trackId, size_t* index = nullptr) const;
   /// Reads the bytes of the `moov` in use.

@@ -19,7 +19,7 @@ enum class ErrorKind : uint8_t {
 struct Error {
   ErrorKind kind = ErrorKind::Invalid;
   uint32_t systemError = 0;  // for ErrorKind::Io the Windows code (platform/last_error.h), else 0
-  std::string what;   // short text for people: what failed and where
+  std::string what;          // short text for people: what failed and where
 
   static Error Invalid(std::string what) { return {ErrorKind::Invalid, 0, std::move(what)}; }
   static Error Truncated(std::string what) { return {ErrorKind::Truncated, 0, std::move(what)}; }
@@ -70,16 +70,15 @@ class [[nodiscard]] Result<void> {
 }  // namespace mp4
 
 /// Returns the error of a failed Result<...> expression from the enclosing function.
-#define MP4_TRY(expr)                                   \
-  do {                                                  \
-    if (auto mp4_try_r_ = (expr); !mp4_try_r_.ok())     \
-      return std::move(mp4_try_r_).take_error();        \
+#define MP4_TRY(expr)                                                                          \
+  do {                                                                                         \
+    if (auto mp4_try_r_ = (expr); !mp4_try_r_.ok()) return std::move(mp4_try_r_).take_error(); \
   } while (0)
 
 /// `MP4_TRY_ASSIGN(auto x, expr);` binds x to the value of expr, or returns its error.
 #define MP4_TRY_ASSIGN(decl, expr) MP4_TRY_ASSIGN_I(decl, expr, MP4_CAT(mp4_try_v_, __LINE__))
-#define MP4_TRY_ASSIGN_I(decl, expr, tmp)           \
-  auto tmp = (expr);                                \
+#define MP4_TRY_ASSIGN_I(decl, expr, tmp)            \
+  auto tmp = (expr);                                 \
   if (!tmp.ok()) return std::move(tmp).take_error(); \
   decl = std::move(tmp).value()
 #define MP4_CAT(a, b) MP4_CAT_I(a, b)

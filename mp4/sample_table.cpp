@@ -129,8 +129,8 @@ Result<void> SampleTable::ReadChunks(const std::vector<SampleToChunkEntry>& runs
   uint32_t i = 0;
   for (size_t e = 0; e < runs.size() && i < n; ++e) {
     const uint64_t first = runs[e].firstChunk;
-    const uint64_t end = e + 1 < runs.size() ? std::min<uint64_t>(runs[e + 1].firstChunk, chunkCount + 1)
-                                             : chunkCount + 1;
+    const uint64_t end =
+        e + 1 < runs.size() ? std::min<uint64_t>(runs[e + 1].firstChunk, chunkCount + 1) : chunkCount + 1;
     for (uint64_t c = first; c < end && i < n; ++c) {
       Chunk chunk;
       chunk.firstSample = i;
@@ -163,9 +163,11 @@ Result<void> SampleTable::Append(const FragmentSample& s) {
     times_.back() = *s.startTime;
   }
   uint64_t end;
-  if (__builtin_add_overflow(times_.back(), static_cast<uint64_t>(s.duration), &end)) return Error::Invalid("sample times overflow");
+  if (__builtin_add_overflow(times_.back(), static_cast<uint64_t>(s.duration), &end))
+    return Error::Invalid("sample times overflow");
   uint64_t last;
-  if (__builtin_add_overflow(s.offset, static_cast<uint64_t>(s.size), &last)) return Error::Invalid("sample offsets overflow");
+  if (__builtin_add_overflow(s.offset, static_cast<uint64_t>(s.size), &last))
+    return Error::Invalid("sample offsets overflow");
 
   if (count_ == 0 && sizes_.empty()) constantSize_ = s.size;
   if (sizes_.empty() && s.size != constantSize_) sizes_.assign(count_, constantSize_);

@@ -44,7 +44,7 @@ class SampleTable {
     uint32_t duration = 0;
     int64_t compositionOffset = 0;
     bool isSync = true;
-    bool startsRun = false;    // the first of its run: a chunk of its own
+    bool startsRun = false;             // the first of its run: a chunk of its own
     std::optional<uint64_t> startTime;  // the fragment's decode time, for its first sample
   };
   /// Appends a fragment's sample after the last one. It starts where the table ends; a later

@@ -8,9 +8,7 @@
 namespace mp4 {
 namespace {
 
-bool RangeOk(uint64_t offset, uint64_t n, uint64_t size) {
-  return offset <= size && n <= size - offset;
-}
+bool RangeOk(uint64_t offset, uint64_t n, uint64_t size) { return offset <= size && n <= size - offset; }
 
 // The failure the last platform call reported.
 Error IoError(const std::string& what) {

@@ -47,8 +47,8 @@ void WriteRuns(ByteWriter& out, FourCC type, uint8_t version, const std::vector<
 void WriteSampleTables(ByteWriter& out, const SampleList& s) {
   WriteRuns(out, FourCC("stts"), 0, s.durations);
   if (!s.renderingOffsets.empty()) {
-    const bool negative = std::any_of(s.renderingOffsets.begin(), s.renderingOffsets.end(),
-                                      [](int64_t o) { return o < 0; });
+    const bool negative =
+        std::any_of(s.renderingOffsets.begin(), s.renderingOffsets.end(), [](int64_t o) { return o < 0; });
     WriteRuns(out, FourCC("ctts"), negative ? 1 : 0, s.renderingOffsets);
   }
   if (!s.sync.empty()) {

@@ -150,7 +150,8 @@ EsdsFields AudioEsds(const NewTrack& t) {
     time += s.durations[i];
   }
   const uint64_t maxBits = maxBytes * 8;
-  f.maxBitRate = static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(maxBits, f.averageBitRate), UINT32_MAX));
+  f.maxBitRate =
+      static_cast<uint32_t>(std::min<uint64_t>(std::max<uint64_t>(maxBits, f.averageBitRate), UINT32_MAX));
   return f;
 }
 
@@ -164,7 +165,7 @@ std::vector<uint8_t> AudioSampleEntry(const NewTrack& t) {
   ByteWriter w;
   size_t box = w.BeginBox(FourCC("mp4a"));
   w.Zeros(6);
-  w.U16(1);   // data reference index
+  w.U16(1);    // data reference index
   w.Zeros(8);  // version, revision, vendor
   w.U16(channels);
   w.U16(16);  // sample size
@@ -371,8 +372,7 @@ void SetFreeformItem(BoxNode& ilst, const Writer::Impl::FreeformItem& f) {
 // The movie lasts as long as its longest track, new or existing.
 Result<void> UpdateMovieHeader(BoxNode& moov, const Writer::Impl& w) {
   uint64_t movieDuration = w.baseMovieDuration;
-  for (const auto& t : w.tracks)
-    movieDuration = std::max(movieDuration, TrackDuration(t, w.movieTimeScale));
+  for (const auto& t : w.tracks) movieDuration = std::max(movieDuration, TrackDuration(t, w.movieTimeScale));
   BoxNode* mvhd = moov.Child(FourCC("mvhd"));
   if (!mvhd) return Error::Invalid("movie without header");
   MP4_TRY_ASSIGN(mvhd->data, UpdatedMovieHeader(mvhd->data, w.movieTimeScale, movieDuration, w.nextTrackId));
@@ -551,14 +551,16 @@ Result<Writer> Writer::Modify(const std::string& path) {
   MP4_TRY_ASSIGN(impl->moov, ParseBoxTree(FourCC("moov"), body));
   // A movie after its fragments is not what readers of fragmented files expect.
   if (impl->moov.Child(FourCC("mvex")) ||
-      std::any_of(old.topLevel.begin(), old.topLevel.end(), [](const BoxHeader& h) { return h.type == FourCC("moof"); }))
+      std::any_of(old.topLevel.begin(), old.topLevel.end(),
+                  [](const BoxHeader& h) { return h.type == FourCC("moof"); }))
     return Error::Invalid("fragmented files cannot take new tracks");
 
   // A last box that runs to the end of the file (size 0) gets its real size before anything is
   // appended after it.
   const BoxHeader& last = old.topLevel.back();
   if (last.toEnd && !orphanStart) {
-    if (last.size > UINT32_MAX) return Error::Invalid("last box runs to the end of the file and is too large to close");
+    if (last.size > UINT32_MAX)
+      return Error::Invalid("last box runs to the end of the file and is too large to close");
     ByteWriter w;
     w.U32(static_cast<uint32_t>(last.size));
     impl->pendingSizePatch.emplace(last.offset, std::move(w.bytes()));
@@ -671,7 +673,9 @@ uint8_t Writer::TrackObjectType(uint32_t trackId) const {
   return 0;
 }
 
-void Writer::SetTag(Tag tag, std::string_view text) { impl_->tags[static_cast<size_t>(tag)] = std::string(text); }
+void Writer::SetTag(Tag tag, std::string_view text) {
+  impl_->tags[static_cast<size_t>(tag)] = std::string(text);
+}
 
 void Writer::SetFreeformTag(std::string_view mean, std::string_view name, std::string_view text) {
   auto& items = impl_->freeform;
@@ -683,7 +687,8 @@ Result<void> Writer::SetTrackEdit(uint32_t trackId, uint64_t mediaTime, uint64_t
   MP4_TRY(impl_->Usable());
   NewTrack* t = impl_->FindNew(trackId);
   if (!t) return Error::Invalid("track " + std::to_string(trackId) + " was not added by this writer");
-  if (mediaTime > static_cast<uint64_t>(INT64_MAX)) return Error::Invalid("edit media time does not fit 64 bits");
+  if (mediaTime > static_cast<uint64_t>(INT64_MAX))
+    return Error::Invalid("edit media time does not fit 64 bits");
   t->edit = NewTrack::Edit{mediaTime, duration};
   return {};
 }

@@ -9,7 +9,7 @@
 namespace platform {
 namespace {
 
-constexpr uint32_t kCodePages[] = {874,  932,  936,  949,  950,  1250, 1251, 1252,
+constexpr uint32_t kCodePages[] = {874,  932,  936,  949,  950,  1250, 1251,         1252,
                                    1253, 1254, 1255, 1256, 1257, 1258, kCodePageUtf8};
 
 // 0: not set yet, the system's default applies.
@@ -29,7 +29,8 @@ size_t BadUtf8Length(const char* at, size_t left) {
   const auto lead = static_cast<unsigned char>(*at);
   const size_t wanted = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
   size_t length = 1;
-  while (length < wanted && length < left && (static_cast<unsigned char>(at[length]) & 0xC0) == 0x80) ++length;
+  while (length < wanted && length < left && (static_cast<unsigned char>(at[length]) & 0xC0) == 0x80)
+    ++length;
   return length;
 }
 

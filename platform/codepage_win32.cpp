@@ -12,7 +12,8 @@ namespace {
 // A character as UTF-16; empty when the bytes are none in the code page.
 std::wstring Wide(std::string_view bytes, uint32_t codePage) {
   wchar_t wide[4];
-  const int length = ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), wide, 4);
+  const int length = ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(),
+                                           static_cast<int>(bytes.size()), wide, 4);
   return std::wstring(wide, length > 0 ? static_cast<size_t>(length) : 0);
 }
 
@@ -22,8 +23,9 @@ std::string Narrow(const std::wstring& wide, uint32_t codePage) {
   char bytes[8];
   BOOL usedDefault = FALSE;
   const bool utf8 = codePage == kCodePageUtf8;
-  const int length = ::WideCharToMultiByte(codePage, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
-                                           bytes, sizeof bytes, nullptr, utf8 ? nullptr : &usedDefault);
+  const int length = ::WideCharToMultiByte(codePage, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide.data(),
+                                           static_cast<int>(wide.size()), bytes, sizeof bytes, nullptr,
+                                           utf8 ? nullptr : &usedDefault);
   if (length <= 0 || usedDefault) return {};
   return std::string(bytes, static_cast<size_t>(length));
 }

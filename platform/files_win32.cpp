@@ -30,7 +30,8 @@ intptr_t system::OpenFile(const char* path, OpenMode mode) {
   }
   const KeepLastError kept;
   // A folder does not open this way (no backup semantics): the system says access denied.
-  const HANDLE file = ::CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      ::CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return -1;
   // A pipe, a console or a device such as NUL opens, but is no file to read a source from.
   if (mode == OpenMode::Read && ::GetFileType(file) != FILE_TYPE_DISK) {
@@ -69,7 +70,8 @@ bool system::ReadSome(intptr_t handle, uint64_t offset, void* data, size_t size,
 bool system::WriteSome(intptr_t handle, uint64_t offset, const void* data, size_t size, size_t* moved) {
   OVERLAPPED at = At(offset);
   DWORD put = 0;
-  if (!::WriteFile(Handle(handle), data, DWORD(size < kMostPerCall ? size : kMostPerCall), &put, &at)) return false;
+  if (!::WriteFile(Handle(handle), data, DWORD(size < kMostPerCall ? size : kMostPerCall), &put, &at))
+    return false;
   *moved = put;
   return true;
 }
@@ -98,7 +100,8 @@ bool system::FileStatus(const char* path, uint64_t* size, std::time_t* lastWrite
   *size = static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
   // 100-nanosecond steps since 1601, to seconds since 1970.
   constexpr int64_t kStepsPerSecond = 10000000, kStepsTo1970 = 116444736000000000;
-  const uint64_t steps = static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
+  const uint64_t steps =
+      static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32 | data.ftLastWriteTime.dwLowDateTime;
   *lastWrite = std::time_t((static_cast<int64_t>(steps) - kStepsTo1970) / kStepsPerSecond);
   return true;
 }
@@ -107,10 +110,10 @@ OutputTarget system::ExamineOutputTarget(const char* path) {
   const DWORD attributes = ::GetFileAttributesA(path);
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = ::GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? OutputTarget::Missing : OutputTarget::Other;
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? OutputTarget::Missing
+                                                                          : OutputTarget::Other;
   }
-  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
-    return OutputTarget::Other;
+  if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return OutputTarget::Other;
   return attributes & FILE_ATTRIBUTE_READONLY ? OutputTarget::ReadOnly : OutputTarget::File;
 }
 

@@ -15,7 +15,9 @@
 namespace platform {
 namespace {
 
-bool EndsWithDll(std::string_view name) { return name.size() > 4 && ascii::SameText(name.substr(name.size() - 4), ".dll"); }
+bool EndsWithDll(std::string_view name) {
+  return name.size() > 4 && ascii::SameText(name.substr(name.size() - 4), ".dll");
+}
 
 struct Search {
   std::vector<std::string> names;

@@ -100,7 +100,9 @@ struct FileIdentity {
   timespec modified{};
   timespec changed{};
   bool operator==(const FileIdentity& o) const {
-    const auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+    const auto same = [](const timespec& a, const timespec& b) {
+      return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    };
     return device == o.device && inode == o.inode && size == o.size && same(modified, o.modified) &&
            same(changed, o.changed);
   }
@@ -248,7 +250,8 @@ uint32_t ChangeHive(Hive hive, const std::function<void(Document&)>& change) {
     return error;
   }
   // Make the rename itself durable.
-  if (Descriptor dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)}; dir.fd >= 0) ::fsync(dir.fd);
+  if (Descriptor dir{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)}; dir.fd >= 0)
+    ::fsync(dir.fd);
   return kErrorSuccess;
 }
 
@@ -299,7 +302,8 @@ uint32_t RegCreateKey(Hive hive, const char* subkey, RegKey* out) {
   if (!Writable(subkey)) return Fail(kErrorInvalidParameter);
   std::vector<std::string> key = KeyOf(hive, subkey);
   std::shared_ptr<const Document> document;
-  const bool exists = key.size() == 1 || (LoadDocument(hive, document) == 0 && registry::KeyExists(*document, key));
+  const bool exists =
+      key.size() == 1 || (LoadDocument(hive, document) == 0 && registry::KeyExists(*document, key));
   if (!exists) {
     const uint32_t error = ChangeHive(hive, [&](Document& d) {
       if (!registry::KeyExists(d, key)) registry::CreateKey(d, key);

@@ -16,11 +16,8 @@ struct RootName {
   std::string_view shortForm;
 };
 constexpr RootName kRoots[] = {
-    {"HKEY_CURRENT_USER", "HKCU"},
-    {"HKEY_LOCAL_MACHINE", "HKLM"},
-    {"HKEY_CLASSES_ROOT", "HKCR"},
-    {"HKEY_USERS", "HKU"},
-    {"HKEY_CURRENT_CONFIG", "HKCC"},
+    {"HKEY_CURRENT_USER", "HKCU"}, {"HKEY_LOCAL_MACHINE", "HKLM"},  {"HKEY_CLASSES_ROOT", "HKCR"},
+    {"HKEY_USERS", "HKU"},         {"HKEY_CURRENT_CONFIG", "HKCC"},
 };
 
 using ascii::HexDigit;
@@ -209,7 +206,8 @@ std::string Quote(std::string_view text) {
 // A REG_SZ that the quoted form holds exactly: one final zero, no line breaks.
 bool QuotableText(const Value& value) {
   if (value.type != REG_SZ || value.data.empty() || value.data.back() != 0) return false;
-  return std::none_of(value.data.begin(), value.data.end() - 1, [](uint8_t b) { return b == 0 || b == '\n' || b == '\r'; });
+  return std::none_of(value.data.begin(), value.data.end() - 1,
+                      [](uint8_t b) { return b == 0 || b == '\n' || b == '\r'; });
 }
 
 std::string FormatValue(const Value& value) {
@@ -219,7 +217,8 @@ std::string FormatValue(const Value& value) {
   if (QuotableText(value)) {
     out += Quote(std::string_view(reinterpret_cast<const char*>(value.data.data()), value.data.size() - 1));
   } else if (value.type == REG_DWORD && value.data.size() == 4) {
-    const uint32_t v = static_cast<uint32_t>(value.data[0]) | static_cast<uint32_t>(value.data[1]) << 8 | static_cast<uint32_t>(value.data[2]) << 16 |
+    const uint32_t v = static_cast<uint32_t>(value.data[0]) | static_cast<uint32_t>(value.data[1]) << 8 |
+                       static_cast<uint32_t>(value.data[2]) << 16 |
                        static_cast<uint32_t>(value.data[3]) << 24;
     std::snprintf(buffer, sizeof buffer, "dword:%08x", v);
     out += buffer;
@@ -351,8 +350,9 @@ bool KeyExists(const Document& document, const std::vector<std::string>& key) {
 namespace {
 // The const and the changing lookup in one place.
 template <class Doc>
-std::conditional_t<std::is_const_v<Doc>, const Value*, Value*> FindIn(Doc& document, const std::vector<std::string>& key,
-                                                                  std::string_view name) {
+std::conditional_t<std::is_const_v<Doc>, const Value*, Value*> FindIn(Doc& document,
+                                                                      const std::vector<std::string>& key,
+                                                                      std::string_view name) {
   for (auto section = document.sections.rbegin(); section != document.sections.rend(); ++section) {
     if (!SameKey(SplitKeyPath(section->path), key)) continue;
     for (auto line = section->lines.rbegin(); line != section->lines.rend(); ++line)

@@ -50,8 +50,8 @@ uint32_t RegCreateKey(Hive hive, const char* subkey, RegKey* out) {
   if (!out) return Result(ERROR_INVALID_PARAMETER);
   *out = nullptr;
   HKEY key = nullptr;
-  const LSTATUS status = ::RegCreateKeyExA(Root(hive), KeyPath(subkey).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                           KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  const LSTATUS status = ::RegCreateKeyExA(Root(hive), KeyPath(subkey).c_str(), 0, nullptr,
+                                           REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr);
   if (status == ERROR_SUCCESS) *out = reinterpret_cast<RegKey>(key);
   return Result(status);
 }
@@ -101,7 +101,8 @@ uint32_t RegSetValues(RegKey key, const RegValueWrite* values, uint32_t count) {
   const DWORD waited = ::WaitForSingleObject(mutex, INFINITE);
   if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
     for (uint32_t i = 0; i < count && status == ERROR_SUCCESS; ++i)
-      status = ::RegSetValueExA(System(key), values[i].name, 0, values[i].type, values[i].data, values[i].size);
+      status =
+          ::RegSetValueExA(System(key), values[i].name, 0, values[i].type, values[i].data, values[i].size);
     ::ReleaseMutex(mutex);
   } else {
     status = LSTATUS(::GetLastError());

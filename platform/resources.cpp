@@ -46,10 +46,13 @@ void UnregisterModuleResources(const char* windowsModuleName, const ResourceEntr
   if (!windowsModuleName) return;
   Tables& tables = AllTables();
   std::lock_guard guard(tables.lock);
-  std::erase_if(tables.modules, [&](const ModuleTable& t) { return t.entries == entries && SameText(t.module, windowsModuleName); });
+  std::erase_if(tables.modules, [&](const ModuleTable& t) {
+    return t.entries == entries && SameText(t.module, windowsModuleName);
+  });
 }
 
-std::optional<std::span<const uint8_t>> FindResource(const char* windowsModuleName, const char* type, uint32_t id) {
+std::optional<std::span<const uint8_t>> FindResource(const char* windowsModuleName, const char* type,
+                                                     uint32_t id) {
   if (!windowsModuleName || !type) {
     SetLastError(kErrorInvalidParameter);
     return std::nullopt;

@@ -26,7 +26,8 @@ struct ResourceEntry {
 // names ("aac.dll") and, like types, compare without regard to ASCII case.
 QUARN_PLATFORM_API void RegisterModuleResources(const char* windowsModuleName, const ResourceEntry* entries,
                                                 size_t count);
-QUARN_PLATFORM_API void UnregisterModuleResources(const char* windowsModuleName, const ResourceEntry* entries);
+QUARN_PLATFORM_API void UnregisterModuleResources(const char* windowsModuleName,
+                                                  const ResourceEntry* entries);
 
 // The resource's bytes, valid while the module stays loaded. Absent with kErrorModNotFound
 // (no such module), kErrorResourceTypeNotFound or kErrorResourceNameNotFound.

@@ -6,8 +6,8 @@ namespace platform {
 
 // A loaded module's resources as the system keeps them; a type may be a name ("NLSData") or a
 // number written "#16". The bytes stay valid while the module stays loaded.
-std::optional<std::span<const uint8_t>> system::FindModuleResource(const char* windowsModuleName, const char* type,
-                                                                   uint32_t id) {
+std::optional<std::span<const uint8_t>> system::FindModuleResource(const char* windowsModuleName,
+                                                                   const char* type, uint32_t id) {
   const HMODULE module = ::GetModuleHandleA(windowsModuleName);
   if (!module) {
     SetLastError(kErrorModNotFound);

@@ -19,7 +19,8 @@ std::optional<std::string> PercentDecoded(std::string_view s) {
       out += s[i];
       continue;
     }
-    const int high = i + 1 < s.size() ? HexDigit(s[i + 1]) : -1, low = i + 2 < s.size() ? HexDigit(s[i + 2]) : -1;
+    const int high = i + 1 < s.size() ? HexDigit(s[i + 1]) : -1,
+              low = i + 2 < s.size() ? HexDigit(s[i + 2]) : -1;
     if (high < 0 || low < 0 || (high == 0 && low == 0)) return std::nullopt;
     out += static_cast<char>(high << 4 | low);
     i += 2;

@@ -25,9 +25,10 @@ struct FileVersionNote {
 };
 
 // Gives the module being built this file version. Use once per module, at namespace scope.
-#define QUARN_FILE_VERSION(a, b, c, d)                                                                 \
-  [[gnu::used, gnu::section(".note.quarn.version"), gnu::aligned(4)]] static const ::platform::FileVersionNote \
-      quarnFileVersionNote = {6, 8, ::platform::kFileVersionNoteType, "Quarn", {a, b, c, d}}
+#define QUARN_FILE_VERSION(a, b, c, d)                                                  \
+  [[gnu::used, gnu::section(".note.quarn.version"),                                     \
+    gnu::aligned(4)]] static const ::platform::FileVersionNote quarnFileVersionNote = { \
+      6, 8, ::platform::kFileVersionNoteType, "Quarn", {a, b, c, d}}
 
 // The file version of a module file on disk. Absent when the file carries none
 // (kErrorResourceTypeNotFound), is no module (kErrorBadExeFormat) or cannot be read.
@@ -51,6 +52,7 @@ QUARN_PLATFORM_API uint32_t GetFileVersionInfoSize(const char* fileName, uint32_
 QUARN_PLATFORM_API bool GetFileVersionInfo(const char* fileName, uint32_t handle, uint32_t size, void* data);
 // "\\" gives the block's FixedFileInfo; on Linux anything else is not found (false, *length 0),
 // on Windows the system answers the other queries of a version block too.
-QUARN_PLATFORM_API bool VerQueryValue(const void* block, const char* subBlock, void** buffer, uint32_t* length);
+QUARN_PLATFORM_API bool VerQueryValue(const void* block, const char* subBlock, void** buffer,
+                                      uint32_t* length);
 
 }  // namespace platform

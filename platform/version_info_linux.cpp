@@ -19,7 +19,8 @@ class BoundedFile {
  public:
   explicit BoundedFile(const char* path) : fd_(::open(path, O_RDONLY | O_CLOEXEC)) {
     struct stat info {};
-    if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) size_ = static_cast<uint64_t>(info.st_size);
+    if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode))
+      size_ = static_cast<uint64_t>(info.st_size);
     else error_ = fd_ < 0 ? ErrorFromErrno(errno) : kErrorBadExeFormat;
   }
   ~BoundedFile() {
@@ -46,7 +47,8 @@ class BoundedFile {
 // Fields of either ELF class and either byte order.
 class ElfReader {
  public:
-  ElfReader(const BoundedFile& file, bool wide, bool bigEndian) : file_(file), wide_(wide), bigEndian_(bigEndian) {}
+  ElfReader(const BoundedFile& file, bool wide, bool bigEndian)
+      : file_(file), wide_(wide), bigEndian_(bigEndian) {}
 
   bool wide() const { return wide_; }
 
@@ -54,7 +56,8 @@ class ElfReader {
     uint8_t bytes[8];
     if (!file_.Read(offset, bytes, width)) return std::nullopt;
     uint64_t value = 0;
-    for (size_t i = 0; i < width; ++i) value |= static_cast<uint64_t>(bytes[bigEndian_ ? width - 1 - i : i]) << (8 * i);
+    for (size_t i = 0; i < width; ++i)
+      value |= static_cast<uint64_t>(bytes[bigEndian_ ? width - 1 - i : i]) << (8 * i);
     return value;
   }
   // A field that is 4 bytes in 32-bit files and 8 in 64-bit ones.
@@ -68,15 +71,19 @@ class ElfReader {
   bool bigEndian_;
 };
 
-uint64_t AlignUp(uint64_t value, uint64_t alignment) { return (value + alignment - 1) / alignment * alignment; }
+uint64_t AlignUp(uint64_t value, uint64_t alignment) {
+  return (value + alignment - 1) / alignment * alignment;
+}
 
 // Walks the notes in [offset, offset + size) for ours.
-std::optional<FileVersion> FindNote(const ElfReader& elf, uint64_t offset, uint64_t size, uint64_t alignment) {
+std::optional<FileVersion> FindNote(const ElfReader& elf, uint64_t offset, uint64_t size,
+                                    uint64_t alignment) {
   if (!elf.file().Holds(offset, size)) return std::nullopt;
   alignment = alignment == 8 ? 8 : 4;
   const uint64_t end = offset + size;
   while (end - offset >= 12) {
-    const auto nameSize = elf.Field(offset, 4), descriptionSize = elf.Field(offset + 4, 4), type = elf.Field(offset + 8, 4);
+    const auto nameSize = elf.Field(offset, 4), descriptionSize = elf.Field(offset + 4, 4),
+               type = elf.Field(offset + 8, 4);
     if (!nameSize || !descriptionSize || !type) return std::nullopt;
     const uint64_t name = offset + 12;
     const uint64_t description = name + AlignUp(*nameSize, alignment);  // sizes are 32-bit: no overflow
@@ -100,7 +107,8 @@ std::optional<FileVersion> FindNote(const ElfReader& elf, uint64_t offset, uint6
 
 // A table of `count` entries of `entrySize` bytes at `offset`, checked to lie in the file.
 bool TableFits(const ElfReader& elf, uint64_t offset, uint64_t count, uint64_t entrySize) {
-  return entrySize != 0 && count <= elf.file().size() / entrySize && elf.file().Holds(offset, count * entrySize);
+  return entrySize != 0 && count <= elf.file().size() / entrySize &&
+         elf.file().Holds(offset, count * entrySize);
 }
 
 std::optional<FileVersion> ReadVersion(const char* path, uint32_t& error) {

@@ -22,7 +22,8 @@ std::optional<FileVersion> GetFileVersion(const char* filePath) {
   std::vector<uint8_t> block(size);
   void* fixed = nullptr;
   uint32_t length = 0;
-  if (!GetFileVersionInfo(filePath, 0, size, block.data()) || !VerQueryValue(block.data(), "\\", &fixed, &length))
+  if (!GetFileVersionInfo(filePath, 0, size, block.data()) ||
+      !VerQueryValue(block.data(), "\\", &fixed, &length))
     return std::nullopt;
   if (length < sizeof(FixedFileInfo)) {
     SetLastError(kErrorInvalidData);
@@ -30,8 +31,9 @@ std::optional<FileVersion> GetFileVersion(const char* filePath) {
   }
   FixedFileInfo info{};
   std::memcpy(&info, fixed, sizeof info);
-  return FileVersion{static_cast<uint16_t>(info.fileVersionMS >> 16), static_cast<uint16_t>(info.fileVersionMS),
-                     static_cast<uint16_t>(info.fileVersionLS >> 16), static_cast<uint16_t>(info.fileVersionLS)};
+  return FileVersion{
+      static_cast<uint16_t>(info.fileVersionMS >> 16), static_cast<uint16_t>(info.fileVersionMS),
+      static_cast<uint16_t>(info.fileVersionLS >> 16), static_cast<uint16_t>(info.fileVersionLS)};
 }
 
 uint32_t GetFileVersionInfoSize(const char* fileName, uint32_t* handle) {

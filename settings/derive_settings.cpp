@@ -30,8 +30,8 @@ constexpr double kPnsBandwidthFactor = 1.15;
 bool InBitRateBounds(int32_t rate) { return rate >= kMinBitRate && rate <= kMaxBitRate; }
 
 int32_t SaturatedInt(int64_t value) {
-  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // HE where the profile can work: a mono output, or a constant rate, of 8 to 48 kbit/s per
@@ -47,7 +47,8 @@ bool HeEligible(const SettingsChoices& c, const EncoderSettings& s, uint32_t cha
 // bit rate.
 void DeriveSampleRate(EncoderSettings& s, const SourceFacts& source) {
   const bool he = s.aacProfile == kProfileHe;
-  s.sampleRate = static_cast<int32_t>(std::min<uint32_t>(source.sampleRate, std::numeric_limits<int32_t>::max()));
+  s.sampleRate =
+      static_cast<int32_t>(std::min<uint32_t>(source.sampleRate, std::numeric_limits<int32_t>::max()));
   if (s.vbrMode >= 1 && s.vbrMode <= kLowVbrMaxMode && s.sampleRate > kLowVbrSampleRate && !he)
     s.sampleRate = kLowVbrSampleRate;
   if (s.vbrMode == kLowestVbrMode && s.sampleRate > kLowestVbrSampleRate && !he)
@@ -79,7 +80,8 @@ EncoderSettings DeriveSettings(const SettingsChoices& c, const SourceFacts& sour
   s.reserved1 = 1;
   s.downmix = c.downmix && source.channels > 1 ? 1 : 0;
   // 2 with no quality entry.
-  s.vbrMode = c.mode == SettingsMode::Variable ? SaturatedInt(int64_t{c.qualityEntry} + kVbrModeOfFirstQuality) : 0;
+  s.vbrMode =
+      c.mode == SettingsMode::Variable ? SaturatedInt(int64_t{c.qualityEntry} + kVbrModeOfFirstQuality) : 0;
   s.codecQuality = c.encoderQualityEntry;
   s.hintForStreaming = c.hint ? 1 : 0;
   if (c.mode == SettingsMode::FitToSize) {
@@ -111,7 +113,8 @@ SettingsChoices ChoicesFromSettings(const EncoderSettings& r, double totalSecond
     const int64_t entry = int64_t{r.vbrMode} - kVbrModeOfFirstQuality;
     c.qualityEntry = entry >= 0 && entry < kQualityEntries ? static_cast<int>(entry) : -1;
   }
-  c.encoderQualityEntry = r.codecQuality >= 0 && r.codecQuality < kEncoderQualityEntries ? r.codecQuality : -1;
+  c.encoderQualityEntry =
+      r.codecQuality >= 0 && r.codecQuality < kEncoderQualityEntries ? r.codecQuality : -1;
   c.highEfficiency = r.aacProfile == kProfileHe;
   if (totalSeconds > 0) {
     // The size of the record's rate; fit-to-size keeps even a rate outside the list's bounds.
@@ -128,8 +131,7 @@ SettingsChoices ChoicesFromSettings(const EncoderSettings& r, double totalSecond
 
 void ApplyPreset(const Preset& row, SettingsChoices& c) {
   switch (row.mode) {
-    case Preset::Mode::None:
-      return;
+    case Preset::Mode::None: return;
     case Preset::Mode::Variable:
       c.mode = SettingsMode::Variable;
       c.qualityEntry = row.qualityEntry;

@@ -16,16 +16,16 @@ enum class SettingsMode { Constant, Variable, FitToSize };
 /// dialog's lists, -1 for no selection.
 struct SettingsChoices {
   SettingsMode mode = SettingsMode::Variable;
-  int32_t bitRate = -1;         // kbit/s as the bit-rate list shows it; -1 none, 128 used outside 16..448
-  int qualityEntry = -1;        // quality list (VBR level): entry i is vbrMode i + 3
-  int encoderQualityEntry = -1; // 0 Fast, 1 High: becomes codecQuality as it is
-  bool highEfficiency = false;  // profile list on HE; granted only where the rules allow it
-  int32_t sizeKilobytes = 0;    // fit-to-size target, turned into a bit rate over the total duration
+  int32_t bitRate = -1;          // kbit/s as the bit-rate list shows it; -1 none, 128 used outside 16..448
+  int qualityEntry = -1;         // quality list (VBR level): entry i is vbrMode i + 3
+  int encoderQualityEntry = -1;  // 0 Fast, 1 High: becomes codecQuality as it is
+  bool highEfficiency = false;   // profile list on HE; granted only where the rules allow it
+  int32_t sizeKilobytes = 0;     // fit-to-size target, turned into a bit rate over the total duration
   bool pns = false;
   bool hint = false;
-  bool mux = false;             // mix into an existing video file
-  bool exportAac = false;       // also the ADTS stream
-  bool downmix = false;         // to mono; only for sources of more than one channel
+  bool mux = false;        // mix into an existing video file
+  bool exportAac = false;  // also the ADTS stream
+  bool downmix = false;    // to mono; only for sources of more than one channel
 };
 
 /// What a record is derived for: the source's format, and the total duration of every source

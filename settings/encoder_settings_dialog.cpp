@@ -20,14 +20,12 @@ namespace {
 
 // The record's fields in their order, for the opening's field-by-field visit of the records.
 constexpr int32_t EncoderSettings::*kFields[] = {
-    &EncoderSettings::bitRate,       &EncoderSettings::reserved1,
-    &EncoderSettings::sampleRate,    &EncoderSettings::vbrMode,
-    &EncoderSettings::codecQuality,  &EncoderSettings::aacProfile,
-    &EncoderSettings::maxSampleRate, &EncoderSettings::bandwidth,
-    &EncoderSettings::usePns,        &EncoderSettings::hintForStreaming,
-    &EncoderSettings::optimize,      &EncoderSettings::downmix,
-    &EncoderSettings::muxIntoVideo,  &EncoderSettings::codecQualityAux,
-    &EncoderSettings::exportAac,     &EncoderSettings::fitToSize,
+    &EncoderSettings::bitRate,          &EncoderSettings::reserved1,       &EncoderSettings::sampleRate,
+    &EncoderSettings::vbrMode,          &EncoderSettings::codecQuality,    &EncoderSettings::aacProfile,
+    &EncoderSettings::maxSampleRate,    &EncoderSettings::bandwidth,       &EncoderSettings::usePns,
+    &EncoderSettings::hintForStreaming, &EncoderSettings::optimize,        &EncoderSettings::downmix,
+    &EncoderSettings::muxIntoVideo,     &EncoderSettings::codecQualityAux, &EncoderSettings::exportAac,
+    &EncoderSettings::fitToSize,
 };
 static_assert(std::size(kFields) * sizeof(int32_t) == sizeof(EncoderSettings));
 
@@ -50,12 +48,9 @@ bool InBitRateBounds(int32_t rate) { return rate >= kMinBitRate && rate <= kMaxB
 
 int RadioOf(SettingsMode mode) {
   switch (mode) {
-    case SettingsMode::Constant:
-      return CEncoderSettingsDlg::kConstantRadio;
-    case SettingsMode::Variable:
-      return CEncoderSettingsDlg::kVariableRadio;
-    case SettingsMode::FitToSize:
-      break;
+    case SettingsMode::Constant: return CEncoderSettingsDlg::kConstantRadio;
+    case SettingsMode::Variable: return CEncoderSettingsDlg::kVariableRadio;
+    case SettingsMode::FitToSize: break;
   }
   return CEncoderSettingsDlg::kFitToSizeRadio;
 }
@@ -126,17 +121,13 @@ void CEncoderSettingsDlg::ShowPnsBox(bool retick) {
 }
 
 void CEncoderSettingsDlg::ApplyBitRatePnsRule(bool retick) {
-  if (SelectedBitRate() > kPnsMaxBitRate)
-    HidePnsBox();
-  else
-    ShowPnsBox(retick);
+  if (SelectedBitRate() > kPnsMaxBitRate) HidePnsBox();
+  else ShowPnsBox(retick);
 }
 
 void CEncoderSettingsDlg::ApplyQualityPnsRule(bool retick) {
-  if (Selection(kQualityList) > kPnsMaxQualityEntry)
-    HidePnsBox();
-  else
-    ShowPnsBox(retick);
+  if (Selection(kQualityList) > kPnsMaxQualityEntry) HidePnsBox();
+  else ShowPnsBox(retick);
 }
 
 void CEncoderSettingsDlg::EnableModeControls(SettingsMode mode) {
@@ -170,8 +161,8 @@ void CEncoderSettingsDlg::ShowRecord(const EncoderSettings& r) {
   } else {
     ShowMode(SettingsMode::Variable);
     const int64_t entry = int64_t{r.vbrMode} - kVbrModeOfFirstQuality;
-    Select(kQualityList, entry >= 0 && entry <= std::numeric_limits<int>::max() ? static_cast<int>(entry)
-                                                                                  : ui::kNoItem);
+    Select(kQualityList,
+           entry >= 0 && entry <= std::numeric_limits<int>::max() ? static_cast<int>(entry) : ui::kNoItem);
     ApplyQualityPnsRule(false);
   }
   Select(kProfileList, r.aacProfile == kProfileHe ? kHeProfileEntry : 0);
@@ -262,8 +253,9 @@ bool CEncoderSettingsDlg::OnInitDialog() {
     // When the records disagree, or their rate is not in the list, the last sync's selection
     // stays.
     const int32_t firstRate = encoders_.front().settings->bitRate;
-    const bool ratesAgree = std::all_of(encoders_.begin(), encoders_.end(),
-                                        [&](const EncoderView& e) { return e.settings->bitRate == firstRate; });
+    const bool ratesAgree = std::all_of(encoders_.begin(), encoders_.end(), [&](const EncoderView& e) {
+      return e.settings->bitRate == firstRate;
+    });
     const int entry = ratesAgree ? BitRateEntry(firstRate) : ui::kNoItem;
     if (entry != ui::kNoItem) bitRateSelection_ = entry;
   } else {
@@ -315,10 +307,8 @@ void CEncoderSettingsDlg::OnPresetChange() {
   SettingsChoices choices;
   ApplyPreset(preset, choices);
   ShowMode(choices.mode);
-  if (choices.mode == SettingsMode::Variable)
-    Select(kQualityList, choices.qualityEntry);
-  else
-    Select(kBitRateList, BitRateEntry(choices.bitRate));
+  if (choices.mode == SettingsMode::Variable) Select(kQualityList, choices.qualityEntry);
+  else Select(kBitRateList, BitRateEntry(choices.bitRate));
   Select(kProfileList, choices.highEfficiency ? kHeProfileEntry : 0);
   Select(kEncoderQualityList, choices.encoderQualityEntry);
   pns_ = choices.pns ? 1 : 0;

@@ -11,8 +11,8 @@
 namespace quarn {
 
 /// Entries of the bit-rate list, in kbit/s and list order (388, not 384).
-inline constexpr std::array<int32_t, 20> kBitRateChoices = {
-    16, 20, 24, 28, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 388, 448};
+inline constexpr std::array<int32_t, 20> kBitRateChoices = {16, 20,  24,  28,  32,  40,  48,  56,  64,  80,
+                                                            96, 112, 128, 160, 192, 224, 256, 320, 388, 448};
 
 inline constexpr int32_t kMinBitRate = kBitRateChoices.front();
 inline constexpr int32_t kMaxBitRate = kBitRateChoices.back();

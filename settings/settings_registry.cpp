@@ -53,8 +53,10 @@ bool ReadSettingDword(const char* part1, const char* part2, const char* part3, c
     return false;
   uint8_t data[4] = {};
   uint32_t size = sizeof data;
-  if (platform::RegQueryValue(key.key, valueName, nullptr, data, &size) != platform::kErrorSuccess) return false;
-  uint32_t value = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 | static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
+  if (platform::RegQueryValue(key.key, valueName, nullptr, data, &size) != platform::kErrorSuccess)
+    return false;
+  uint32_t value = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
+                   static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
   *field = static_cast<int32_t>(value);
   return true;
 } catch (const std::bad_alloc&) {
@@ -78,12 +80,15 @@ bool WriteDwords(const std::string& path, const std::vector<DwordWrite>& values)
     return false;
   std::vector<platform::RegValueWrite> batch;
   for (const DwordWrite& v : values) batch.push_back({v.valueName, platform::REG_DWORD, v.bytes, 4});
-  return platform::RegSetValues(key.key, batch.data(), static_cast<uint32_t>(batch.size())) == platform::kErrorSuccess;
+  return platform::RegSetValues(key.key, batch.data(), static_cast<uint32_t>(batch.size())) ==
+         platform::kErrorSuccess;
 }
 
 DwordWrite Dword(const char* valueName, int32_t value) {
   const auto v = static_cast<uint32_t>(value);
-  return {valueName, {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)}};
+  return {valueName,
+          {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+           static_cast<uint8_t>(v >> 24)}};
 }
 
 }  // namespace
@@ -103,7 +108,8 @@ void LoadDefaultSettings(IHostProductInfo& host, IPluginComponent& component, En
   }
 }
 
-void SaveDefaultSettings(IHostProductInfo& host, IPluginComponent& component, const EncoderSettings& settings) try {
+void SaveDefaultSettings(IHostProductInfo& host, IPluginComponent& component,
+                         const EncoderSettings& settings) try {
   // The values of one key go as one batch, so that saves running at once leave one whole set.
   // The path texts are still fetched for every value; a host that answers differently on the
   // way splits the batch where the key changes.

@@ -44,6 +44,7 @@ void LoadDefaultSettings(IHostProductInfo& host, IPluginComponent& component, En
 
 /// Writes the ten persisted fields as one batch (platform::RegSetValues), so that saves
 /// running at once leave one whole set behind.
-void SaveDefaultSettings(IHostProductInfo& host, IPluginComponent& component, const EncoderSettings& settings);
+void SaveDefaultSettings(IHostProductInfo& host, IPluginComponent& component,
+                         const EncoderSettings& settings);
 
 }  // namespace quarn

@@ -19,38 +19,21 @@ struct LanguagePair {
 // resource (ARA, ENU, ESL, ESP, HEB, HRV, NDL, THA, TRK) leave the texts in English, and the
 // pairs that give ENG change nothing beyond what the default gives.
 constexpr std::array<LanguagePair, 87> kLanguageTable{{
-    {0x0009, "ENG"}, {0x0409, "ENG"}, {0x0809, "ENG"}, {0x0C09, "ENG"}, {0x1009, "ENG"},
-    {0x0409, "ENG"}, {0x0409, "ENU"},
-    {0x0401, "ARA"}, {0x0801, "ARA"}, {0x0C01, "ARA"}, {0x1001, "ARA"}, {0x1401, "ARA"},
-    {0x1801, "ARA"}, {0x1C01, "ARA"}, {0x2001, "ARA"}, {0x2401, "ARA"}, {0x2801, "ARA"},
-    {0x2C01, "ARA"}, {0x3001, "ARA"}, {0x3401, "ARA"}, {0x3801, "ARA"}, {0x3C01, "ARA"},
-    {0x4001, "ARA"},
-    {0x0804, "CHS"}, {0x0404, "CHT"}, {0x0405, "CSY"},
-    {0x0006, "DAN"}, {0x0406, "DAN"},
-    {0x0007, "DEU"}, {0x0407, "DEU"},
-    {0x0008, "ELL"}, {0x0408, "ELL"},
-    {0x080A, "ESL"}, {0x100A, "ESL"}, {0x140A, "ESL"}, {0x180A, "ESL"}, {0x1C0A, "ESL"},
-    {0x200A, "ESL"}, {0x240A, "ESL"}, {0x280A, "ESL"}, {0x2C0A, "ESL"}, {0x300A, "ESL"},
-    {0x340A, "ESL"}, {0x380A, "ESL"}, {0x3C0A, "ESL"}, {0x400A, "ESL"}, {0x440A, "ESL"},
-    {0x480A, "ESL"}, {0x4C0A, "ESL"}, {0x500A, "ESL"},
-    {0x000A, "ESP"}, {0x040A, "ESP"}, {0x0C0A, "ESP"},
-    {0x000B, "FIN"}, {0x040B, "FIN"},
-    {0x000C, "FRA"}, {0x040C, "FRA"},
-    {0x040D, "HEB"}, {0x041A, "HRV"},
-    {0x000E, "HUN"}, {0x040E, "HUN"},
-    {0x0010, "ITA"}, {0x0410, "ITA"},
-    {0x0011, "JPN"}, {0x0411, "JPN"},
-    {0x0012, "KOR"}, {0x0412, "KOR"},
-    {0x0013, "NDL"}, {0x0413, "NLD"}, {0x0414, "NOR"},
-    {0x0015, "PLK"}, {0x0415, "PLK"},
-    {0x0416, "PTB"}, {0x0016, "PTG"}, {0x0816, "PTG"},
-    {0x0018, "ROM"},
-    {0x0019, "RUS"}, {0x0419, "RUS"},
-    {0x041B, "SKY"},
-    {0x0024, "SLV"}, {0x0424, "SLV"},
-    {0x001D, "SVE"}, {0x041D, "SVE"},
-    {0x041E, "THA"}, {0x041F, "TRK"},
-    {0x0022, "UKR"}, {0x0422, "UKR"},
+    {0x0009, "ENG"}, {0x0409, "ENG"}, {0x0809, "ENG"}, {0x0C09, "ENG"}, {0x1009, "ENG"}, {0x0409, "ENG"},
+    {0x0409, "ENU"}, {0x0401, "ARA"}, {0x0801, "ARA"}, {0x0C01, "ARA"}, {0x1001, "ARA"}, {0x1401, "ARA"},
+    {0x1801, "ARA"}, {0x1C01, "ARA"}, {0x2001, "ARA"}, {0x2401, "ARA"}, {0x2801, "ARA"}, {0x2C01, "ARA"},
+    {0x3001, "ARA"}, {0x3401, "ARA"}, {0x3801, "ARA"}, {0x3C01, "ARA"}, {0x4001, "ARA"}, {0x0804, "CHS"},
+    {0x0404, "CHT"}, {0x0405, "CSY"}, {0x0006, "DAN"}, {0x0406, "DAN"}, {0x0007, "DEU"}, {0x0407, "DEU"},
+    {0x0008, "ELL"}, {0x0408, "ELL"}, {0x080A, "ESL"}, {0x100A, "ESL"}, {0x140A, "ESL"}, {0x180A, "ESL"},
+    {0x1C0A, "ESL"}, {0x200A, "ESL"}, {0x240A, "ESL"}, {0x280A, "ESL"}, {0x2C0A, "ESL"}, {0x300A, "ESL"},
+    {0x340A, "ESL"}, {0x380A, "ESL"}, {0x3C0A, "ESL"}, {0x400A, "ESL"}, {0x440A, "ESL"}, {0x480A, "ESL"},
+    {0x4C0A, "ESL"}, {0x500A, "ESL"}, {0x000A, "ESP"}, {0x040A, "ESP"}, {0x0C0A, "ESP"}, {0x000B, "FIN"},
+    {0x040B, "FIN"}, {0x000C, "FRA"}, {0x040C, "FRA"}, {0x040D, "HEB"}, {0x041A, "HRV"}, {0x000E, "HUN"},
+    {0x040E, "HUN"}, {0x0010, "ITA"}, {0x0410, "ITA"}, {0x0011, "JPN"}, {0x0411, "JPN"}, {0x0012, "KOR"},
+    {0x0412, "KOR"}, {0x0013, "NDL"}, {0x0413, "NLD"}, {0x0414, "NOR"}, {0x0015, "PLK"}, {0x0415, "PLK"},
+    {0x0416, "PTB"}, {0x0016, "PTG"}, {0x0816, "PTG"}, {0x0018, "ROM"}, {0x0019, "RUS"}, {0x0419, "RUS"},
+    {0x041B, "SKY"}, {0x0024, "SLV"}, {0x0424, "SLV"}, {0x001D, "SVE"}, {0x041D, "SVE"}, {0x041E, "THA"},
+    {0x041F, "TRK"}, {0x0022, "UKR"}, {0x0422, "UKR"},
 }};
 
 constexpr const char* kPluginModule = "aac.dll";
@@ -61,8 +44,8 @@ constexpr size_t kMaxWindowText = 999;
 char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -117,10 +100,8 @@ class Scanner {
       // Not an entry: the section ends and the text is looked at again as a header.
       state_ = State::Outside;
     }
-    if (EqualsNoCase(current_, kEnglishHeader))
-      state_ = State::English;
-    else if (EqualsNoCase(current_, chosenHeader_))
-      state_ = State::Chosen;
+    if (EqualsNoCase(current_, kEnglishHeader)) state_ = State::English;
+    else if (EqualsNoCase(current_, chosenHeader_)) state_ = State::Chosen;
     current_.clear();
   }
 
@@ -172,7 +153,8 @@ std::unique_ptr<LocalisedTextSet> MakeTextSet(int resourceNumber, uint32_t langu
     return nullptr;
   }
   if (resourceNumber < 0) return set;
-  if (auto bytes = platform::FindResource(kPluginModule, kTextResourceType, static_cast<uint32_t>(resourceNumber)))
+  if (auto bytes =
+          platform::FindResource(kPluginModule, kTextResourceType, static_cast<uint32_t>(resourceNumber)))
     FillTextSet(*set, std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
   return set;
 }
@@ -198,7 +180,8 @@ void TranslateWindowTree(const LocalisedTextSet& set, ui::Window& window) {
     std::string translated = TranslateText(set, window.Text());
     if (translated != window.Text()) window.SetText(translated);
   }
-  const bool list = EqualsNoCase(window.ClassName(), "COMBOBOX") || EqualsNoCase(window.ClassName(), "LISTBOX");
+  const bool list =
+      EqualsNoCase(window.ClassName(), "COMBOBOX") || EqualsNoCase(window.ClassName(), "LISTBOX");
   // A sorted box keeps its items: inserting them again would reorder them.
   if (list && !window.HasStyle(ui::style::kSorted)) {
     const int selection = window.CurSel();

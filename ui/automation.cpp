@@ -23,8 +23,7 @@ DialogRun* RunFor(const Window* control) {
 }
 
 bool IsButton(ControlKind kind) {
-  return kind == ControlKind::PushButton || kind == ControlKind::RadioButton ||
-         kind == ControlKind::CheckBox;
+  return kind == ControlKind::PushButton || kind == ControlKind::RadioButton || kind == ControlKind::CheckBox;
 }
 
 bool IsList(ControlKind kind) { return kind == ControlKind::ComboBox || kind == ControlKind::ListBox; }
@@ -35,9 +34,7 @@ void SetClient(Client client) { Current() = std::move(client); }
 
 bool HasClient() { return Current().dialogOpened || Current().messageBox; }
 
-ScopedClient::ScopedClient(Client client) : previous_(std::move(Current())) {
-  Current() = std::move(client);
-}
+ScopedClient::ScopedClient(Client client) : previous_(std::move(Current())) { Current() = std::move(client); }
 
 ScopedClient::~ScopedClient() { Current() = std::move(previous_); }
 
@@ -56,9 +53,7 @@ std::vector<Dialog*> OpenDialogs() {
   return out;
 }
 
-Window* Find(int id) {
-  return OpenRuns().empty() ? nullptr : OpenRuns().back()->dialog().GetDlgItem(id);
-}
+Window* Find(int id) { return OpenRuns().empty() ? nullptr : OpenRuns().back()->dialog().GetDlgItem(id); }
 
 void* NativeHandle(const Window* window) {
   const WindowPeer* peer = window ? WindowPeer::Of(*window) : nullptr;

@@ -145,11 +145,13 @@ HFONT Win32Run::FontFor(const Font& font) {
 // A bitmap from the bytes of a BMP file, for a picture control; null when they are damaged.
 HBITMAP BitmapFromFile(const std::vector<uint8_t>& file) {
   constexpr size_t kFileHeader = 14;
-  if (file.size() < kFileHeader + sizeof(BITMAPINFOHEADER) || file[0] != 'B' || file[1] != 'M') return nullptr;
+  if (file.size() < kFileHeader + sizeof(BITMAPINFOHEADER) || file[0] != 'B' || file[1] != 'M')
+    return nullptr;
   uint32_t offBits = 0, headerSize = 0;
   std::memcpy(&offBits, &file[10], 4);
   std::memcpy(&headerSize, &file[kFileHeader], 4);
-  if (headerSize < sizeof(BITMAPINFOHEADER) || offBits > file.size() || offBits < kFileHeader + headerSize) return nullptr;
+  if (headerSize < sizeof(BITMAPINFOHEADER) || offBits > file.size() || offBits < kFileHeader + headerSize)
+    return nullptr;
   // The header and colour table, copied to aligned memory.
   std::vector<uint32_t> info((offBits - kFileHeader + 3) / 4);
   std::memcpy(info.data(), &file[kFileHeader], offBits - kFileHeader);
@@ -207,10 +209,8 @@ void Peer::ApplyText() {
     case ControlKind::ComboBox:
     case ControlKind::ListBox:
     case ControlKind::Picture:
-    case ControlKind::Icon:
-      return;
-    default:
-      break;
+    case ControlKind::Icon: return;
+    default: break;
   }
   // An edit reports every change of its text; only a different text is set, so the
   // cursor stays where it is while the user types.
@@ -291,15 +291,14 @@ void Peer::ApplyTabStops() {
   if (window_.Kind() != ControlKind::Edit || !window_.HasStyle(style::kMultiLine)) return;
   // Edit controls take tab stops in dialog units, as the tree keeps them.
   std::vector<INT> stops(window_.TabStops().begin(), window_.TabStops().end());
-  SendMessageA(hwnd_, EM_SETTABSTOPS, stops.size(), reinterpret_cast<LPARAM>(stops.empty() ? nullptr : stops.data()));
+  SendMessageA(hwnd_, EM_SETTABSTOPS, stops.size(),
+               reinterpret_cast<LPARAM>(stops.empty() ? nullptr : stops.data()));
   InvalidateRect(hwnd_, nullptr, TRUE);
 }
 
 void Peer::Update(Window&, Aspect what) {
   switch (what) {
-    case Aspect::Text:
-      ApplyText();
-      break;
+    case Aspect::Text: ApplyText(); break;
     case Aspect::Enabled:
       if (!IsRoot()) EnableWindow(hwnd_, window_.IsEnabled());
       break;
@@ -310,24 +309,12 @@ void Peer::Update(Window&, Aspect what) {
       if (window_.Kind() == ControlKind::CheckBox || window_.Kind() == ControlKind::RadioButton)
         SendMessageA(hwnd_, BM_SETCHECK, window_.CheckState() ? BST_CHECKED : BST_UNCHECKED, 0);
       break;
-    case Aspect::Items:
-      ApplyItems();
-      break;
-    case Aspect::Selection:
-      ApplySelection();
-      break;
-    case Aspect::Rect:
-      ApplyRect();
-      break;
-    case Aspect::Font:
-      ApplyFont();
-      break;
-    case Aspect::TabStops:
-      ApplyTabStops();
-      break;
-    case Aspect::Image:
-      ApplyImage();
-      break;
+    case Aspect::Items: ApplyItems(); break;
+    case Aspect::Selection: ApplySelection(); break;
+    case Aspect::Rect: ApplyRect(); break;
+    case Aspect::Font: ApplyFont(); break;
+    case Aspect::TabStops: ApplyTabStops(); break;
+    case Aspect::Image: ApplyImage(); break;
   }
 }
 
@@ -370,8 +357,7 @@ void Peer::FromControl(int code) {
         dialog.Notify(window_.Id(), Notification::SelChange);
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -441,8 +427,7 @@ INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       break;
     case WM_COMMAND: {
       const int id = LOWORD(wParam), code = HIWORD(wParam);
-      if (Peer* peer = lParam ? wr->Find(reinterpret_cast<HWND>(lParam)) : nullptr)
-        peer->FromControl(code);
+      if (Peer* peer = lParam ? wr->Find(reinterpret_cast<HWND>(lParam)) : nullptr) peer->FromControl(code);
       else if (code == BN_CLICKED)  // Enter, Esc and the close box without a button
         wr->dialog().Notify(id == 0xFFFF ? -1 : id, Notification::Clicked);
       handled = TRUE;
@@ -452,9 +437,7 @@ INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       // Enter: the tree's default, so real keys and automation agree.
       SetWindowLongPtrA(hwnd, DWLP_MSGRESULT, MAKELONG(wr->dialog().DefaultId(), DC_HASDEFID));
       return TRUE;
-    case WM_TIMER:
-      handled = wParam == kEndPollTimer;
-      break;
+    case WM_TIMER: handled = wParam == kEndPollTimer; break;
     case WM_DESTROY:
       KillTimer(hwnd, kEndPollTimer);
       wr->DetachAll();
@@ -463,8 +446,7 @@ INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       wr->hwnd = nullptr;
       SetWindowLongPtrA(hwnd, DWLP_USER, 0);
       return FALSE;
-    default:
-      break;
+    default: break;
   }
   EndFinishedRuns();
   return handled;
@@ -564,8 +546,9 @@ class Win32 final : public Backend {
     // The system's class names are the ones the tree reports.
     const std::wstring className = ToSystemText(control.ClassName());
     HWND made = CreateWindowExW(win32::ControlExStyle(control), className.c_str(),
-                                ToSystemText(control.Text()).c_str(), win32::ControlStyle(control), r.left, r.top, r.Width(),
-                                r.Height(), wr->hwnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(control.Id() & 0xFFFF)),
+                                ToSystemText(control.Text()).c_str(), win32::ControlStyle(control), r.left,
+                                r.top, r.Width(), r.Height(), wr->hwnd,
+                                reinterpret_cast<HMENU>(static_cast<UINT_PTR>(control.Id() & 0xFFFF)),
                                 GetModuleHandleW(nullptr), nullptr);
     if (!made) return;
     // Last in the window list, as in the tree: the tab order follows it.
@@ -595,7 +578,8 @@ class Win32 final : public Backend {
     SIZE size{};
     TEXTMETRICA metrics{};
     BaseUnits units = BaseUnitsOf(font);
-    if (GetTextExtentPoint32A(screen, kAlphabet, 52, &size) && GetTextMetricsA(screen, &metrics) && size.cx > 0)
+    if (GetTextExtentPoint32A(screen, kAlphabet, 52, &size) && GetTextMetricsA(screen, &metrics) &&
+        size.cx > 0)
       units = BaseUnits{(size.cx / 26 + 1) / 2, static_cast<int>(metrics.tmHeight)};
     SelectObject(screen, old);
     ReleaseDC(nullptr, screen);
@@ -604,7 +588,8 @@ class Win32 final : public Backend {
     return units;
   }
 
-  int SystemMessageBox(Dialog* owner, std::string_view text, std::string_view caption, unsigned type) override {
+  int SystemMessageBox(Dialog* owner, std::string_view text, std::string_view caption,
+                       unsigned type) override {
     Win32Run* ownerRun = owner ? RunOf(DialogRun::Of(*owner)) : Innermost();
     HWND ownerWindow = ownerRun && ownerRun->hwnd ? ownerRun->hwnd : GetActiveWindow();
     int answer = ::MessageBoxW(ownerWindow, ToSystemText(text).c_str(), ToSystemText(caption).c_str(), type);

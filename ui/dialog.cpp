@@ -12,9 +12,7 @@ namespace ui {
 namespace {
 
 // a * b / c rounded to nearest, as dialog-unit conversion does.
-int MulDiv(int a, int b, int c) {
-  return static_cast<int>(std::lround(static_cast<double>(a) * b / c));
-}
+int MulDiv(int a, int b, int c) { return static_cast<int>(std::lround(static_cast<double>(a) * b / c)); }
 
 bool CanFocus(const Window& w) {
   switch (w.Kind()) {
@@ -23,10 +21,8 @@ bool CanFocus(const Window& w) {
     case ControlKind::CheckBox:
     case ControlKind::Edit:
     case ControlKind::ComboBox:
-    case ControlKind::ListBox:
-      return true;
-    default:
-      return false;
+    case ControlKind::ListBox: return true;
+    default: return false;
   }
 }
 
@@ -36,33 +32,26 @@ std::vector<DialogRun*>& OpenRuns() { return SharedState().runs; }
 
 void DataExchange::Check(int id, int& value) {
   if (Window* w = dialog_.GetDlgItem(id)) {
-    if (save_)
-      value = w->CheckState();
-    else
-      w->SetCheck(value);
+    if (save_) value = w->CheckState();
+    else w->SetCheck(value);
   }
 }
 
 void DataExchange::Index(int id, int& value) {
   if (Window* w = dialog_.GetDlgItem(id)) {
-    if (save_)
-      value = w->CurSel();
-    else
-      w->SetCurSel(value);
+    if (save_) value = w->CurSel();
+    else w->SetCurSel(value);
   }
 }
 
 void DataExchange::Text(int id, std::string& value) {
   if (Window* w = dialog_.GetDlgItem(id)) {
-    if (save_)
-      value = w->Text();
-    else
-      w->SetText(value);
+    if (save_) value = w->Text();
+    else w->SetText(value);
   }
 }
 
-Dialog::Dialog(std::string module, int templateId)
-    : module_(std::move(module)), templateId_(templateId) {}
+Dialog::Dialog(std::string module, int templateId) : module_(std::move(module)), templateId_(templateId) {}
 
 Dialog::Dialog(DialogTemplate tmpl, std::string module)
     : module_(std::move(module)), template_(std::move(tmpl)) {}
@@ -75,8 +64,7 @@ bool Dialog::Create(Backend& backend) {
   const DialogTemplate& t = *template_;
   baseUnits_ = backend.UnitsOf(t.font);
   Rect client = MapDialogRect(Rect{0, 0, t.width, t.height});
-  root_ = std::make_unique<Window>(ControlKind::Dialog, -1, t.caption, client,
-                                   t.styles | style::kVisible);
+  root_ = std::make_unique<Window>(ControlKind::Dialog, -1, t.caption, client, t.styles | style::kVisible);
   root_->SetFont(t.font);
   for (const ControlTemplate& c : t.controls) {
     Rect r = MapDialogRect(Rect{c.x, c.y, c.x + c.width, c.y + c.height});
@@ -201,8 +189,7 @@ void Dialog::SetClientSize(int width, int height) {
   root_->SetRect(Rect{r.left, r.top, r.left + width, r.top + height});
 }
 
-Window* Dialog::CreateControl(ControlKind kind, int id, std::string_view text, Rect rect,
-                              Styles styles) {
+Window* Dialog::CreateControl(ControlKind kind, int id, std::string_view text, Rect rect, Styles styles) {
   if (!root_ || kind == ControlKind::Dialog) return nullptr;
   auto w = std::make_unique<Window>(kind, id, std::string(text), rect, styles);
   w->SetFont(root_->GetFont());
@@ -237,8 +224,7 @@ Window* Dialog::NextTabStop(Window* from) const {
     if (all[i] == from) start = i + 1;
   for (size_t k = 0; k < n; ++k) {
     Window* w = all[(start + k) % n];
-    if (CanFocus(*w) && w->IsVisible() && w->IsEnabled() && (w->Style() & style::kTabStop))
-      return w;
+    if (CanFocus(*w) && w->IsVisible() && w->IsEnabled() && (w->Style() & style::kTabStop)) return w;
   }
   return nullptr;
 }
@@ -273,9 +259,7 @@ void Dialog::Notify(int id, Notification code) {
   Guarded([&] { OnCommand(id, code); });
 }
 
-void Dialog::On(int id, Notification code, Handler handler) {
-  handlers_[{id, code}] = std::move(handler);
-}
+void Dialog::On(int id, Notification code, Handler handler) { handlers_[{id, code}] = std::move(handler); }
 
 void Dialog::OnOK() {
   if (UpdateData(true)) EndDialog(IDOK);

@@ -90,8 +90,7 @@ class QUARN_UI_API Dialog {
   void SetClientSize(int width, int height);
   /// Creates a control at run time (pixels, client coordinates), appended to the window
   /// list with the dialog font; the dialog owns it until DestroyControl or its end.
-  Window* CreateControl(ControlKind kind, int id, std::string_view text, Rect rect,
-                        Styles styles);
+  Window* CreateControl(ControlKind kind, int id, std::string_view text, Rect rect, Styles styles);
   bool DestroyControl(Window* control);
 
   /// Moves the focus (KillFocus to the old control, SetFocus to the new one).

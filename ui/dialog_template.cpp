@@ -44,12 +44,10 @@ struct FlagName {
 
 // Control flags; "hidden" is the absence of kVisible and handled on its own.
 const FlagName kControlFlags[] = {
-    {style::kDisabled, "disabled"}, {style::kTabStop, "tabstop"},
-    {style::kGroup, "group"},       {style::kBorder, "border"},
-    {style::kDigitsOnly, "digits"}, {style::kReadOnly, "readonly"},
-    {style::kMultiLine, "multiline"}, {style::kCentered, "center"},
-    {style::kRightAligned, "right"},  {style::kAutoHScroll, "autohscroll"},
-    {style::kVScroll, "vscroll"},     {style::kSorted, "sort"},
+    {style::kDisabled, "disabled"},       {style::kTabStop, "tabstop"},   {style::kGroup, "group"},
+    {style::kBorder, "border"},           {style::kDigitsOnly, "digits"}, {style::kReadOnly, "readonly"},
+    {style::kMultiLine, "multiline"},     {style::kCentered, "center"},   {style::kRightAligned, "right"},
+    {style::kAutoHScroll, "autohscroll"}, {style::kVScroll, "vscroll"},   {style::kSorted, "sort"},
 };
 
 const FlagName kDialogFlags[] = {
@@ -108,9 +106,7 @@ bool Tokenize(std::string_view line, std::vector<Token>& out, std::string& why) 
           case 'n': t.text += '\n'; break;
           case 'r': t.text += '\r'; break;
           case 't': t.text += '\t'; break;
-          default:
-            why = "unknown escape";
-            return false;
+          default: why = "unknown escape"; return false;
         }
       }
       if (!closed) {
@@ -118,8 +114,7 @@ bool Tokenize(std::string_view line, std::vector<Token>& out, std::string& why) 
         return false;
       }
     } else {
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' &&
-             line[i] != '"')
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r' && line[i] != '"')
         t.text += line[i++];
     }
     out.push_back(std::move(t));
@@ -177,8 +172,7 @@ class Parser {
       return true;
     }
     if (EqualNoCase(key, "FONT")) {
-      if (tk.size() != 3 || !ParseInt(tk[1], 1, 72, t_.font.pointSize) || !tk[2].quoted ||
-          tk[2].text.empty())
+      if (tk.size() != 3 || !ParseInt(tk[1], 1, 72, t_.font.pointSize) || !tk[2].quoted || tk[2].text.empty())
         return (why = "FONT needs a point size and a face name", false);
       t_.font.face = tk[2].text;
       return true;
@@ -225,10 +219,8 @@ class Parser {
     if (!kind) return (why = "unknown control kind '" + tk[1].text + "'", false);
     c.kind = kind->kind;
     c.styles = style::kVisible | kind->implied;
-    if (!tk[2].quoted && tk[2].text == "-")
-      c.id = -1;
-    else if (!ParseInt(tk[2], 0, 65535, c.id))
-      return (why = "bad control id", false);
+    if (!tk[2].quoted && tk[2].text == "-") c.id = -1;
+    else if (!ParseInt(tk[2], 0, 65535, c.id)) return (why = "bad control id", false);
     if (!tk[3].quoted) return (why = "control text must be a string", false);
     c.text = tk[3].text;
     if (!ParseInt(tk[4], -kMaxCoordinate, kMaxCoordinate, c.x) ||
@@ -292,8 +284,8 @@ std::string FormatDialogTemplate(const DialogTemplate& t) {
       if (k.kind == c.kind && (c.styles & k.implied) == k.implied && (!kind || k.implied > kind->implied))
         kind = &k;
     if (!kind) continue;
-    out += "CONTROL " + std::string(kind->name) + " " + (c.id < 0 ? "-" : std::to_string(c.id)) +
-           " " + Quote(c.text) + " " + std::to_string(c.x) + " " + std::to_string(c.y) + " " +
+    out += "CONTROL " + std::string(kind->name) + " " + (c.id < 0 ? "-" : std::to_string(c.id)) + " " +
+           Quote(c.text) + " " + std::to_string(c.x) + " " + std::to_string(c.y) + " " +
            std::to_string(c.width) + " " + std::to_string(c.height);
     if (!(c.styles & style::kVisible)) out += " hidden";
     for (const FlagName& f : kControlFlags)

@@ -29,16 +29,11 @@ uint16_t ClassAtom(ControlKind kind) {
     case ControlKind::PushButton:
     case ControlKind::RadioButton:
     case ControlKind::CheckBox:
-    case ControlKind::GroupBox:
-      return 0x0080;
-    case ControlKind::Edit:
-      return 0x0081;
-    case ControlKind::ListBox:
-      return 0x0083;
-    case ControlKind::ComboBox:
-      return 0x0085;
-    default:
-      return 0x0082;
+    case ControlKind::GroupBox: return 0x0080;
+    case ControlKind::Edit: return 0x0081;
+    case ControlKind::ListBox: return 0x0083;
+    case ControlKind::ComboBox: return 0x0085;
+    default: return 0x0082;
   }
 }
 
@@ -55,9 +50,12 @@ std::wstring ToSystemText(std::string_view ansi) {
 
 std::string FromSystemText(std::wstring_view text) {
   if (text.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                    nullptr, nullptr);
   std::string utf8(static_cast<size_t>(n > 0 ? n : 0), '\0');
-  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), n, nullptr, nullptr);
+  if (n > 0)
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), n, nullptr,
+                        nullptr);
   return DisplayToAnsi(utf8);
 }
 
@@ -74,12 +72,9 @@ uint32_t ControlStyle(const Window& w) {
   switch (w.Kind()) {
     case ControlKind::PushButton:
       return ws | BS_NOTIFY | ((s & style::kDefault) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-    case ControlKind::RadioButton:
-      return ws | BS_NOTIFY | BS_RADIOBUTTON;
-    case ControlKind::CheckBox:
-      return ws | BS_NOTIFY | BS_CHECKBOX;
-    case ControlKind::GroupBox:
-      return ws | BS_GROUPBOX;
+    case ControlKind::RadioButton: return ws | BS_NOTIFY | BS_RADIOBUTTON;
+    case ControlKind::CheckBox: return ws | BS_NOTIFY | BS_CHECKBOX;
+    case ControlKind::GroupBox: return ws | BS_GROUPBOX;
     case ControlKind::Edit:
       if (s & style::kBorder) ws |= WS_BORDER;
       if (s & style::kDigitsOnly) ws |= ES_NUMBER;
@@ -94,17 +89,12 @@ uint32_t ControlStyle(const Window& w) {
     case ControlKind::ListBox:
       if (s & style::kBorder) ws |= WS_BORDER;
       return ws | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
-    case ControlKind::Picture:
-      return ws | SS_BITMAP | SS_CENTERIMAGE;
-    case ControlKind::EtchedLine:
-      return ws | SS_ETCHEDHORZ;
-    case ControlKind::SunkenLine:
-      return ws | SS_SUNKEN;
-    case ControlKind::Icon:
-      return ws | SS_ICON;
+    case ControlKind::Picture: return ws | SS_BITMAP | SS_CENTERIMAGE;
+    case ControlKind::EtchedLine: return ws | SS_ETCHEDHORZ;
+    case ControlKind::SunkenLine: return ws | SS_SUNKEN;
+    case ControlKind::Icon: return ws | SS_ICON;
     case ControlKind::Text:
-    case ControlKind::Dialog:
-      break;
+    case ControlKind::Dialog: break;
   }
   if (s & style::kCentered) return ws | SS_CENTER;
   if (s & style::kRightAligned) return ws | SS_RIGHT;
@@ -157,7 +147,8 @@ std::vector<uint16_t> BuildDialogTemplate(const Window& root, BaseUnits units) {
     out.push_back(0xFFFF);
     out.push_back(ClassAtom(c->Kind()));
     // Lists take their entries, pictures their bitmap, after creation.
-    AppendText(out, c->Kind() == ControlKind::Picture || c->Kind() == ControlKind::Icon ? std::string() : c->Text());
+    AppendText(
+        out, c->Kind() == ControlKind::Picture || c->Kind() == ControlKind::Icon ? std::string() : c->Text());
     out.push_back(0);  // no creation data
   }
   return out;

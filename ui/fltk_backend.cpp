@@ -94,8 +94,8 @@ class Peer final : public WindowPeer {
   FltkRun& run_;
   Window& window_;
   Fl_Widget* widget_;
-  std::string label_;                     // UTF-8 label the widget points at
-  std::vector<std::string> itemLabels_;   // combo menu labels
+  std::string label_;                    // UTF-8 label the widget points at
+  std::vector<std::string> itemLabels_;  // combo menu labels
   std::vector<Fl_Menu_Item> menu_;
   std::unique_ptr<Fl_RGB_Image> image_;
 };
@@ -106,7 +106,7 @@ class FltkRun {
   DialogRun& run;
   std::unique_ptr<DialogWindow> window;
   std::unordered_map<Fl_Widget*, std::unique_ptr<Peer>> peers;  // of the controls
-  std::unique_ptr<Peer> rootPeer;                                // of the dialog window
+  std::unique_ptr<Peer> rootPeer;                               // of the dialog window
 
   Dialog& dialog() const { return run.dialog(); }
   Peer* Find(Fl_Widget* w) const {
@@ -148,14 +148,9 @@ int DispatchEvent(int event, Fl_Window* window) {
     case FL_PUSH:
     case FL_RELEASE:
     case FL_KEYBOARD:
-    case FL_SHORTCUT:
-      SyncFocus();
-      break;
-    case FL_FOCUS:
-      RestoreFocus();
-      break;
-    default:
-      break;
+    case FL_SHORTCUT: SyncFocus(); break;
+    case FL_FOCUS: RestoreFocus(); break;
+    default: break;
   }
   return handled;
 }
@@ -165,8 +160,7 @@ void WidgetCallback(Fl_Widget*, void* data) {
   static_cast<Peer*>(data)->FromWidget();
 }
 
-Peer::Peer(FltkRun& run, Window& window, Fl_Widget* widget)
-    : run_(run), window_(window), widget_(widget) {
+Peer::Peer(FltkRun& run, Window& window, Fl_Widget* widget) : run_(run), window_(window), widget_(widget) {
   WindowPeer::Bind(window, this);
   if (widget_ != run.window.get()) widget_->callback(WidgetCallback, this);
 }
@@ -195,8 +189,7 @@ void Peer::ApplyText() {
       }
       return;
     case ControlKind::ComboBox:
-    case ControlKind::ListBox:
-      return;
+    case ControlKind::ListBox: return;
     default:
       label_ = text;
       widget_->label(label_.c_str());  // the title, for the dialog window
@@ -227,10 +220,8 @@ void Peer::ApplySelection() {
   int sel = window_.CurSel();
   if (window_.Kind() == ControlKind::ComboBox) {
     auto* choice = static_cast<Fl_Choice*>(widget_);
-    if (sel >= 0)
-      choice->value(sel);
-    else
-      choice->value(static_cast<const Fl_Menu_Item*>(nullptr));
+    if (sel >= 0) choice->value(sel);
+    else choice->value(static_cast<const Fl_Menu_Item*>(nullptr));
   } else if (window_.Kind() == ControlKind::ListBox) {
     static_cast<Fl_Hold_Browser*>(widget_)->value(sel + 1);
   }
@@ -258,37 +249,25 @@ void Peer::ApplyRect() {
 
 void Peer::Update(Window&, Aspect what) {
   switch (what) {
-    case Aspect::Text:
-      ApplyText();
-      break;
+    case Aspect::Text: ApplyText(); break;
     case Aspect::Enabled:
       if (widget_ == run_.window.get()) break;
-      if (window_.IsEnabled())
-        widget_->activate();
-      else
-        widget_->deactivate();
+      if (window_.IsEnabled()) widget_->activate();
+      else widget_->deactivate();
       break;
     case Aspect::Visible:
       if (widget_ == run_.window.get()) break;
-      if (window_.IsVisible())
-        widget_->show();
-      else
-        widget_->hide();
+      if (window_.IsVisible()) widget_->show();
+      else widget_->hide();
       if (widget_->parent()) widget_->parent()->redraw();
       break;
     case Aspect::Check:
       if (window_.Kind() == ControlKind::CheckBox || window_.Kind() == ControlKind::RadioButton)
         static_cast<Fl_Button*>(widget_)->value(window_.CheckState());
       break;
-    case Aspect::Items:
-      ApplyItems();
-      break;
-    case Aspect::Selection:
-      ApplySelection();
-      break;
-    case Aspect::Rect:
-      ApplyRect();
-      break;
+    case Aspect::Items: ApplyItems(); break;
+    case Aspect::Selection: ApplySelection(); break;
+    case Aspect::Rect: ApplyRect(); break;
     case Aspect::Font: {
       const Font& font = window_.GetFont();
       widget_->labelfont(FaceFor(font));
@@ -336,9 +315,7 @@ void Peer::Update(Window&, Aspect what) {
 void Peer::FromWidget() {
   Dialog& dialog = run_.dialog();
   switch (window_.Kind()) {
-    case ControlKind::PushButton:
-      dialog.Notify(window_.Id(), Notification::Clicked);
-      break;
+    case ControlKind::PushButton: dialog.Notify(window_.Id(), Notification::Clicked); break;
     case ControlKind::RadioButton:
     case ControlKind::CheckBox:
       // The widget toggled itself; the click changes the window's state from its own.
@@ -361,8 +338,7 @@ void Peer::FromWidget() {
       dialog.Notify(window_.Id(), Notification::SelChange);
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -403,8 +379,7 @@ Fl_Widget* MakeWidget(const Window& w) {
       b->down_box(FL_ROUND_DOWN_BOX);
       return b;
     }
-    case ControlKind::CheckBox:
-      return new Fl_Check_Button(x, y, width, height);
+    case ControlKind::CheckBox: return new Fl_Check_Button(x, y, width, height);
     case ControlKind::GroupBox: {
       auto* g = new fltk::GroupFrame(x, y, width, height);
       g->box(FL_NO_BOX);
@@ -441,29 +416,23 @@ Fl_Widget* MakeWidget(const Window& w) {
       b->format_char(0);
       return b;
     }
-    case ControlKind::Picture:
-      return new Fl_Box(FL_NO_BOX, x, y, width, height, nullptr);
-    case ControlKind::EtchedLine:
-      return new Fl_Box(FL_ENGRAVED_FRAME, x, y, width, height, nullptr);
-    case ControlKind::SunkenLine:
-      return new Fl_Box(FL_THIN_DOWN_FRAME, x, y, width, height, nullptr);
+    case ControlKind::Picture: return new Fl_Box(FL_NO_BOX, x, y, width, height, nullptr);
+    case ControlKind::EtchedLine: return new Fl_Box(FL_ENGRAVED_FRAME, x, y, width, height, nullptr);
+    case ControlKind::SunkenLine: return new Fl_Box(FL_THIN_DOWN_FRAME, x, y, width, height, nullptr);
     case ControlKind::Icon: {
       auto* i = new fltk::IconBox(x, y, width, height);
       i->icon = static_cast<unsigned>(w.ImageId());
       return i;
     }
     case ControlKind::Text:
-    case ControlKind::Dialog:
-      break;
+    case ControlKind::Dialog: break;
   }
   auto* text = new Fl_Box(FL_NO_BOX, x, y, width, height, nullptr);
   Fl_Align align = FL_ALIGN_INSIDE | FL_ALIGN_TOP | FL_ALIGN_WRAP;
   if (s & style::kCentered)
     ;
-  else if (s & style::kRightAligned)
-    align |= FL_ALIGN_RIGHT;
-  else
-    align |= FL_ALIGN_LEFT;
+  else if (s & style::kRightAligned) align |= FL_ALIGN_RIGHT;
+  else align |= FL_ALIGN_LEFT;
   text->align(align);
   return text;
 }
@@ -548,9 +517,11 @@ class Fltk final : public Backend {
     win->onEnter = [&run] { automation::PressEnter(run.dialog()); };
     win->onEscape = [&run] { run.dialog().Notify(IDCANCEL, Notification::Clicked); };
     // The close box is a Cancel command, as it is for dialogs.
-    win->callback([](Fl_Widget*, void* data) {
-      static_cast<DialogRun*>(data)->dialog().Notify(IDCANCEL, Notification::Clicked);
-    }, &run);
+    win->callback(
+        [](Fl_Widget*, void* data) {
+          static_cast<DialogRun*>(data)->dialog().Notify(IDCANCEL, Notification::Clicked);
+        },
+        &run);
     win->set_modal();
     // Centred over the dialog below it, or on the screen.
     int cx = Fl::w() / 2, cy = Fl::h() / 2;
@@ -560,7 +531,8 @@ class Fltk final : public Backend {
         cy = below->window->y() + below->window->h() / 2;
       }
     }
-    win->position(cx - win->w() / 2 > 0 ? cx - win->w() / 2 : 0, cy - win->h() / 2 > 0 ? cy - win->h() / 2 : 0);
+    win->position(cx - win->w() / 2 > 0 ? cx - win->w() / 2 : 0,
+                  cy - win->h() / 2 > 0 ? cy - win->h() / 2 : 0);
     win->show();
     // Let it map before anyone looks at it.
     for (int i = 0; i < 100 && !win->visible(); ++i) Fl::wait(0.02);
@@ -632,8 +604,7 @@ class Fltk final : public Backend {
     control.OwnerDialog()->SetFocus(&control);
     auto* peer = static_cast<Peer*>(WindowPeer::Of(control));
     if (!peer) return Backend::Click(control);
-    if (auto* b = dynamic_cast<Fl_Button*>(peer->widget());
-        b && control.Kind() != ControlKind::PushButton)
+    if (auto* b = dynamic_cast<Fl_Button*>(peer->widget()); b && control.Kind() != ControlKind::PushButton)
       b->value(!b->value());
     peer->widget()->do_callback();
   }

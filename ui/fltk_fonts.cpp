@@ -19,9 +19,8 @@ struct CodePageLanguage {
   const char* language;
 };
 constexpr CodePageLanguage kLanguages[] = {
-    {874, "th"},   {932, "ja"},   {936, "zh-cn"}, {949, "ko"},   {950, "zh-tw"},
-    {1250, "pl"},  {1251, "ru"},  {1252, "en"},   {1253, "el"},  {1254, "tr"},
-    {1255, "he"},  {1256, "ar"},  {1257, "lt"},   {1258, "vi"},
+    {874, "th"},  {932, "ja"},  {936, "zh-cn"}, {949, "ko"},  {950, "zh-tw"}, {1250, "pl"}, {1251, "ru"},
+    {1252, "en"}, {1253, "el"}, {1254, "tr"},   {1255, "he"}, {1256, "ar"},   {1257, "lt"}, {1258, "vi"},
 };
 
 const char* LanguageOf(uint32_t codePage) {
@@ -51,7 +50,8 @@ std::string SansFamily(const char* language) {
     FcPattern* face = sorted->fonts[i];
     FcLangSet* langs = nullptr;
     FcChar8* name = nullptr;
-    if (FcPatternGetLangSet(face, FC_LANG, 0, &langs) != FcResultMatch || FcLangSetHasLang(langs, lang) != FcLangEqual ||
+    if (FcPatternGetLangSet(face, FC_LANG, 0, &langs) != FcResultMatch ||
+        FcLangSetHasLang(langs, lang) != FcLangEqual ||
         FcPatternGetString(face, FC_FAMILY, 0, &name) != FcResultMatch || !name)
       continue;
     int spacing = FC_PROPORTIONAL;

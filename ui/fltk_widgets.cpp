@@ -53,8 +53,7 @@ int EditBox::handle(int event) {
   if (event == FL_KEYBOARD && digitsOnly && !readonly()) {
     const char* text = Fl::event_text();
     int state = Fl::event_state() & (FL_CTRL | FL_ALT | FL_META);
-    if (!state && Fl::event_length() > 0 && static_cast<unsigned char>(text[0]) >= ' ' &&
-        text[0] != 0x7f) {
+    if (!state && Fl::event_length() > 0 && static_cast<unsigned char>(text[0]) >= ' ' && text[0] != 0x7f) {
       for (int i = 0; i < Fl::event_length(); ++i)
         if (text[i] < '0' || text[i] > '9') return 1;  // swallowed, as a digits-only edit does
     }
@@ -139,17 +138,10 @@ void IconBox::draw() {
   const char* glyph = "i";
   Fl_Color fill = FL_BLUE;
   switch (icon) {
-    case MB_ICONERROR:
-      glyph = "X", fill = FL_RED;
-      break;
-    case MB_ICONQUESTION:
-      glyph = "?", fill = FL_BLUE;
-      break;
-    case MB_ICONEXCLAMATION:
-      glyph = "!", fill = fl_rgb_color(240, 190, 0);
-      break;
-    default:
-      break;
+    case MB_ICONERROR: glyph = "X", fill = FL_RED; break;
+    case MB_ICONQUESTION: glyph = "?", fill = FL_BLUE; break;
+    case MB_ICONEXCLAMATION: glyph = "!", fill = fl_rgb_color(240, 190, 0); break;
+    default: break;
   }
   fl_color(fill);
   fl_pie(x(), y(), d, d, 0, 360);

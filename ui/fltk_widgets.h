@@ -55,9 +55,9 @@ class DropDownList : public Fl_Choice {
 class TextView : public Fl_Widget {
  public:
   TextView(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {}
-  std::string text;              // UTF-8
-  std::vector<int> tabStops;     // pixels from the text's left edge
-  int defaultTab = 48;           // pixels between stops past the last one
+  std::string text;           // UTF-8
+  std::vector<int> tabStops;  // pixels from the text's left edge
+  int defaultTab = 48;        // pixels between stops past the last one
   void draw() override;
 };
 

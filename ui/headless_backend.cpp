@@ -74,9 +74,7 @@ void Backend::Type(Window& edit, const std::string& text) {
 
 void Backend::Focus(Window& control) { control.OwnerDialog()->SetFocus(&control); }
 
-void Backend::Key(Dialog& dialog, int commandId) {
-  dialog.Notify(commandId, Notification::Clicked);
-}
+void Backend::Key(Dialog& dialog, int commandId) { dialog.Notify(commandId, Notification::Clicked); }
 
 Backend& HeadlessBackend() {
   static Headless backend;

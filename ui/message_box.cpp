@@ -97,8 +97,7 @@ DialogTemplate MessageBoxTemplate(std::string_view text, std::string_view captio
 // Cancel where there is one, else the last button (No, Ignore, OK).
 class MessageBoxDialog final : public Dialog {
  public:
-  MessageBoxDialog(DialogTemplate t, int escapeAnswer)
-      : Dialog(std::move(t)), escapeAnswer_(escapeAnswer) {}
+  MessageBoxDialog(DialogTemplate t, int escapeAnswer) : Dialog(std::move(t)), escapeAnswer_(escapeAnswer) {}
 
  protected:
   bool OnCommand(int id, Notification code) override {

@@ -4,25 +4,19 @@ namespace ui {
 
 const char* ClassNameOf(ControlKind kind) {
   switch (kind) {
-    case ControlKind::Dialog:
-      return "DIALOG";
+    case ControlKind::Dialog: return "DIALOG";
     case ControlKind::PushButton:
     case ControlKind::RadioButton:
     case ControlKind::CheckBox:
-    case ControlKind::GroupBox:
-      return "BUTTON";
-    case ControlKind::Edit:
-      return "EDIT";
-    case ControlKind::ComboBox:
-      return "COMBOBOX";
-    case ControlKind::ListBox:
-      return "LISTBOX";
+    case ControlKind::GroupBox: return "BUTTON";
+    case ControlKind::Edit: return "EDIT";
+    case ControlKind::ComboBox: return "COMBOBOX";
+    case ControlKind::ListBox: return "LISTBOX";
     case ControlKind::Text:
     case ControlKind::Picture:
     case ControlKind::EtchedLine:
     case ControlKind::SunkenLine:
-    case ControlKind::Icon:
-      return "STATIC";
+    case ControlKind::Icon: return "STATIC";
   }
   return "STATIC";
 }

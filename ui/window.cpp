@@ -90,10 +90,8 @@ int Window::InsertItem(int index, std::string_view text) {
 int Window::DeleteItem(int index) {
   if (index < 0 || index >= ItemCount()) return kNoItem;
   items_.erase(items_.begin() + index);
-  if (selection_ == index)
-    selection_ = kNoItem;
-  else if (selection_ > index)
-    --selection_;
+  if (selection_ == index) selection_ = kNoItem;
+  else if (selection_ > index) --selection_;
   if (peer_) peer_->Update(*this, WindowPeer::Aspect::Items);
   return ItemCount();
 }

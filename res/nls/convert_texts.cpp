@@ -31,7 +31,8 @@ std::optional<std::string> Convert(const std::string& text, const std::string& f
   char* o = out.data();
   size_t outLeft = out.size();
   const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-  const bool ok = r != static_cast<size_t>(-1) && r == 0 && inLeft == 0 && iconv(cd, nullptr, nullptr, &o, &outLeft) == 0;
+  const bool ok =
+      r != static_cast<size_t>(-1) && r == 0 && inLeft == 0 && iconv(cd, nullptr, nullptr, &o, &outLeft) == 0;
   iconv_close(cd);
   if (!ok) return std::nullopt;
   out.resize(out.size() - outLeft);
@@ -54,7 +55,8 @@ bool ConvertFile(std::istream& input, const std::string& name, std::string& out)
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     if (line[0] == '[') {
-      if (sectionIndex >= quarn::nls::kSections.size()) return Fail(where, "more sections than the resource has");
+      if (sectionIndex >= quarn::nls::kSections.size())
+        return Fail(where, "more sections than the resource has");
       section = &quarn::nls::kSections[sectionIndex++];
       if (line != "[" + std::string(section->code) + "]")
         return Fail(where, "expected the section [" + std::string(section->code) + "]");
@@ -78,7 +80,8 @@ bool ConvertFile(std::istream& input, const std::string& name, std::string& out)
     out += line.substr(0, digits + 1) + *bytes + "\r\n";
   }
   if (sectionIndex != quarn::nls::kSections.size())
-    return Fail(name, "ends before the section [" + std::string(quarn::nls::kSections[sectionIndex].code) + "]");
+    return Fail(name,
+                "ends before the section [" + std::string(quarn::nls::kSections[sectionIndex].code) + "]");
   return true;
 }
 

@@ -37,8 +37,8 @@ struct OpenCall {
 };
 
 AacEncStream* Open(const OpenCall& c) {
-  return aacStreamOpen32(0, 0, c.sampleRate, c.bitRate, c.channels, 0, c.vbrMode, c.profile, 0, c.bandwidth, 0, 9,
-                         0, 0, c.text, c.text, c.text, c.version);
+  return aacStreamOpen32(0, 0, c.sampleRate, c.bitRate, c.channels, 0, c.vbrMode, c.profile, 0, c.bandwidth,
+                         0, 9, 0, 0, c.text, c.text, c.text, c.version);
 }
 
 /// True when the stream opened; it is closed again at once.
@@ -67,7 +67,8 @@ TEST(AacEncOpen, RefusesWhatItCannotEncode) {
       {"rate the encoder does not take", {.sampleRate = 37800}},
       {"rate above the table", {.sampleRate = 192000}},
       {"7350: the encoder does not take it", {.sampleRate = 7350, .bitRate = 8, .channels = 1}},
-      {"HE at 12000: half of it has no index", {.sampleRate = 12000, .bitRate = 16, .channels = 1, .profile = kHe}},
+      {"HE at 12000: half of it has no index",
+       {.sampleRate = 12000, .bitRate = 16, .channels = 1, .profile = kHe}},
       {"HE at 11025: odd", {.sampleRate = 11025, .bitRate = 16, .channels = 1, .profile = kHe}},
       {"HE at 8000", {.sampleRate = 8000, .bitRate = 8, .channels = 1, .profile = kHe}},
       {"vbrMode 1", {.vbrMode = 1}},
@@ -92,12 +93,10 @@ TEST(AacEncOpen, ConstantBitRateRangeFollowsRateAndChannels) {
     int32_t lowest, highest;  // kbit/s
   };
   const Case cases[] = {
-      {44100, 2, kLc, 23, 529},  // 22050 and 529200 bit/s
-      {48000, 2, kLc, 24, 576},
-      {8000, 1, kLc, 8, 48},
-      {44100, 6, kLc, 67, 1587},  // 66150 and 1587600 bit/s
-      {44100, 2, kHe, 16, 264},   // core 22050 Hz: 8 kbit/s per channel is the higher floor
-      {96000, 1, kHe, 12, 288},   // core 48000 Hz: 12000 bit/s
+      {44100, 2, kLc, 23, 529},                                                    // 22050 and 529200 bit/s
+      {48000, 2, kLc, 24, 576}, {8000, 1, kLc, 8, 48}, {44100, 6, kLc, 67, 1587},  // 66150 and 1587600 bit/s
+      {44100, 2, kHe, 16, 264},  // core 22050 Hz: 8 kbit/s per channel is the higher floor
+      {96000, 1, kHe, 12, 288},  // core 48000 Hz: 12000 bit/s
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.sampleRate << " Hz, " << c.channels << " ch, profile " << c.profile);
@@ -120,14 +119,17 @@ TEST(AacEncOpen, EveryRateAndChannelCountIsAcceptedOrRefusedAsStated) {
   // LC takes every rate of the standard's table but its last, 7350 Hz, which the encoder does
   // not take; HE takes the rates whose half is in it too. Channels 1 to 6 and 8 have a channel
   // configuration; 7 has none.
-  constexpr int32_t kRates[] = {7350, 8000, 11025, 12000, 16000, 22050, 24000,
+  constexpr int32_t kRates[] = {7350,  8000,  11025, 12000, 16000, 22050, 24000,
                                 32000, 44100, 48000, 64000, 88200, 96000};
   constexpr int32_t kHeRates[] = {16000, 22050, 24000, 32000, 44100, 48000, 64000, 88200, 96000};
   for (int32_t profile : {kLc, kHe}) {
     for (int32_t rate : kRates) {
-      const bool rateOk = profile == kLc ? rate != 7350 : std::find(std::begin(kHeRates), std::end(kHeRates), rate) != std::end(kHeRates);
+      const bool rateOk =
+          profile == kLc ? rate != 7350
+                         : std::find(std::begin(kHeRates), std::end(kHeRates), rate) != std::end(kHeRates);
       for (int32_t channels = 1; channels <= 8; ++channels) {
-        SCOPED_TRACE(testing::Message() << "profile " << profile << ", " << rate << " Hz, " << channels << " ch");
+        SCOPED_TRACE(testing::Message()
+                     << "profile " << profile << ", " << rate << " Hz, " << channels << " ch");
         EncodeOptions o;
         o.profile = profile;
         o.vbrMode = 6;
@@ -136,7 +138,8 @@ TEST(AacEncOpen, EveryRateAndChannelCountIsAcceptedOrRefusedAsStated) {
         ASSERT_EQ(encoded.opened, rateOk && channels != 7);
         if (!encoded.opened) continue;
         // What opened really encodes: FAAD2 decodes it at the output rate with every channel.
-        const Decoded d = Decode(encoded.accessUnits, AudioSpecificConfig(rate, channels == 8 ? 7 : channels, profile == kHe));
+        const Decoded d = Decode(encoded.accessUnits,
+                                 AudioSpecificConfig(rate, channels == 8 ? 7 : channels, profile == kHe));
         EXPECT_EQ(d.error, "");
         EXPECT_EQ(d.sampleRate, static_cast<uint32_t>(rate));
         EXPECT_EQ(d.channels, channels == 1 ? 2 : channels);  // FAAD2 gives mono as two channels
@@ -237,12 +240,14 @@ TEST(AacEncFrames, RefusedCallsWriteNothingAndLeaveTheStreamWorking) {
 
 /// Encodes `calls` frames of music, calling ResetSbrHeaders before the calls in `resets`
 /// (numbered from 1); each call's unit.
-std::vector<std::vector<uint8_t>> UnitsWithResets(const OpenCall& call, int calls, const std::set<int>& resets) {
+std::vector<std::vector<uint8_t>> UnitsWithResets(const OpenCall& call, int calls,
+                                                  const std::set<int>& resets) {
   AacEncStream* s = Open(call);
   EXPECT_NE(s, nullptr);
   if (s == nullptr) return {};
   const int32_t values = (call.profile == kHe ? 2048 : 1024) * call.channels;
-  const signals::Pcm music = signals::MusicLike(call.sampleRate, 1.0 * calls * values / call.channels / call.sampleRate + 0.1);
+  const signals::Pcm music =
+      signals::MusicLike(call.sampleRate, 1.0 * calls * values / call.channels / call.sampleRate + 0.1);
   std::vector<int16_t> frame(static_cast<size_t>(values));
   std::vector<uint8_t> out(kAacEncMaxAccessUnitBytes);
   std::vector<std::vector<uint8_t>> units;
@@ -273,7 +278,8 @@ TEST(AacEncFrames, ResetSbrHeadersPutsTheHeaderIntoTheNextUnit) {
       {.sampleRate = 24000, .bitRate = 24, .channels = 1, .profile = kHe},
   };
   for (const OpenCall& call : calls) {
-    SCOPED_TRACE(testing::Message() << call.sampleRate << " Hz, " << call.channels << " ch, vbrMode " << call.vbrMode);
+    SCOPED_TRACE(testing::Message() << call.sampleRate << " Hz, " << call.channels << " ch, vbrMode "
+                                    << call.vbrMode);
     const auto plain = UnitsWithResets(call, 40, {});
     const auto reset = UnitsWithResets(call, 40, resets);
     ASSERT_EQ(reset.size(), 40u);
@@ -345,7 +351,8 @@ TEST(AacEncLibrary, CarriesTheProjectVersionAndExportsOnlyItsFunctions) {
   while (std::fgets(line, sizeof line, symbols) != nullptr) {
     char kind = 0;
     char name[400] = {};
-    if (std::sscanf(line, "%*s %c %399s", &kind, name) == 2 && (kind == 'T' || kind == 'W')) functions.insert(name);
+    if (std::sscanf(line, "%*s %c %399s", &kind, name) == 2 && (kind == 'T' || kind == 'W'))
+      functions.insert(name);
   }
   EXPECT_EQ(pclose(symbols), 0);
   const std::set<std::string> expected = {"aacStreamOpen32", "aacStreamEncodeFrame32", "ResetSbrHeaders",

@@ -25,7 +25,8 @@ Decoded EncodeAndDecode(const signals::Pcm& pcm, const EncodeOptions& o) {
   const auto encoded = EncodeSignal(pcm, o);
   EXPECT_TRUE(encoded.opened);
   const int32_t configuration = pcm.channels == 8 ? 7 : pcm.channels;
-  Decoded d = Decode(encoded.accessUnits, AudioSpecificConfig(pcm.sampleRate, configuration, o.profile == kHe));
+  Decoded d =
+      Decode(encoded.accessUnits, AudioSpecificConfig(pcm.sampleRate, configuration, o.profile == kHe));
   EXPECT_EQ(d.error, "");
   return d;
 }
@@ -35,11 +36,12 @@ TEST(AacEncDecode, ToneComesBackAtItsFrequencyAndRate) {
     int32_t rate, channels, profile, bitRate, vbrMode;
   };
   const Case cases[] = {
-      {44100, 2, kLc, 128, 0}, {48000, 2, kLc, 0, 7},  {48000, 1, kLc, 64, 0},
-      {44100, 2, kHe, 48, 0},  {48000, 2, kHe, 0, 5},  {32000, 1, kHe, 24, 0},
+      {44100, 2, kLc, 128, 0}, {48000, 2, kLc, 0, 7}, {48000, 1, kLc, 64, 0},
+      {44100, 2, kHe, 48, 0},  {48000, 2, kHe, 0, 5}, {32000, 1, kHe, 24, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "profile " << c.profile << ", " << c.rate << " Hz, " << c.channels << " ch");
+    SCOPED_TRACE(testing::Message() << "profile " << c.profile << ", " << c.rate << " Hz, " << c.channels
+                                    << " ch");
     EncodeOptions o;
     o.profile = c.profile;
     o.bitRate = c.bitRate;
@@ -69,8 +71,10 @@ TEST(AacEncDecode, HighBandKeepsItsEnergy) {
     o.bitRate = c.bitRate;
     const Decoded d = EncodeAndDecode(noise, o);
     const std::vector<double> decoded = PowerSpectrum(d.pcm, 0, 0);
-    const double ratioDb = 10 * std::log10(BandPower(decoded, 44100, 11000, 16000) / BandPower(source, 44100, 11000, 16000));
-    std::printf("profile %d, %d kbit/s: 11-16 kHz at %+.2f dB of the source\n", c.profile, c.bitRate, ratioDb);
+    const double ratioDb =
+        10 * std::log10(BandPower(decoded, 44100, 11000, 16000) / BandPower(source, 44100, 11000, 16000));
+    std::printf("profile %d, %d kbit/s: 11-16 kHz at %+.2f dB of the source\n", c.profile, c.bitRate,
+                ratioDb);
     EXPECT_NEAR(ratioDb, 0.0, 3.0) << "profile " << c.profile;
   }
 }
@@ -131,7 +135,8 @@ TEST(AacEncDecode, NothingAboveTheBandwidthSurvives) {
   he.bitRate = 64;
   he.bandwidth = 6000;
   const std::vector<double> hePower = PowerSpectrum(EncodeAndDecode(noise, he).pcm, 0, 4096);
-  EXPECT_GT(10 * std::log10(BandPower(hePower, 44100, 11000, 16000) / BandPower(hePower, 44100, 500, 4500)), -6.0);
+  EXPECT_GT(10 * std::log10(BandPower(hePower, 44100, 11000, 16000) / BandPower(hePower, 44100, 500, 4500)),
+            -6.0);
 }
 
 TEST(AacEncDecode, ChannelsKeepTheirPlaces) {
@@ -166,7 +171,9 @@ TEST(AacEncDecode, ChannelsKeepTheirPlaces) {
     o.bitRate = 64 * channels;
     const Decoded d = EncodeAndDecode(pcm, o);
     ASSERT_EQ(d.pcm.channels, static_cast<int>(c.out.size()));
-    for (int k = 0; k < d.pcm.channels; ++k) EXPECT_NEAR(ToneFrequency(d.pcm, k, 12000, 24000), hz(c.out[static_cast<size_t>(k)]), 2.0) << "output " << k;
+    for (int k = 0; k < d.pcm.channels; ++k)
+      EXPECT_NEAR(ToneFrequency(d.pcm, k, 12000, 24000), hz(c.out[static_cast<size_t>(k)]), 2.0)
+          << "output " << k;
   }
 }
 

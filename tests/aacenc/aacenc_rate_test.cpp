@@ -67,8 +67,9 @@ TEST(AacEncRate, ConstantRatesAndVariableLevelsKeepTheirPromises) {
     o.bitRate = c.bitRate;
     const auto encoded = aacenc_bench::EncodeSignal(c.pcm, o);
     ASSERT_TRUE(encoded.opened);
-    Check({std::string(c.profile == kHe ? "HE " : "LC ") + std::to_string(c.bitRate) + " constant, " + c.signal,
-           CallRate(encoded, c.pcm.sampleRate), 0.98 * c.bitRate, 1.02 * c.bitRate});
+    Check(
+        {std::string(c.profile == kHe ? "HE " : "LC ") + std::to_string(c.bitRate) + " constant, " + c.signal,
+         CallRate(encoded, c.pcm.sampleRate), 0.98 * c.bitRate, 1.02 * c.bitRate});
   }
 
   // Quality 9 turns the afterburner on ("High"), 6 leaves it off ("Fast").

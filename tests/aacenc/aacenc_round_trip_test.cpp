@@ -32,15 +32,17 @@ std::vector<int16_t> Source(uint32_t rate, uint32_t channels, double seconds) {
 
 /// The lag in frames (-maxLag to maxLag) at which channel 0 of `decoded` correlates best with
 /// the source, over the middle of the signal.
-int CorrelationLag(const std::vector<int16_t>& source, uint32_t sourceChannels, const std::vector<int16_t>& decoded,
-                   uint32_t decodedChannels, int maxLag) {
-  const long frames = static_cast<long>(std::min(source.size() / sourceChannels, decoded.size() / decodedChannels));
+int CorrelationLag(const std::vector<int16_t>& source, uint32_t sourceChannels,
+                   const std::vector<int16_t>& decoded, uint32_t decodedChannels, int maxLag) {
+  const long frames =
+      static_cast<long>(std::min(source.size() / sourceChannels, decoded.size() / decodedChannels));
   const long from = frames / 4, to = frames - frames / 4;
   int best = 0;
   double bestScore = -1e300;
   for (int lag = -maxLag; lag <= maxLag; ++lag) {
     double s = 0;
-    for (long n = from; n < to; ++n) s += static_cast<double>(source[n * sourceChannels]) * decoded[(n + lag) * decodedChannels];
+    for (long n = from; n < to; ++n)
+      s += static_cast<double>(source[n * sourceChannels]) * decoded[(n + lag) * decodedChannels];
     if (s > bestScore) bestScore = s, best = lag;
   }
   return best;
@@ -70,11 +72,13 @@ TEST(AacEncRoundTrip, ExportsComeBackInPlaceThroughEveryDecoder) {
     x.kbps = c.bitRate;
     ASSERT_TRUE(quarn::bench::ExportThroughPlugin(TheSession(), source, c.rate, c.channels, x, path));
 
-    const CommandResult probe = RunCommand("ffprobe -v error -show_entries stream=profile,sample_rate -of flat " +
-                                           Quote(path));
-    EXPECT_NE(probe.output.find(c.profile == kHe ? "profile=\"HE-AAC\"" : "profile=\"LC\""), std::string::npos)
+    const CommandResult probe =
+        RunCommand("ffprobe -v error -show_entries stream=profile,sample_rate -of flat " + Quote(path));
+    EXPECT_NE(probe.output.find(c.profile == kHe ? "profile=\"HE-AAC\"" : "profile=\"LC\""),
+              std::string::npos)
         << probe.output;
-    EXPECT_NE(probe.output.find("sample_rate=\"" + std::to_string(c.rate) + "\""), std::string::npos) << probe.output;
+    EXPECT_NE(probe.output.find("sample_rate=\"" + std::to_string(c.rate) + "\""), std::string::npos)
+        << probe.output;
 
     const quarn::bench::ReadBack back = quarn::bench::ReadThroughPlugin(TheSession(), path);
     EXPECT_EQ(back.format.sampleRate, c.rate);

@@ -34,13 +34,15 @@ inline double ToneFrequency(const signals::Pcm& p, int channel, size_t start, si
 
 /// Power spectrum (|X|^2 per bin, bin k at k * rate / size) of one channel, Hann-windowed and
 /// averaged over blocks of `size` samples (a power of two) from `start` on.
-inline std::vector<double> PowerSpectrum(const signals::Pcm& p, int channel, size_t start, size_t size = 4096) {
+inline std::vector<double> PowerSpectrum(const signals::Pcm& p, int channel, size_t start,
+                                         size_t size = 4096) {
   std::vector<double> power(size / 2 + 1, 0.0);
   std::vector<std::complex<double>> x(size);
   int blocks = 0;
   for (size_t at = start; at + size <= p.frames(); at += size) {
     for (size_t n = 0; n < size; ++n) {
-      const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(n) / static_cast<double>(size));
+      const double w =
+          0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(n) / static_cast<double>(size));
       x[n] = w * Sample(p, at + n, channel);
     }
     // Iterative radix-2 transform.

@@ -62,8 +62,8 @@ inline Decoded Decode(const std::vector<std::vector<uint8_t>>& accessUnits, std:
   for (const auto& au : accessUnits) {
     if (au.empty()) continue;
     NeAACDecFrameInfo info{};
-    auto* samples = static_cast<int16_t*>(
-        NeAACDecDecode(h, &info, const_cast<unsigned char*>(au.data()), static_cast<unsigned long>(au.size())));
+    auto* samples = static_cast<int16_t*>(NeAACDecDecode(h, &info, const_cast<unsigned char*>(au.data()),
+                                                         static_cast<unsigned long>(au.size())));
     if (info.error != 0) {
       d.error = NeAACDecGetErrorMessage(info.error);
       break;

@@ -12,7 +12,8 @@ namespace quarn::aacenc_test {
 
 inline uint32_t Bits(const std::vector<uint8_t>& au, int64_t pos, int count) {
   uint32_t v = 0;
-  for (int i = 0; i < count; ++i, ++pos) v = (v << 1) | ((au[static_cast<size_t>(pos / 8)] >> (7 - pos % 8)) & 1u);
+  for (int i = 0; i < count; ++i, ++pos)
+    v = (v << 1) | ((au[static_cast<size_t>(pos / 8)] >> (7 - pos % 8)) & 1u);
   return v;
 }
 

@@ -38,8 +38,8 @@ class XvfbEnvironment : public ::testing::Environment {
       int null = open("/dev/null", O_RDWR);
       dup2(null, 0), dup2(null, 1), dup2(null, 2);
       std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-             "tcp", "-noreset", static_cast<char*>(nullptr));
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+             "-noreset", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -117,22 +117,28 @@ bool ScreenshotKept(const std::string& name) {
 
 long DifferingPixels(const std::string& shotA, ui::Rect regionA, const std::string& shotB, ui::Rect regionB) {
   // compare prints the count on stderr and exits with 0 (same), 1 (different) or 2 (error).
-  auto [count, status] = FirstLine("compare -metric AE '" + ScreenshotPath(shotA) + "[" + Geometry(regionA) + "]' '" +
-                                   ScreenshotPath(shotB) + "[" + Geometry(regionB) + "]' null: 2>&1");
+  auto [count, status] =
+      FirstLine("compare -metric AE '" + ScreenshotPath(shotA) + "[" + Geometry(regionA) + "]' '" +
+                ScreenshotPath(shotB) + "[" + Geometry(regionB) + "]' null: 2>&1");
   if (!WIFEXITED(status) || WEXITSTATUS(status) > 1 || count.empty()) return -1;
   return std::lround(std::strtod(count.c_str(), nullptr));  // large counts print as 1.2e+03
 }
 
 int ColoursIn(const std::string& shot, ui::Rect region) {
-  auto [count, status] = FirstLine("identify -format '%k' '" + ScreenshotPath(shot) + "[" + Geometry(region) + "]'");
+  auto [count, status] =
+      FirstLine("identify -format '%k' '" + ScreenshotPath(shot) + "[" + Geometry(region) + "]'");
   return status == 0 ? std::atoi(count.c_str()) : 0;
 }
 
 std::string FindWindow(const std::string& titleRegex, const std::string& var) {
   // Without a window manager keys go to the window that has the input focus: give it.
-  return var + "=$(timeout 10 xdotool search --sync --onlyvisible --name '" + titleRegex + "' | head -n 1)\n"
-         "test -n \"$" + var + "\"\n"
-         "xdotool windowfocus $" + var + "\nsleep 0.3\n";
+  return var + "=$(timeout 10 xdotool search --sync --onlyvisible --name '" + titleRegex +
+         "' | head -n 1)\n"
+         "test -n \"$" +
+         var +
+         "\"\n"
+         "xdotool windowfocus $" +
+         var + "\nsleep 0.3\n";
 }
 
 std::string ClickAt(const ui::Window* control, const std::string& var) {

@@ -33,7 +33,8 @@ std::string OnDriveZ(const std::string& linuxPath) { return "Z:" + linuxPath; }
 
 // Every "Z:/" of a command becomes "/", so the Linux side finds the same files.
 std::string ForLinux(std::string command) {
-  for (size_t at = command.find("Z:/"); at != std::string::npos; at = command.find("Z:/", at)) command.erase(at, 2);
+  for (size_t at = command.find("Z:/"); at != std::string::npos; at = command.find("Z:/", at))
+    command.erase(at, 2);
   return command;
 }
 
@@ -78,7 +79,8 @@ RunResult Run(const std::string& command) {
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
   std::string line = "/bin/sh " + script;
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process)) {
     r.output = "cannot start /bin/sh: error " + std::to_string(GetLastError());
     return r;
   }

@@ -61,8 +61,9 @@ int64_t ToInt(const std::string& s) { return s.empty() || s == "N/A" ? 0 : std::
 }  // namespace
 
 std::vector<ProbePacket> ProbePackets(const std::string& path, int index) {
-  std::string out = MustRun("ffprobe -v error -select_streams " + std::to_string(index) +
-                            " -show_entries packet=size,duration,pts,dts,flags -of compact=p=0 " + Quote(path));
+  std::string out =
+      MustRun("ffprobe -v error -select_streams " + std::to_string(index) +
+              " -show_entries packet=size,duration,pts,dts,flags -of compact=p=0 " + Quote(path));
   std::vector<ProbePacket> packets;
   std::stringstream ss(out);
   std::string line;
@@ -86,7 +87,8 @@ std::map<std::string, std::string> ProbeStream(const std::string& path, int inde
 }
 
 std::map<std::string, std::string> ProbeTags(const std::string& path) {
-  auto kv = ParseCompact(MustRun("ffprobe -v error -show_entries format_tags -of compact=p=0 " + Quote(path)));
+  auto kv =
+      ParseCompact(MustRun("ffprobe -v error -show_entries format_tags -of compact=p=0 " + Quote(path)));
   std::map<std::string, std::string> tags;
   for (auto& [k, v] : kv)
     if (k.rfind("tag:", 0) == 0) tags[k.substr(4)] = v;
@@ -124,8 +126,8 @@ Mp4boxView Mp4boxParse(const std::string& path) {
   const std::string module = std::string(QUARN_SOURCE_DIR) + "/.tools/node_modules/mp4box";
   if (!std::filesystem::exists(module + "/package.json")) return v;
   v.available = true;
-  std::string out = MustRun("node " + Quote(std::string(QUARN_SOURCE_DIR) + "/tests/mp4/mp4box_check.js") + " " +
-                            Quote(path) + " " + Quote(module));
+  std::string out = MustRun("node " + Quote(std::string(QUARN_SOURCE_DIR) + "/tests/mp4/mp4box_check.js") +
+                            " " + Quote(path) + " " + Quote(module));
   std::stringstream ss(out);
   std::string line;
   while (std::getline(ss, line)) {

@@ -13,7 +13,9 @@
 namespace plugin_test {
 
 // aac.so on Linux, aac.dll on Windows.
-inline std::string PluginPath() { return std::string(QUARN_BUILD_DIR) + "/" + platform::ModuleFileNames("aac.dll").front(); }
+inline std::string PluginPath() {
+  return std::string(QUARN_BUILD_DIR) + "/" + platform::ModuleFileNames("aac.dll").front();
+}
 
 /// One loaded plug-in shared by the tests of a binary. It stays loaded until the process
 /// ends: unloading it also unloads the codec libraries below it, whose own start-up

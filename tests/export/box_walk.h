@@ -15,7 +15,8 @@ struct BoxSpan {
 };
 
 inline uint32_t Be32(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<uint32_t>(b[at]) << 24 | static_cast<uint32_t>(b[at + 1]) << 16 | static_cast<uint32_t>(b[at + 2]) << 8 | b[at + 3];
+  return static_cast<uint32_t>(b[at]) << 24 | static_cast<uint32_t>(b[at + 1]) << 16 |
+         static_cast<uint32_t>(b[at + 2]) << 8 | b[at + 3];
 }
 
 /// The boxes directly inside [from, to) (32-bit and 64-bit sizes; stops at a bad size).
@@ -26,7 +27,8 @@ inline std::vector<BoxSpan> Boxes(const std::vector<uint8_t>& b, size_t from, si
     if (size == 1 && at + 16 <= to) size = static_cast<uint64_t>(Be32(b, at + 8)) << 32 | Be32(b, at + 12);
     if (size == 0) size = to - at;
     if (size < 8 || at + size > to) break;
-    boxes.push_back({std::string(reinterpret_cast<const char*>(&b[at + 4]), 4), at, static_cast<size_t>(size)});
+    boxes.push_back(
+        {std::string(reinterpret_cast<const char*>(&b[at + 4]), 4), at, static_cast<size_t>(size)});
     at += size;
   }
   return boxes;

@@ -17,7 +17,7 @@ struct ExportCase {
   uint32_t rate, channels;
   int32_t profile;
   size_t frames;
-  size_t block;                    // bytes per Write
+  size_t block;                     // bytes per Write
   std::vector<uint32_t> durations;  // expected; empty: check only the sum
 };
 

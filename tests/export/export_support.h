@@ -135,7 +135,8 @@ inline std::vector<int16_t> Signal(uint32_t rate, uint32_t channels, size_t fram
   std::vector<int16_t> s(frames * channels);
   for (size_t i = 0; i < frames; ++i)
     for (uint32_t c = 0; c < channels; ++c)
-      s[i * channels + c] = static_cast<int16_t>(8000 * std::sin(2 * 3.14159265358979 * ToneHz(c) * i / rate));
+      s[i * channels + c] =
+          static_cast<int16_t>(8000 * std::sin(2 * 3.14159265358979 * ToneHz(c) * i / rate));
   return s;
 }
 
@@ -167,7 +168,8 @@ inline std::vector<uint32_t> AudioDurations(const std::string& path, uint32_t* t
     return durations;
   }
   if (timeScale) *timeScale = info->timeScale;
-  for (uint32_t id = 1; id <= info->sampleCount; ++id) durations.push_back(reader->SampleAt(track, id)->duration);
+  for (uint32_t id = 1; id <= info->sampleCount; ++id)
+    durations.push_back(reader->SampleAt(track, id)->duration);
   return durations;
 }
 
@@ -179,7 +181,8 @@ inline std::vector<uint8_t> ReadFile(const std::string& path) {
 
 /// Decodes a file with ffmpeg to 16-bit PCM of its own channel count (empty on failure).
 inline std::vector<int16_t> DecodeWithFfmpeg(const std::string& path, const std::string& inputOptions = "") {
-  const CommandResult r = RunCommand("ffmpeg -v error -nostdin " + inputOptions + " -i " + Quote(path) + " -f s16le -");
+  const CommandResult r =
+      RunCommand("ffmpeg -v error -nostdin " + inputOptions + " -i " + Quote(path) + " -f s16le -");
   std::vector<int16_t> pcm(r.output.size() / 2);
   if (r.exitCode == 0) std::memcpy(pcm.data(), r.output.data(), pcm.size() * 2);
   else pcm.clear();
@@ -191,7 +194,8 @@ inline std::vector<int16_t> DecodeWithFaad(const std::string& path, const std::s
   if (RunCommand("faad -q -o " + Quote(wavPath) + " " + Quote(path)).exitCode != 0) return {};
   const std::vector<uint8_t> wav = ReadFile(wavPath);
   for (size_t at = 12; at + 8 <= wav.size();) {
-    const uint32_t size = wav[at + 4] | wav[at + 5] << 8 | wav[at + 6] << 16 | static_cast<uint32_t>(wav[at + 7]) << 24;
+    const uint32_t size =
+        wav[at + 4] | wav[at + 5] << 8 | wav[at + 6] << 16 | static_cast<uint32_t>(wav[at + 7]) << 24;
     if (std::memcmp(&wav[at], "data", 4) == 0) {
       const size_t bytes = std::min<size_t>(size, wav.size() - at - 8);
       std::vector<int16_t> pcm(bytes / 2);
@@ -205,8 +209,8 @@ inline std::vector<int16_t> DecodeWithFaad(const std::string& path, const std::s
 
 /// SNR (dB) of `decoded` against `source` with the decoded stream shifted by `delay` sample
 /// frames, over the source's middle three quarters, every `stride`-th frame.
-inline double SnrAt(const std::vector<int16_t>& source, const std::vector<int16_t>& decoded, uint32_t channels,
-                    long delay, long stride) {
+inline double SnrAt(const std::vector<int16_t>& source, const std::vector<int16_t>& decoded,
+                    uint32_t channels, long delay, long stride) {
   const long frames = static_cast<long>(source.size() / channels);
   const long decodedFrames = static_cast<long>(decoded.size() / channels);
   const long from = frames / 8, to = frames - frames / 8;
@@ -225,8 +229,8 @@ inline double SnrAt(const std::vector<int16_t>& source, const std::vector<int16_
 
 /// The best SNR over delays of -maxDelay to +maxDelay sample frames: a coarse search on a
 /// thinned signal, then every frame around the best delay.
-inline double AlignedSnr(const std::vector<int16_t>& source, const std::vector<int16_t>& decoded, uint32_t channels,
-                         int maxDelay = 4096, int* bestDelay = nullptr) {
+inline double AlignedSnr(const std::vector<int16_t>& source, const std::vector<int16_t>& decoded,
+                         uint32_t channels, int maxDelay = 4096, int* bestDelay = nullptr) {
   long best = 0;
   double bestSnr = -1e9;
   for (long delay = -maxDelay; delay <= maxDelay; ++delay) {

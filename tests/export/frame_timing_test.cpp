@@ -20,7 +20,8 @@ TEST(FrameDuration, DropsTheFirstOutputAndGivesTheSecondNoTime) {
       {1, false, std::nullopt}, {2, false, 0u}, {3, false, 1024u}, {4, false, 1024u},
       {1, true, std::nullopt},  {2, true, 0u},  {3, true, 512u},   {4, true, 1024u},
   };
-  for (const Case& c : cases) EXPECT_EQ(FrameDuration(c.n, c.he, 1024), c.expected) << "n=" << c.n << " he=" << c.he;
+  for (const Case& c : cases)
+    EXPECT_EQ(FrameDuration(c.n, c.he, 1024), c.expected) << "n=" << c.n << " he=" << c.he;
   // The last flush frame carries its own remainder.
   EXPECT_EQ(FrameDuration(5, false, 952), 952u);
 }
@@ -72,8 +73,8 @@ TEST(FrameDuration, WorkedExamplesGiveTheirDurations) {
 TEST(FrameDuration, DurationsAddUpToTheFramesDelivered) {
   for (bool he : {false, true}) {
     for (uint32_t channels : {1u, 2u, 6u}) {
-      for (uint32_t frames : {1u, 511u, 512u, 513u, 1023u, 1024u, 1025u, 2047u, 2048u, 2049u, 2560u, 3000u, 4096u,
-                              10000u, 44100u}) {
+      for (uint32_t frames : {1u, 511u, 512u, 513u, 1023u, 1024u, 1025u, 2047u, 2048u, 2049u, 2560u, 3000u,
+                              4096u, 10000u, 44100u}) {
         const uint32_t bytes = frames * channels * 2;
         const uint64_t expected = he && frames <= 512 ? 512 : frames;
         // One block, and blocks that split samples and frames anywhere.
@@ -103,17 +104,18 @@ TEST(FlushPlan, PadsOnlyWhatIsHeldAndOwesTheRemainder) {
     std::vector<std::pair<bool, uint32_t>> steps;  // padded, duration
   };
   const Case cases[] = {
-      {0, 2, false, {{false, 1024}, {false, 1024}}},                       // nothing held: R 0
-      {3808, 2, false, {{true, 1024}, {false, 1024}, {false, 952}}},       // R 952
-      {3, 2, false, {{true, 1024}, {false, 1024}, {false, 1024}}},         // less than a sample frame
-      {1200, 2, true, {{true, 2048}, {false, 2048}, {false, 1836}}},       // HE, R 300: -212 + 2048
-      {3808, 2, true, {{true, 2048}, {false, 2048}, {false, 2048}, {false, 440}}},  // HE, R 952
+      {0, 2, false, {{false, 1024}, {false, 1024}}},                  // nothing held: R 0
+      {3808, 2, false, {{true, 1024}, {false, 1024}, {false, 952}}},  // R 952
+      {3, 2, false, {{true, 1024}, {false, 1024}, {false, 1024}}},    // less than a sample frame
+      {1200, 2, true, {{true, 2048}, {false, 2048}, {false, 1836}}},  // HE, R 300: -212 + 2048
+      {3808, 2, true, {{true, 2048}, {false, 2048}, {false, 2048}, {false, 440}}},   // HE, R 952
       {8192, 2, true, {{true, 2048}, {false, 2048}, {false, 2048}, {false, 1536}}},  // HE, full frame
   };
   for (const Case& c : cases) {
     const FlushPlan plan = PlanFlush(c.buffered, c.channels, c.he ? 2048 : 1024, c.he);
     std::vector<std::pair<bool, uint32_t>> steps;
-    for (int i = 0; i < plan.count; ++i) steps.emplace_back(plan.steps[i].paddedFrame, plan.steps[i].duration);
+    for (int i = 0; i < plan.count; ++i)
+      steps.emplace_back(plan.steps[i].paddedFrame, plan.steps[i].duration);
     EXPECT_EQ(steps, c.steps) << "buffered=" << c.buffered << " he=" << c.he;
   }
 }

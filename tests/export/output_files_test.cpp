@@ -115,7 +115,8 @@ TEST(OutputFile, OneAacTrackWithItsTimingConfigurationAndTags) {
     uint64_t sum = 0;
     size_t packets = 0;
     // ffprobe shows a duration of 0 as "N/A".
-    for (std::string d; !(d = p["packets.packet." + std::to_string(packets) + ".duration"]).empty(); ++packets)
+    for (std::string d; !(d = p["packets.packet." + std::to_string(packets) + ".duration"]).empty();
+         ++packets)
       if (d != "N/A") sum += std::stoull(d);
     EXPECT_EQ(sum, frames);
     EXPECT_GT(packets, 2u);
@@ -142,7 +143,8 @@ TEST(OutputFile, OneAacTrackWithItsTimingConfigurationAndTags) {
     const std::vector<uint8_t> bytes = ReadFile(file.path);
     std::vector<std::string> top;
     for (const BoxSpan& box : Boxes(bytes, 0, bytes.size())) top.push_back(box.type);
-    const auto moov = std::find(top.begin(), top.end(), "moov"), mdat = std::find(top.begin(), top.end(), "mdat");
+    const auto moov = std::find(top.begin(), top.end(), "moov"),
+               mdat = std::find(top.begin(), top.end(), "mdat");
     ASSERT_NE(moov, top.end());
     ASSERT_NE(mdat, top.end());
     EXPECT_LT(moov, mdat) << "moov before mdat";
@@ -239,7 +241,8 @@ TEST(OutputFile, OtherPlayersStartAtTheSourcesFirstFrame) {
       ASSERT_TRUE(reader.ok());
       const mp4::TrackInfo& track = reader->Track(0);
       uint64_t presented = 0;  // the units' durations
-      for (uint32_t id = 1; id <= track.sampleCount; ++id) presented += reader->SampleAt(track.id, id)->duration;
+      for (uint32_t id = 1; id <= track.sampleCount; ++id)
+        presented += reader->SampleAt(track.id, id)->duration;
       if (!he) {
         EXPECT_EQ(presented, frames);
       }
@@ -290,13 +293,15 @@ std::vector<std::vector<uint8_t>> AdtsPayloads(const std::vector<uint8_t>& s, st
       return payloads;
     }
     if (!(s[at + 1] & 0x08)) *error = "ADTS header without the MPEG-2 identifier";
-    const size_t length = (static_cast<size_t>(s[at + 3] & 0x03) << 11) | (static_cast<size_t>(s[at + 4]) << 3) | (s[at + 5] >> 5);
+    const size_t length = (static_cast<size_t>(s[at + 3] & 0x03) << 11) |
+                          (static_cast<size_t>(s[at + 4]) << 3) | (s[at + 5] >> 5);
     const size_t header = (s[at + 1] & 0x01) ? 7 : 9;
     if (length < header || at + length > s.size()) {
       *error = "bad ADTS frame length at " + std::to_string(at);
       return payloads;
     }
-    payloads.emplace_back(s.begin() + static_cast<long>(at + header), s.begin() + static_cast<long>(at + length));
+    payloads.emplace_back(s.begin() + static_cast<long>(at + header),
+                          s.begin() + static_cast<long>(at + length));
     at += length;
   }
   return payloads;
@@ -337,7 +342,9 @@ Rebuilt RebuildFromHints(const mp4::Reader& file, uint32_t hintTrack, uint32_t m
   size_t pendingSize = 0;
   for (uint32_t id = 1; id <= hint->sampleCount; ++id) {
     const std::vector<uint8_t> s = file.ReadSample(hintTrack, id)->bytes;
-    auto u16 = [&](size_t at) { return at + 2 <= s.size() ? static_cast<size_t>(s[at] << 8 | s[at + 1]) : 0; };
+    auto u16 = [&](size_t at) {
+      return at + 2 <= s.size() ? static_cast<size_t>(s[at] << 8 | s[at + 1]) : 0;
+    };
     const size_t packetCount = u16(0);
     size_t at = 4;
     for (size_t p = 0; p < packetCount; ++p, ++r.packets) {
@@ -350,13 +357,16 @@ Rebuilt RebuildFromHints(const mp4::Reader& file, uint32_t hintTrack, uint32_t m
       for (size_t e = 0; e < entries; ++e, at += 16) {
         if (at + 16 > s.size()) return r.error = "constructor past the sample", r;
         if (s[at] == 1) {
-          payload.insert(payload.end(), s.begin() + static_cast<long>(at + 2), s.begin() + static_cast<long>(at + 2 + std::min<size_t>(s[at + 1], 14)));
+          payload.insert(payload.end(), s.begin() + static_cast<long>(at + 2),
+                         s.begin() + static_cast<long>(at + 2 + std::min<size_t>(s[at + 1], 14)));
         } else if (s[at] == 2) {
           const size_t length = u16(at + 2);
           const uint32_t number = Be32(s, at + 4), offset = Be32(s, at + 8);
-          const auto sample = file.ReadSample(static_cast<int8_t>(s[at + 1]) == -1 ? hintTrack : mediaTrack, number);
+          const auto sample =
+              file.ReadSample(static_cast<int8_t>(s[at + 1]) == -1 ? hintTrack : mediaTrack, number);
           if (!sample || offset + length > sample->bytes.size()) return r.error = "bad sample reference", r;
-          payload.insert(payload.end(), sample->bytes.begin() + offset, sample->bytes.begin() + static_cast<long>(offset + length));
+          payload.insert(payload.end(), sample->bytes.begin() + offset,
+                         sample->bytes.begin() + static_cast<long>(offset + length));
         }
       }
       r.largestPayload = std::max(r.largestPayload, payload.size());
@@ -368,7 +378,8 @@ Rebuilt RebuildFromHints(const mp4::Reader& file, uint32_t hintTrack, uint32_t m
         const size_t size = static_cast<size_t>(payload[2 + 2 * h] << 8 | payload[3 + 2 * h]) >> 3;
         const size_t here = std::min(size - pending.size(), payload.size() - data);
         if (pending.empty()) pendingSize = size;
-        pending.insert(pending.end(), payload.begin() + static_cast<long>(data), payload.begin() + static_cast<long>(data + here));
+        pending.insert(pending.end(), payload.begin() + static_cast<long>(data),
+                       payload.begin() + static_cast<long>(data + here));
         data += here;
         if (pending.size() == pendingSize) r.units.push_back(std::exchange(pending, {}));
       }
@@ -398,10 +409,12 @@ TEST(OutputFile, HintTrackSendsTheAudioTrackInPacketsOfAtMost1500Bytes) {
 
 // A small MPEG-4 video file made by ffmpeg, optionally with an AAC track.
 std::string MakeVideo(const std::string& path, bool withAudio) {
-  const std::string audio = withAudio ? " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 -c:a aac" : "";
-  const CommandResult r = RunCommand("ffmpeg -v error -nostdin -y -f lavfi -i testsrc=size=160x120:rate=10:duration=2" + audio +
-                                  " -c:v mpeg4 -map 0:v" + (withAudio ? " -map 1:a" : "") + " " + Quote(path),
-                              true);
+  const std::string audio =
+      withAudio ? " -f lavfi -i sine=frequency=440:sample_rate=48000:duration=2 -c:a aac" : "";
+  const CommandResult r =
+      RunCommand("ffmpeg -v error -nostdin -y -f lavfi -i testsrc=size=160x120:rate=10:duration=2" + audio +
+                     " -c:v mpeg4 -map 0:v" + (withAudio ? " -map 1:a" : "") + " " + Quote(path),
+                 true);
   EXPECT_EQ(r.exitCode, 0) << r.output;
   return path;
 }
@@ -470,18 +483,21 @@ TEST(OutputFile, AFailedExportLeavesTheVideoFileAsItWas) {
 // `killAfter` (never when negative). Returns how long the child ran.
 double AddInChild(const std::string& path, double seconds, double killAfter) {
   const auto start = std::chrono::steady_clock::now();
-  const int status = test_process::RunInChild([&] {
-    const std::vector<int16_t> pcm = Signal(44100, 2, static_cast<size_t>(seconds * 44100));
-    Encoder e({44100, 16, 2});
-    e.settings().sampleRate = 0;
-    // Constant 320 kbit/s: the media passes the writer's buffer many times over.
-    e.settings().aacProfile = kProfileLc;
-    e.settings().vbrMode = 0;
-    e.settings().bitRate = 320;
-    bool ok = e.file->SetFileName(path.c_str(), nullptr) && e.session->Open(nullptr) && e.WriteAll(pcm, 16384);
-    ok = e.session->Close(nullptr) && ok;
-    return ok ? 0 : 1;
-  }, killAfter);
+  const int status = test_process::RunInChild(
+      [&] {
+        const std::vector<int16_t> pcm = Signal(44100, 2, static_cast<size_t>(seconds * 44100));
+        Encoder e({44100, 16, 2});
+        e.settings().sampleRate = 0;
+        // Constant 320 kbit/s: the media passes the writer's buffer many times over.
+        e.settings().aacProfile = kProfileLc;
+        e.settings().vbrMode = 0;
+        e.settings().bitRate = 320;
+        bool ok =
+            e.file->SetFileName(path.c_str(), nullptr) && e.session->Open(nullptr) && e.WriteAll(pcm, 16384);
+        ok = e.session->Close(nullptr) && ok;
+        return ok ? 0 : 1;
+      },
+      killAfter);
   if (killAfter < 0) {
     EXPECT_EQ(status, 0);
   }
@@ -518,12 +534,14 @@ TEST(OutputFile, AddsKilledAtAnyPointLeaveTheVideoAndNoGrowth) {
   for (int k = 0; k < kCrashes; ++k) {
     AddInChild(path, kSeconds, took * (k + 0.5) / kCrashes);
     // The killed add may have finished, or left one add's media at most.
-    EXPECT_LE(std::filesystem::file_size(path), originalSize + 2 * (referenceSize - originalSize)) << "crash " << k;
+    EXPECT_LE(std::filesystem::file_size(path), originalSize + 2 * (referenceSize - originalSize))
+        << "crash " << k;
     auto reader = mp4::Reader::Open(path);
     ASSERT_TRUE(reader.ok()) << "crash " << k;
     EXPECT_EQ(VideoChecksums(path), checksums) << "crash " << k;
     // An add that finished before the kill is put back, so every round starts alike.
-    if (reader->TrackCount(mp4::FourCC("soun")) > 0) std::filesystem::copy_file(original, path, std::filesystem::copy_options::overwrite_existing);
+    if (reader->TrackCount(mp4::FourCC("soun")) > 0)
+      std::filesystem::copy_file(original, path, std::filesystem::copy_options::overwrite_existing);
   }
   // What a kill during the optimising rewrite leaves, which the next add removes; a file of a
   // like name that no export made stays.
@@ -543,7 +561,9 @@ TEST(OutputFile, AddsKilledAtAnyPointLeaveTheVideoAndNoGrowth) {
 TEST(OutputFile, AnyOtherFileAtThePathIsReplaced) {
   mp4_test::TempDir dir;
   const std::string audioOnly = dir / "audio.mp4";
-  ASSERT_EQ(RunCommand("ffmpeg -v error -nostdin -y -f lavfi -i sine=duration=1 -c:a aac " + Quote(audioOnly)).exitCode, 0);
+  ASSERT_EQ(RunCommand("ffmpeg -v error -nostdin -y -f lavfi -i sine=duration=1 -c:a aac " + Quote(audioOnly))
+                .exitCode,
+            0);
   const std::string text = dir / "notes.mp4";
   std::ofstream(text) << "not an MPEG-4 file\n";
   for (const std::string& path : {audioOnly, text}) {
@@ -569,7 +589,8 @@ void ExpectTheFileAtThePathStays(const std::vector<FailedExport>& cases) {
   const std::vector<uint8_t> before = ReadFile(path);
   auto listing = [&] {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+      names.push_back(e.path().filename().string());
     return names;
   };
   for (const FailedExport& c : cases) {
@@ -711,7 +732,8 @@ TEST(OutputFile, RoundTripThroughThePluginsReader) {
     for (int guard = 0; guard < 100000; ++guard) {
       uint32_t got = 0, state = 0;
       IStatus* status = nullptr;
-      const bool ok = source->Read(block.data(), static_cast<int32_t>(block.size() * 2), &got, &state, &status);
+      const bool ok =
+          source->Read(block.data(), static_cast<int32_t>(block.size() * 2), &got, &state, &status);
       if (status) status->Release();
       decoded.insert(decoded.end(), block.begin(), block.begin() + got / 2);
       if (!ok) break;

@@ -33,9 +33,23 @@ TEST(EncoderQuality, RowsAndTheNearestRowOutsideTheTable) {
     int32_t codecQuality, libraryQuality, aux;
   };
   const Case cases[] = {
-      {0, 6, 1},      {1, 9, 1},      {2, 9, 1},      {3, 8, 24000},   {4, 10, 24000}, {5, 12, 32000},
-      {6, 14, 32000}, {7, 16, 44100}, {8, 20, 44100}, {9, 24, 44100},  {10, 28, 44100}, {11, 32, 44100},
-      {12, 40, 44100}, {13, 48, 44100}, {-5, 6, 1},   {14, 48, 44100}, {1 << 30, 48, 44100},
+      {0, 6, 1},
+      {1, 9, 1},
+      {2, 9, 1},
+      {3, 8, 24000},
+      {4, 10, 24000},
+      {5, 12, 32000},
+      {6, 14, 32000},
+      {7, 16, 44100},
+      {8, 20, 44100},
+      {9, 24, 44100},
+      {10, 28, 44100},
+      {11, 32, 44100},
+      {12, 40, 44100},
+      {13, 48, 44100},
+      {-5, 6, 1},
+      {14, 48, 44100},
+      {1 << 30, 48, 44100},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EncoderQualityFor(c.codecQuality).libraryQuality, c.libraryQuality) << c.codecQuality;
@@ -49,11 +63,9 @@ TEST(AdtsFileName, ReplacesFromTheLastDotOfThePath) {
     const char* expected;
   };
   const Case cases[] = {
-      {"/music/song.mp4", "/music/song.aac"},
-      {"/music/song.tar.mp4", "/music/song.tar.aac"},
+      {"/music/song.mp4", "/music/song.aac"}, {"/music/song.tar.mp4", "/music/song.tar.aac"},
       {"/music.d/song", "/music.aac"},  // the folder's dot: the name is cut there
-      {"/music/song", "/music/song.aac"},
-      {"song.", "song.aac"},
+      {"/music/song", "/music/song.aac"},     {"song.", "song.aac"},
   };
   for (const Case& c : cases) EXPECT_EQ(AdtsFileName(c.path), c.expected) << c.path;
 }
@@ -76,7 +88,8 @@ TEST(AddHintTrack, EachTrackGetsTheHinterThatSuitsIt) {
   };
   for (const Case& c : cases) {
     const std::string path = dir / "track.mp4";
-    const std::string command = std::string("ffmpeg -v error -nostdin -y ") + c.ffmpegOutput + " '" + path + "'";
+    const std::string command =
+        std::string("ffmpeg -v error -nostdin -y ") + c.ffmpegOutput + " '" + path + "'";
     ASSERT_EQ(mp4_test::Run(command).status, 0) << command;
     {
       auto writer = mp4::Writer::Modify(path);

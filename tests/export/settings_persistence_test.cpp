@@ -21,9 +21,10 @@ using export_test::RunInChild;
 
 namespace {
 
-constexpr const char* kVendor = "Vendor A";   // host slot 4
+constexpr const char* kVendor = "Vendor A";    // host slot 4
 constexpr const char* kProduct = "Product B";  // host slot 6
-const std::string kKey = std::string("Software\\") + kVendor + "\\" + kProduct + "\\MPEG-4 Advanced Audio Coding (AAC)\\";
+const std::string kKey =
+    std::string("Software\\") + kVendor + "\\" + kProduct + "\\MPEG-4 Advanced Audio Coding (AAC)\\";
 
 // The ten persisted values in their order, with the field each holds.
 struct Persisted {
@@ -139,7 +140,8 @@ TEST_F(SettingsPersistence, FreshUserGetsBuiltInDefaultsAndExitWritesTheTenValue
   for (const Persisted& p : kPersisted) {
     expectedNames.push_back(p.name);
     uint32_t type = 0, value = 0, size = sizeof value;
-    ASSERT_EQ(platform::RegQueryValue(key, p.name, &type, reinterpret_cast<uint8_t*>(&value), &size), 0u) << p.name;
+    ASSERT_EQ(platform::RegQueryValue(key, p.name, &type, reinterpret_cast<uint8_t*>(&value), &size), 0u)
+        << p.name;
     EXPECT_EQ(type, platform::REG_DWORD) << p.name;
     EXPECT_EQ(static_cast<int32_t>(value), BuiltInDefaults().*p.field) << p.name;
   }
@@ -153,20 +155,24 @@ TEST_F(SettingsPersistence, FreshUserGetsBuiltInDefaultsAndExitWritesTheTenValue
 
 TEST_F(SettingsPersistence, EachValueLoadsIntoItsOwnFieldAndIsSavedBack) {
   // Distinct numbers, so a value read into the wrong field shows.
-  for (size_t i = 0; i < std::size(kPersisted); ++i) StoreDword(kPersisted[i].name, static_cast<uint32_t>(100 + i));
+  for (size_t i = 0; i < std::size(kPersisted); ++i)
+    StoreDword(kPersisted[i].name, static_cast<uint32_t>(100 + i));
   // The fields without a value: set in the hive under other names they must not be read from.
   StoreDword("DefSampleRate", 8000);
   const std::vector<int32_t> out = Child({"init", "encoder", "exit"});
   ASSERT_EQ(out.size(), 17u);
   EncoderSettings expected = BuiltInDefaults();
-  for (size_t i = 0; i < std::size(kPersisted); ++i) expected.*kPersisted[i].field = static_cast<int32_t>(100 + i);
+  for (size_t i = 0; i < std::size(kPersisted); ++i)
+    expected.*kPersisted[i].field = static_cast<int32_t>(100 + i);
   EXPECT_EQ(std::vector<int32_t>(out.begin(), out.begin() + 16), Fields(expected));
 
   platform::RegKey key = OpenKey();
   ASSERT_NE(key, nullptr);
   for (size_t i = 0; i < std::size(kPersisted); ++i) {
     uint32_t value = 0, size = sizeof value;
-    ASSERT_EQ(platform::RegQueryValue(key, kPersisted[i].name, nullptr, reinterpret_cast<uint8_t*>(&value), &size), 0u);
+    ASSERT_EQ(
+        platform::RegQueryValue(key, kPersisted[i].name, nullptr, reinterpret_cast<uint8_t*>(&value), &size),
+        0u);
     EXPECT_EQ(value, 100 + i) << kPersisted[i].name;
   }
   platform::RegCloseKey(key);
@@ -201,7 +207,8 @@ TEST_F(SettingsPersistence, TextValuesAreTakenBytewiseWhenTheyFitFourBytes) {
 
 TEST_F(SettingsPersistence, ExitWithoutAHostWritesNothing) {
   // No Init at all, and an Init without a host object: no host pointer, nothing to write.
-  for (const auto& steps : {std::vector<std::string>{"exit"}, std::vector<std::string>{"init-null", "encoder", "exit"}}) {
+  for (const auto& steps :
+       {std::vector<std::string>{"exit"}, std::vector<std::string>{"init-null", "encoder", "exit"}}) {
     const std::vector<int32_t> out = Child(steps);
     ASSERT_FALSE(out.empty());
     if (out.size() == 17) {

@@ -21,7 +21,8 @@ Iid Parse(const char* s) {
   Iid id{};
   auto hex = [](const char* p, int n) {
     unsigned v = 0;
-    for (int i = 0; i < n; ++i) v = v * 16 + static_cast<unsigned>(std::isdigit(p[i]) ? p[i] - '0' : (p[i] | 0x20) - 'a' + 10);
+    for (int i = 0; i < n; ++i)
+      v = v * 16 + static_cast<unsigned>(std::isdigit(p[i]) ? p[i] - '0' : (p[i] | 0x20) - 'a' + 10);
     return v;
   };
   const unsigned d1 = hex(s + 1, 8), d2 = hex(s + 10, 4), d3 = hex(s + 15, 4);
@@ -129,7 +130,8 @@ TEST_F(CatalogueHost, DescriptorSlots) {
 
     void* vendor = nullptr;
     ASSERT_EQ(Query(component, kVendorInfo, &vendor), 0);
-    EXPECT_EQ(static_cast<char*>(vendor) - static_cast<char*>(identity), static_cast<ptrdiff_t>(2 * sizeof(void*) + 8));
+    EXPECT_EQ(static_cast<char*>(vendor) - static_cast<char*>(identity),
+              static_cast<ptrdiff_t>(2 * sizeof(void*) + 8));
     EXPECT_STREQ(Call<const char*>(vendor, 3), "Vantor Software AG");
     EXPECT_FALSE(Call<bool>(vendor, 4));
     Call<void>(vendor, 5);
@@ -148,7 +150,8 @@ TEST_F(CatalogueHost, DescriptorSlots) {
       const std::string missing = std::string(QUARN_BUILD_DIR) + "/no-such-source.m4a";
       void* reader = reinterpret_cast<void*>(1);
       void* status = nullptr;
-      EXPECT_FALSE(Call<bool>(factory, 1, missing.c_str(), &reader, static_cast<uint32_t>(0), static_cast<uint32_t>(0), &status));
+      EXPECT_FALSE(Call<bool>(factory, 1, missing.c_str(), &reader, static_cast<uint32_t>(0),
+                              static_cast<uint32_t>(0), &status));
       EXPECT_EQ(reader, nullptr);
       ASSERT_NE(status, nullptr);
       // IStatus 3 GetMessage, 4 GetErrorCode, 5 GetSystemError.

@@ -94,17 +94,25 @@ struct ComponentCase {
 
 const std::vector<ComponentCase>& Cases() {
   static const std::vector<ComponentCase> cases = {
-      {"enumerator", [] { return IdentityOf(Enumerator().get()); },
-       {&IID_IPluginComponent, &IID_IComponentEnumerator}, false},
-      {"import descriptor", [] { return IdentityOf(Descriptor(0).get()); },
-       {&IID_IAggregatable, &IID_IVendorInfo, &IID_IPluginComponent, &IID_IReaderFactory, &IID_IFileExtensionList}},
-      {"export descriptor", [] { return IdentityOf(Descriptor(1).get()); },
-       {&IID_IAggregatable, &IID_IVendorInfo, &IID_IPluginComponent, &IID_IEncoderFactory, &IID_IFileExtensionList,
-        &IID_IDefaultsEditor}},
-      {"reader", NewReader,
+      {"enumerator",
+       [] { return IdentityOf(Enumerator().get()); },
+       {&IID_IPluginComponent, &IID_IComponentEnumerator},
+       false},
+      {"import descriptor",
+       [] { return IdentityOf(Descriptor(0).get()); },
+       {&IID_IAggregatable, &IID_IVendorInfo, &IID_IPluginComponent, &IID_IReaderFactory,
+        &IID_IFileExtensionList}},
+      {"export descriptor",
+       [] { return IdentityOf(Descriptor(1).get()); },
+       {&IID_IAggregatable, &IID_IVendorInfo, &IID_IPluginComponent, &IID_IEncoderFactory,
+        &IID_IFileExtensionList, &IID_IDefaultsEditor}},
+      {"reader",
+       NewReader,
        {&IID_IAggregatable, &IID_IAudioFile, &IID_IStreamSession, &IID_IComponentObject, &IID_IStreamInfo,
-        &IID_IPcmSource, &IID_ISeekable, &IID_IFrameCounter, &IID_IFileDetails, &IID_ITagReader, &IID_IBitRateInfo}},
-      {"encoder", NewEncoder,
+        &IID_IPcmSource, &IID_ISeekable, &IID_IFrameCounter, &IID_IFileDetails, &IID_ITagReader,
+        &IID_IBitRateInfo}},
+      {"encoder",
+       NewEncoder,
        {&IID_IAggregatable, &IID_IAudioFile, &IID_IComponentObject, &IID_IStreamSession, &IID_IPcmSink,
         &IID_IEncoderAccess, &IID_ITagWriter, &IID_ISourceLength}},
   };
@@ -133,8 +141,9 @@ TEST(Components, QueryInterfaceTablesAndPositions) {
       ASSERT_EQ(identity->QueryInterface(c.interfaces[i], &p), kOk) << InterfaceName(*c.interfaces[i]);
       EXPECT_EQ(CountOf(identity.get()), before + 1) << "one reference per query";
       const ptrdiff_t offset = !c.aggregatable ? static_cast<ptrdiff_t>(i * sizeof(void*))
-                               : i == 0        ? 0
-                                               : kAggregatableHeader + static_cast<ptrdiff_t>((i - 1) * sizeof(void*));
+                               : i == 0
+                                   ? 0
+                                   : kAggregatableHeader + static_cast<ptrdiff_t>((i - 1) * sizeof(void*));
       EXPECT_EQ(static_cast<char*>(p) - reinterpret_cast<char*>(identity.get()), offset)
           << InterfaceName(*c.interfaces[i]);
       identity->Release();
@@ -301,7 +310,8 @@ TEST(Components, DelegationToAnOuterObjectAndBack) {
       SCOPED_TRACE(InterfaceName(*iid));
       const CountingOuter before = outer;
       EXPECT_EQ(table->AddRef(), static_cast<uint32_t>(before.addRefs + 1));
-      EXPECT_EQ(table->Release(), static_cast<uint32_t>(before.releases + 1));  // a heap object would be gone otherwise
+      EXPECT_EQ(table->Release(),
+                static_cast<uint32_t>(before.releases + 1));  // a heap object would be gone otherwise
       void* q = reinterpret_cast<void*>(1);
       EXPECT_EQ(table->QueryInterface(iid, &q), kNoInterface);  // the outer's answer
       EXPECT_EQ(q, nullptr);
@@ -366,9 +376,10 @@ TEST(Components, StatusObjects) {
     uint32_t systemError, errorCode;
   };
   const Case cases[] = {
-      {"missing source file", [](IStatus** status) { return CreateReader(SourceFile() + ".gone", status); }, 2, 0},
-      {"missing source folder", [](IStatus** status) { return CreateReader(SourceFile() + ".gone/a.m4a", status); },
-       3, 0},
+      {"missing source file", [](IStatus** status) { return CreateReader(SourceFile() + ".gone", status); },
+       2, 0},
+      {"missing source folder",
+       [](IStatus** status) { return CreateReader(SourceFile() + ".gone/a.m4a", status); }, 3, 0},
       {"a reader's path is fixed",
        [](IStatus** status) {
          auto reader = NewReader();

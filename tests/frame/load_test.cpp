@@ -62,7 +62,7 @@ TEST(Load, SearchPathSetUp) {
   const std::string longValue = "\"Lib\"=\"/" + std::string(5000, 'v') + "\"\n";
   struct Case {
     const char* name;
-    const char* hive;  // lines under the key; null: no hive at all
+    const char* hive;                          // lines under the key; null: no hive at all
     std::optional<std::string> before, after;  // PATH; absent: not set
   };
   const Case cases[] = {
@@ -86,10 +86,8 @@ TEST(Load, SearchPathSetUp) {
     WriteMachineHive(registry.path, c.hive);
     EXPECT_EQ(InChild([&] {
                 setenv("QUARN_REGISTRY_DIR", registry.path.c_str(), 1);
-                if (c.before)
-                  setenv("PATH", c.before->c_str(), 1);
-                else
-                  unsetenv("PATH");
+                if (c.before) setenv("PATH", c.before->c_str(), 1);
+                else unsetenv("PATH");
                 if (!dlopen(kPlugin.c_str(), RTLD_NOW)) return 50;
                 const char* path = getenv("PATH");
                 return (path ? std::optional<std::string>(path) : std::nullopt) == c.after ? 0 : 1;
@@ -135,7 +133,8 @@ TEST(Load, OnlyTheTwoEntryPointsAreExported) {
     if (sscanf(line, "%*s %c %4095s", &type, name) == 2 && std::strchr("TtWwi", type)) functions.insert(name);
   }
   ASSERT_EQ(pclose(nm), 0);
-  EXPECT_EQ(functions, (std::set<std::string>{"QUARN_PLUGIN_GetPrimaryAudioObject", "QUARN_PLUGIN_ReadyToFinish"}));
+  EXPECT_EQ(functions,
+            (std::set<std::string>{"QUARN_PLUGIN_GetPrimaryAudioObject", "QUARN_PLUGIN_ReadyToFinish"}));
   EXPECT_EQ(lines, 2) << "no data symbol either";
 }
 
@@ -158,8 +157,9 @@ namespace {
 
 // Which host object the stored host pointer is: Exit of the export descriptor saves the
 // defaults under the registry path that the stored host names.
-int HostPointerCase(const std::string& registry, const std::function<void(quarn::IPluginComponent* enumerator,
-                                                                           quarn::IPluginComponent* exporter)>& steps) {
+int HostPointerCase(const std::string& registry,
+                    const std::function<void(quarn::IPluginComponent* enumerator,
+                                             quarn::IPluginComponent* exporter)>& steps) {
   setenv("QUARN_REGISTRY_DIR", registry.c_str(), 1);
   void* lib = dlopen(kPlugin.c_str(), RTLD_NOW);
   if (!lib) return 50;
@@ -204,14 +204,14 @@ TEST(Load, HostPointerRules) {
     TempDir registry;
     EXPECT_EQ(InChild([&] {
                 host::HostObject hosts[] = {{"Vendor", "HostA"}, {"Vendor", "HostB"}, {"Vendor", "HostC"}};
-                return HostPointerCase(registry.path, [&](auto* root, auto* exporter) {
-                  c.steps(root, exporter, hosts);
-                });
+                return HostPointerCase(registry.path,
+                                       [&](auto* root, auto* exporter) { c.steps(root, exporter, hosts); });
               }),
               0);
     const std::string hive = ReadAll(registry.path / "user.reg");
-    EXPECT_NE(hive.find(std::string("Software\\Vendor\\") + c.savedUnder + "\\MPEG-4 Advanced Audio Coding (AAC)"),
-              std::string::npos)
+    EXPECT_NE(
+        hive.find(std::string("Software\\Vendor\\") + c.savedUnder + "\\MPEG-4 Advanced Audio Coding (AAC)"),
+        std::string::npos)
         << hive;
     EXPECT_EQ(hive.find("HostA"), std::string::npos) << hive;
   }

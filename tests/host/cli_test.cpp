@@ -32,7 +32,9 @@ class Cli : public ::testing::Test {
     setenv("QUARN_REGISTRY_DIR", dir_.Path("registry").c_str(), 1);
     setenv("QUARN_UI", "headless", 1);  // a dialog left to a person would wait for one
   }
-  mp4_test::RunResult Host(const std::string& args) { return mp4_test::Run(kHost + " " + args + " </dev/null"); }
+  mp4_test::RunResult Host(const std::string& args) {
+    return mp4_test::Run(kHost + " " + args + " </dev/null");
+  }
   std::string Path(const std::string& name) { return dir_.Path(name); }
   TempDir dir_;
 };
@@ -73,11 +75,11 @@ double BestCorrelation(const std::vector<float>& a, const std::vector<float>& b,
 }
 
 void MakeInput(const std::string& path, double seconds, const std::string& tags) {
-  MustRun("ffmpeg -nostdin -v error -y -f lavfi -i \"aevalsrc='0.3*sin(2*PI*440*t)+0.2*sin(2*PI*660*t)|"
-          "0.3*sin(2*PI*550*t)':s=44100:d=" +
-          std::to_string(seconds) + "\" " + tags + " " + Quote(path));
+  MustRun(
+      "ffmpeg -nostdin -v error -y -f lavfi -i \"aevalsrc='0.3*sin(2*PI*440*t)+0.2*sin(2*PI*660*t)|"
+      "0.3*sin(2*PI*550*t)':s=44100:d=" +
+      std::to_string(seconds) + "\" " + tags + " " + Quote(path));
 }
-
 
 TEST_F(Cli, EncodeInfoDecodeRoundTrip) {
   struct Case {
@@ -101,8 +103,10 @@ TEST_F(Cli, EncodeInfoDecodeRoundTrip) {
     auto info = Host("info " + Quote(mp4));
     ASSERT_EQ(info.status, 0) << info.output;
     EXPECT_NE(info.output.find("44100 Hz, 16 bits, 2 channels"), std::string::npos) << info.output;
-    EXPECT_NE(info.output.find(std::string("title:       ") + c.expectTitle), std::string::npos) << info.output;
-    EXPECT_NE(info.output.find(std::string("artist:      ") + c.expectArtist), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find(std::string("title:       ") + c.expectTitle), std::string::npos)
+        << info.output;
+    EXPECT_NE(info.output.find(std::string("artist:      ") + c.expectArtist), std::string::npos)
+        << info.output;
     EXPECT_NE(info.output.find("176400 frames"), std::string::npos) << info.output;  // 4 s at 44100
 
     const std::string wav = Path(std::string(c.input) + ".decoded.wav");
@@ -131,7 +135,8 @@ TEST_F(Cli, TagTextsCrossInTheCodePageOfTheLocale) {
     const char* storedArtist;
   };
   const Case cases[] = {
-      {"de_DE.UTF-8", "Caf\xC3\xA9 Z\xC3\xBCrich", "M\xC3\xBCller", "Caf\xC3\xA9 Z\xC3\xBCrich", "M\xC3\xBCller"},
+      {"de_DE.UTF-8", "Caf\xC3\xA9 Z\xC3\xBCrich", "M\xC3\xBCller", "Caf\xC3\xA9 Z\xC3\xBCrich",
+       "M\xC3\xBCller"},
       {"ja_JP.UTF-8", "\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xAE\xE6\xAD\x8C", "\xE5\xB1\xB1",
        "\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xAE\xE6\xAD\x8C", "\xE5\xB1\xB1"},  // 日本の歌, 山
       {"ru_RU.UTF-8", "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", "Caf\xC3\xA9",
@@ -144,14 +149,15 @@ TEST_F(Cli, TagTextsCrossInTheCodePageOfTheLocale) {
     MakeInput(in, 1, "-metadata artist=" + Quote(c.inFile));
     const std::string mp4 = Path("tagged.mp4"), env = std::string("LC_ALL=") + c.locale + " ";
     auto enc = mp4_test::Run(env + kHost + " encode " + Quote(in) + " -o " + Quote(mp4) + " -y --title " +
-                            Quote(c.given) + " </dev/null");
+                             Quote(c.given) + " </dev/null");
     ASSERT_EQ(enc.status, 0) << enc.output;
     auto tags = mp4_test::ProbeTags(mp4);
     EXPECT_EQ(tags["title"], c.stored);
     EXPECT_EQ(tags["artist"], c.storedArtist);
     auto info = mp4_test::Run(env + kHost + " info " + Quote(mp4) + " </dev/null");
     ASSERT_EQ(info.status, 0) << info.output;
-    EXPECT_NE(info.output.find(std::string("title:       ") + c.stored + "\n"), std::string::npos) << info.output;
+    EXPECT_NE(info.output.find(std::string("title:       ") + c.stored + "\n"), std::string::npos)
+        << info.output;
     EXPECT_NE(info.output.find(std::string("artist:      ") + c.storedArtist + "\n"), std::string::npos)
         << info.output;
   }
@@ -161,8 +167,8 @@ TEST_F(Cli, SeveralInputsConfiguredTogether) {
   MakeInput(Path("a.wav"), 2, "");
   MakeInput(Path("b.wav"), 3, "");
   MustRun("mkdir -p " + Quote(Path("out")));
-  auto enc = Host("encode " + Quote(Path("a.wav")) + " " + Quote(Path("b.wav")) + " -d " + Quote(Path("out")) +
-                  " --preset 1");
+  auto enc = Host("encode " + Quote(Path("a.wav")) + " " + Quote(Path("b.wav")) + " -d " +
+                  Quote(Path("out")) + " --preset 1");
   ASSERT_EQ(enc.status, 0) << enc.output;
   for (const char* name : {"out/a.mp4", "out/b.mp4"}) {
     auto info = Host("info " + Quote(Path(name)));
@@ -196,7 +202,8 @@ TEST_F(Cli, FailuresHaveClearMessagesAndStatuses) {
   std::string text = Path("notes.txt");
   MustRun("echo hello > " + Quote(text));
   MakeInput(Path("in.wav"), 1, "");
-  MustRun("ffmpeg -nostdin -v error -y -f lavfi -i anullsrc=r=44100:cl=stereo -t 0 " + Quote(Path("empty.wav")));
+  MustRun("ffmpeg -nostdin -v error -y -f lavfi -i anullsrc=r=44100:cl=stereo -t 0 " +
+          Quote(Path("empty.wav")));
   struct Case {
     std::string args;
     int status;
@@ -207,7 +214,8 @@ TEST_F(Cli, FailuresHaveClearMessagesAndStatuses) {
       {"info " + Quote(text), 1, "not an MPEG-4 file"},
       {"decode " + Quote(Path("missing.mp4")) + " " + Quote(Path("x.wav")), 1, "file not found"},
       {"encode " + Quote(Path("missing.wav")) + " -o " + Quote(Path("x.mp4")), 1, "missing.wav"},
-      {"encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("no/such/folder/x.mp4")), 1, "system error 3: folder not found"},
+      {"encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("no/such/folder/x.mp4")), 1,
+       "system error 3: folder not found"},
       {"encode " + Quote(Path("in.wav")) + " -o http://example.com/x.mp4", 1, "not a local file"},
       {"encode " + Quote(Path("empty.wav")) + " -o " + Quote(Path("empty.mp4")), 1, "no audio to encode"},
       {"info", 2, "usage"},
@@ -249,8 +257,9 @@ TEST_F(Cli, ProgressOnlyOnATerminal) {
 TEST_F(Cli, DefaultsAreEditedAndStoredPerUser) {
   auto before = Host("defaults --show");
   ASSERT_EQ(before.status, 0) << before.output;
-  EXPECT_NE(before.output.find("DefBitRate           64     kbit/s (constant bit rate and fit to size) (not stored: "
-                               "built-in default)"),
+  EXPECT_NE(before.output.find(
+                "DefBitRate           64     kbit/s (constant bit rate and fit to size) (not stored: "
+                "built-in default)"),
             std::string::npos)
       << before.output;
   EXPECT_NE(before.output.find("DefVbrMode           6      variable, quality 3 \"Streaming :: Medium\""),
@@ -274,7 +283,6 @@ TEST_F(Cli, DefaultsAreEditedAndStoredPerUser) {
   EXPECT_NEAR(bps, 128000, 128000 * 0.1) << info.output;
 }
 
-
 // The temporary folders of unfinished outputs anywhere below `folder`.
 std::string Leftovers(const std::string& folder) {
   return mp4_test::Run("find " + Quote(folder) + " -name '.quarn-*'").output;
@@ -290,14 +298,16 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-
 TEST_F(Cli, RefusalsLeaveNoFileBehind) {
   MakeInput(Path("in.wav"), 1, "");
-  MustRun("mkdir -p " + Quote(Path("sub")) + " && cp " + Quote(Path("in.wav")) + " " + Quote(Path("sub/in.wav")));
-  MustRun("ln -s in.wav " + Quote(Path("link.wav")) + " && ln " + Quote(Path("in.wav")) + " " + Quote(Path("hard.mp4")));
+  MustRun("mkdir -p " + Quote(Path("sub")) + " && cp " + Quote(Path("in.wav")) + " " +
+          Quote(Path("sub/in.wav")));
+  MustRun("ln -s in.wav " + Quote(Path("link.wav")) + " && ln " + Quote(Path("in.wav")) + " " +
+          Quote(Path("hard.mp4")));
   MustRun("echo old > " + Quote(Path("taken.mp4")) + " && echo old > " + Quote(Path("taken.wav")));
   MustRun("echo hello > " + Quote(Path("notes.txt")));
-  ASSERT_EQ(Host("encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("in.mp4")) + " --preset 6").status, 0);
+  ASSERT_EQ(Host("encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("in.mp4")) + " --preset 6").status,
+            0);
   const uint64_t inputSize = FileSize(Path("in.wav"));
   const std::string in = Quote(Path("in.wav"));
   struct Case {
@@ -317,22 +327,24 @@ TEST_F(Cli, RefusalsLeaveNoFileBehind) {
       {"encode " + in + " -o -", 2, "'-' is none", Path("-")},
       {"encode " + in + " -o", 2, "-o needs a value", ""},
       {"encode " + in + " -o " + Quote(Path("x.mp4")) + " -y -n", 2, "contradict", Path("x.mp4")},
-      {"encode " + in + " -o " + Quote(Path("x.mp4")) + " --preset 99", 2, "--preset takes a row", Path("x.mp4")},
+      {"encode " + in + " -o " + Quote(Path("x.mp4")) + " --preset 99", 2, "--preset takes a row",
+       Path("x.mp4")},
       {"encode " + in + " -o " + Quote(Path("x.mp4")) + " --bitrate 100", 2, "one of the dialog's rates",
        Path("x.mp4")},
       {"encode " + in + " -o " + Quote(Path("x.mp4")) + " --vbr", 2, "--vbr needs a value", Path("x.mp4")},
-      {"encode " + in + " -o " + Quote(Path("x.mp4")) + " --settings", 1, "no display available", Path("x.mp4")},
-      {"encode " + Quote(Path("missing.wav")) + " -o " + Quote(Path("x.mp4")), 1, "system error 2: file not found",
+      {"encode " + in + " -o " + Quote(Path("x.mp4")) + " --settings", 1, "no display available",
        Path("x.mp4")},
+      {"encode " + Quote(Path("missing.wav")) + " -o " + Quote(Path("x.mp4")), 1,
+       "system error 2: file not found", Path("x.mp4")},
       {"defaults --preset 99", 2, "--preset takes a row", ""},
       {"defaults", 1, "no display available", ""},
       {"decode " + Quote(Path("in.mp4")) + " " + Quote(Path("taken.wav")), 1, "exists", ""},
       {"decode " + Quote(Path("in.mp4")) + " " + Quote(Path("x.wav")) + " --from 44100", 1, "past the end",
        Path("x.wav")},
-      {"decode " + Quote(Path("in.mp4")) + " " + Quote(Path("x.wav")) + " --frames", 2, "--frames needs a value",
-       Path("x.wav")},
-      {"decode " + Quote(Path("missing.mp4")) + " " + Quote(Path("x.wav")), 1, "system error 2: file not found",
-       Path("x.wav")},
+      {"decode " + Quote(Path("in.mp4")) + " " + Quote(Path("x.wav")) + " --frames", 2,
+       "--frames needs a value", Path("x.wav")},
+      {"decode " + Quote(Path("missing.mp4")) + " " + Quote(Path("x.wav")), 1,
+       "system error 2: file not found", Path("x.wav")},
       {"dump " + Quote(Path("notes.txt")), 1, "not an MP4 file", ""},
       {"details " + Quote(Path("in.mp4")), 1, "no display available", ""},
   };
@@ -375,7 +387,8 @@ TEST_F(Cli, ExistingOutputsAreReplacedWithYesAndSkippedWithNo) {
 // A replaced output keeps the permissions of the file it replaces, sidecars too.
 TEST_F(Cli, ReplacedOutputsKeepTheirPermissions) {
   MakeInput(Path("in.wav"), 1, "");
-  ASSERT_EQ(Host("encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("in.mp4")) + " --preset 6").status, 0);
+  ASSERT_EQ(Host("encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("in.mp4")) + " --preset 6").status,
+            0);
   struct Case {
     const char* replaced;  // made 0640 before the run
     std::string args;
@@ -413,7 +426,8 @@ TEST_F(Cli, BatchGoesOnPastABadInputAndSumsUp) {
 
 TEST_F(Cli, ACutFileDecodesWithAnHonestResult) {
   MakeInput(Path("in.wav"), 10, "");
-  ASSERT_EQ(Host("encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("in.mp4")) + " --preset 6").status, 0);
+  ASSERT_EQ(Host("encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("in.mp4")) + " --preset 6").status,
+            0);
   // The box tree is at the front: cutting the end loses media data only.
   MustRun("truncate -s " + std::to_string(FileSize(Path("in.mp4")) / 2) + " " + Quote(Path("in.mp4")));
   auto r = Host("decode " + Quote(Path("in.mp4")) + " " + Quote(Path("cut.wav")));
@@ -428,10 +442,14 @@ TEST_F(Cli, HelpAndVersion) {
     const char* text;
   };
   const Case cases[] = {
-      {"help encode", "usage: quarn-host encode"}, {"encode --help", "--bitrate KBPS"},
-      {"info --help", "usage: quarn-host info"},   {"dump --help", "usage: quarn-host dump"},
-      {"decode -h", "--from FRAME"},               {"help", "defaults"},
-      {"--version", "plug-in 1."},                 {"--list-presets", "CBR/Stereo - 128 Kb/s [LC AAC]"},
+      {"help encode", "usage: quarn-host encode"},
+      {"encode --help", "--bitrate KBPS"},
+      {"info --help", "usage: quarn-host info"},
+      {"dump --help", "usage: quarn-host dump"},
+      {"decode -h", "--from FRAME"},
+      {"help", "defaults"},
+      {"--version", "plug-in 1."},
+      {"--list-presets", "CBR/Stereo - 128 Kb/s [LC AAC]"},
   };
   for (const auto& c : cases) {
     auto r = Host(c.args);
@@ -501,13 +519,14 @@ TEST_F(Cli, ProgressFitsTheTerminal) {
 TEST_F(Cli, InstalledHostEncodesAndDecodes) {
   const std::string prefix = Path("prefix");
   MustRun("cmake --install " + Quote(QUARN_BUILD_DIR) + " --prefix " + Quote(prefix) + " >/dev/null");
-  for (const char* file : {"bin/quarn-host", "lib/quarn/aac.so", "lib/quarn/libaacenc32.so",
-                           "lib/quarn/libquarn-platform.so", "share/man/man1/quarn-host.1",
-                           "share/bash-completion/completions/quarn-host"})
+  for (const char* file :
+       {"bin/quarn-host", "lib/quarn/aac.so", "lib/quarn/libaacenc32.so", "lib/quarn/libquarn-platform.so",
+        "share/man/man1/quarn-host.1", "share/bash-completion/completions/quarn-host"})
     EXPECT_TRUE(Exists(prefix + "/" + file)) << file;
   MakeInput(Path("in.wav"), 2, "");
   MustRun("mkdir -p " + Quote(Path("elsewhere")));
-  const std::string installed = "cd " + Quote(Path("elsewhere")) + " && env -u QUARN_PLUGIN " + prefix + "/bin/quarn-host ";
+  const std::string installed =
+      "cd " + Quote(Path("elsewhere")) + " && env -u QUARN_PLUGIN " + prefix + "/bin/quarn-host ";
   auto enc = mp4_test::Run(installed + "encode ../in.wav -o in.mp4 --preset 6 </dev/null");
   ASSERT_EQ(enc.status, 0) << enc.output;
   auto dec = mp4_test::Run(installed + "decode in.mp4 in.wav </dev/null");
@@ -524,7 +543,8 @@ TEST_F(Cli, MuxVideoAddsToTheVideoFileInPlace) {
   mp4_test::MakeVideoFile(Path("video.mp4"), 2, false);
   auto refused = Host("encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("video.mp4")) + " --preset 6");
   EXPECT_EQ(refused.status, 1) << refused.output;
-  auto mixed = Host("encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("video.mp4")) + " --preset 6 --mux-video");
+  auto mixed =
+      Host("encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("video.mp4")) + " --preset 6 --mux-video");
   ASSERT_EQ(mixed.status, 0) << mixed.output;
   EXPECT_EQ(mp4_test::ProbeStream(Path("video.mp4"), 0)["codec_type"], "video");
   EXPECT_EQ(mp4_test::ProbeStream(Path("video.mp4"), 1)["codec_type"], "audio");
@@ -547,7 +567,8 @@ TEST_F(Cli, InterruptedEncodeLeavesNothing) {
   int status = 0;
   waitpid(pid, &status, 0);
   // Caught, it exits 130; before the handler is in place the signal ends it outright.
-  EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 130) || (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT))
+  EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 130) ||
+              (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT))
       << status;
   EXPECT_FALSE(Exists(out));
   EXPECT_EQ(Leftovers(Path("")), "");
@@ -581,21 +602,24 @@ TEST_F(Cli, KilledEncodeLeftoversGoAtTheNextEncode) {
   // What must stay: a folder whose lock a live owner (this process) holds, a folder without a
   // lock, a link to a folder with an unheld lock, a file of the pattern, and folders with
   // unheld locks outside it (upper case, too short).
-  MustRun("cd " + Quote(out) + " && mkdir .quarn-0000a11e .quarn-0000b0cc .quarn-0000ABCD .quarn-00000 elsewhere" +
-          " && touch .quarn-0000a11e/.quarn-0000a11e.lock .quarn-0000a11e/long.mp4 .quarn-0000b0cc/long.mp4" +
-          " .quarn-0000ABCD/.quarn-0000ABCD.lock .quarn-00000/.quarn-00000.lock elsewhere/.quarn-0000cccc.lock" +
-          " elsewhere/keep .quarn-0000ffff && ln -s elsewhere .quarn-0000cccc");
+  MustRun(
+      "cd " + Quote(out) +
+      " && mkdir .quarn-0000a11e .quarn-0000b0cc .quarn-0000ABCD .quarn-00000 elsewhere" +
+      " && touch .quarn-0000a11e/.quarn-0000a11e.lock .quarn-0000a11e/long.mp4 .quarn-0000b0cc/long.mp4" +
+      " .quarn-0000ABCD/.quarn-0000ABCD.lock .quarn-00000/.quarn-00000.lock elsewhere/.quarn-0000cccc.lock" +
+      " elsewhere/keep .quarn-0000ffff && ln -s elsewhere .quarn-0000cccc");
   const int held = open((out + "/.quarn-0000a11e/.quarn-0000a11e.lock").c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(held, 0);
   ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
 
   ASSERT_EQ(Host("encode " + Quote(Path("short.wav")) + " -o " + Quote(out + "/short.mp4")).status, 0);
   close(held);
-  EXPECT_EQ(mp4_test::Run("cd " + Quote(out) + " && find . | LC_ALL=C sort").output,
-            ".\n./.quarn-00000\n./.quarn-00000/.quarn-00000.lock\n./.quarn-0000ABCD\n"
-            "./.quarn-0000ABCD/.quarn-0000ABCD.lock\n./.quarn-0000a11e\n./.quarn-0000a11e/.quarn-0000a11e.lock\n"
-            "./.quarn-0000a11e/long.mp4\n./.quarn-0000b0cc\n./.quarn-0000b0cc/long.mp4\n./.quarn-0000cccc\n"
-            "./.quarn-0000ffff\n./elsewhere\n./elsewhere/.quarn-0000cccc.lock\n./elsewhere/keep\n./short.mp4\n")
+  EXPECT_EQ(
+      mp4_test::Run("cd " + Quote(out) + " && find . | LC_ALL=C sort").output,
+      ".\n./.quarn-00000\n./.quarn-00000/.quarn-00000.lock\n./.quarn-0000ABCD\n"
+      "./.quarn-0000ABCD/.quarn-0000ABCD.lock\n./.quarn-0000a11e\n./.quarn-0000a11e/.quarn-0000a11e.lock\n"
+      "./.quarn-0000a11e/long.mp4\n./.quarn-0000b0cc\n./.quarn-0000b0cc/long.mp4\n./.quarn-0000cccc\n"
+      "./.quarn-0000ffff\n./elsewhere\n./elsewhere/.quarn-0000cccc.lock\n./elsewhere/keep\n./short.mp4\n")
       << "killed run left " << killed;
 }
 

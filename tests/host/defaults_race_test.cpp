@@ -42,7 +42,8 @@ TEST_F(DefaultsRace, ParallelSavesLeaveOnePresetWhole) {
 
   std::string savers;
   for (int i = 0; i < kSavers; ++i)
-    savers += kHost + " defaults --preset " + std::to_string(1 + i % kPresetRows) + " </dev/null >/dev/null 2>&1 & ";
+    savers += kHost + " defaults --preset " + std::to_string(1 + i % kPresetRows) +
+              " </dev/null >/dev/null 2>&1 & ";
   for (int round = 0; round < kRounds; ++round) {
     auto r = mp4_test::Run("sh -c " + Quote(savers + "wait"));
     ASSERT_EQ(r.status, 0) << r.output;

@@ -15,7 +15,8 @@ TEST(HostDetailsGui, ShowsTheFileDetailsDialog) {
   mp4_test::MakeAacFile(mp4, 2, 44100, 2, "-metadata title=Window -metadata artist=Shown");
   const std::string host = std::string(QUARN_BUILD_DIR) + "/quarn-host";
   mp4_test::RunResult run;
-  std::thread program([&] { run = mp4_test::Run("timeout 60 " + host + " details " + mp4_test::Quote(mp4)); });
+  std::thread program(
+      [&] { run = mp4_test::Run("timeout 60 " + host + " details " + mp4_test::Quote(mp4)); });
   ui_test::Script script;
   script.Start(ui_test::FindWindow("File details") + ui_test::Screenshot("quarn-host-details") +
                ui_test::Keys("Escape"));

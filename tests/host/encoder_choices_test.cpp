@@ -125,7 +125,8 @@ TEST_F(EncoderChoices, SwitchesAndSizeSetTheirFieldsAsTheDialogDerivesThem) {
   EXPECT_EQ(mono.maxSampleRate, limit->maxSampleRate);
   EXPECT_EQ(mono.bandwidth, limit->bandwidth);
   // A mono source has nothing to downmix: the option changes nothing.
-  ExpectSame(RecordFor({"--preset", "6", "--mono"}, 60, 1), RecordFor({"--preset", "6"}, 60, 1), "mono source");
+  ExpectSame(RecordFor({"--preset", "6", "--mono"}, 60, 1), RecordFor({"--preset", "6"}, 60, 1),
+             "mono source");
 
   // Fit to size: 1 MB over 60 s is the calculator's rate for 1024 KB.
   const EncoderSettings sized = RecordFor({"--size", "1"}, 60);
@@ -144,31 +145,41 @@ TEST_F(EncoderChoices, RecordsAreThoseOfTheDialogsRules) {
     bool warned;  // the dialog warns about the size and moves it to its bound
   };
   const Case cases[] = {
-      {{"--preset", "6", "--mono"}, [](SettingsChoices& c) {
+      {{"--preset", "6", "--mono"},
+       [](SettingsChoices& c) {
          quarn::ApplyPreset(quarn::kPresets[6], c);
          c.downmix = true;
-       }, false},
-      {{"--vbr", "5", "--profile", "he", "--hint"}, [](SettingsChoices& c) {
+       },
+       false},
+      {{"--vbr", "5", "--profile", "he", "--hint"},
+       [](SettingsChoices& c) {
          c.mode = SettingsMode::Variable;
          c.qualityEntry = 5;
          c.highEfficiency = true;
          c.hint = true;
-       }, false},
-      {{"--bitrate", "48", "--profile", "he", "--adts", "--mux-video"}, [](SettingsChoices& c) {
+       },
+       false},
+      {{"--bitrate", "48", "--profile", "he", "--adts", "--mux-video"},
+       [](SettingsChoices& c) {
          c.mode = SettingsMode::Constant;
          c.bitRate = 48;
          c.highEfficiency = true;
          c.exportAac = true;
          c.mux = true;
-       }, false},
-      {{"--size", "2"}, [](SettingsChoices& c) {
+       },
+       false},
+      {{"--size", "2"},
+       [](SettingsChoices& c) {
          c.mode = SettingsMode::FitToSize;
          c.sizeKilobytes = 2048;
-       }, false},
-      {{"--size", "100"}, [](SettingsChoices& c) {
+       },
+       false},
+      {{"--size", "100"},
+       [](SettingsChoices& c) {
          c.mode = SettingsMode::FitToSize;
          c.sizeKilobytes = quarn::CheckSize(102400, 60).kilobytes;
-       }, true},
+       },
+       true},
   };
   EncoderSettings defaults{};
   defaults.ResetToDefaults();
@@ -186,8 +197,8 @@ TEST_F(EncoderChoices, RecordsAreThoseOfTheDialogsRules) {
 
 TEST_F(EncoderChoices, BadValuesAreUsageErrors) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--preset", "99"}, {"--preset", "0"}, {"--bitrate", "100"}, {"--vbr", "8"},
-      {"--profile", "main"}, {"--size", "-3"}, {"--bitrate"},
+      {"--preset", "99"},    {"--preset", "0"}, {"--bitrate", "100"}, {"--vbr", "8"},
+      {"--profile", "main"}, {"--size", "-3"},  {"--bitrate"},
   };
   for (const auto& args : cases) {
     host::ArgReader reader("encode", args);

@@ -29,7 +29,8 @@ std::string ReadAll(const std::string& path) {
 // The names in a folder, sorted.
 std::vector<std::string> Listing(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -80,7 +81,8 @@ TEST_F(FailedOutput, DecodeCountsAtTheLimitsOfTheirRange) {
 
   // Frame counts a byte count would overflow: the whole stream.
   for (const char* frames : {"4611686018427387904", "18446744073709551615"}) {
-    auto r = Host("decode " + Quote(Path("in.mp4")) + " " + Quote(Path("all.wav")) + " -y --frames " + frames);
+    auto r =
+        Host("decode " + Quote(Path("in.mp4")) + " " + Quote(Path("all.wav")) + " -y --frames " + frames);
     EXPECT_EQ(r.status, 0) << frames << "\n" << r.output;
     EXPECT_EQ(static_cast<uint64_t>(ReadPcm(Path("all.wav")).frames), length) << frames;
   }

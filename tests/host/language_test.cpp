@@ -12,12 +12,12 @@ struct Case {
 
 TEST(HostLanguage, LocaleNamesMapToWindowsLanguages) {
   const Case cases[] = {
-      {"de_DE.UTF-8", 0x0407, 1252}, {"de_AT", 0x0C07, 1252},   {"ru_RU.UTF-8", 0x0419, 1251},
-      {"ja_JP.UTF-8", 0x0411, 932},  {"ko_KR", 0x0412, 949},    {"zh_CN.UTF-8", 0x0804, 936},
-      {"zh_TW.Big5", 0x0404, 950},   {"el_GR", 0x0408, 1253},   {"pl_PL", 0x0415, 1250},
-      {"pt_BR", 0x0416, 1252},       {"pt_PT", 0x0816, 1252},   {"en_US.UTF-8", 0x0409, 1252},
-      {"fr_FR@euro", 0x040C, 1252},  {"uk_UA", 0x0422, 1251},   {"C", 0x0409, 1252},
-      {"POSIX", 0x0409, 1252},       {"", 0x0409, 1252},        {"xx_YY", 0x0409, 1252},
+      {"de_DE.UTF-8", 0x0407, 1252}, {"de_AT", 0x0C07, 1252}, {"ru_RU.UTF-8", 0x0419, 1251},
+      {"ja_JP.UTF-8", 0x0411, 932},  {"ko_KR", 0x0412, 949},  {"zh_CN.UTF-8", 0x0804, 936},
+      {"zh_TW.Big5", 0x0404, 950},   {"el_GR", 0x0408, 1253}, {"pl_PL", 0x0415, 1250},
+      {"pt_BR", 0x0416, 1252},       {"pt_PT", 0x0816, 1252}, {"en_US.UTF-8", 0x0409, 1252},
+      {"fr_FR@euro", 0x040C, 1252},  {"uk_UA", 0x0422, 1251}, {"C", 0x0409, 1252},
+      {"POSIX", 0x0409, 1252},       {"", 0x0409, 1252},      {"xx_YY", 0x0409, 1252},
       {"def", 0x0409, 1252},  // a language code only counts as a whole word
   };
   for (const auto& c : cases) {

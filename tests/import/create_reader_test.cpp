@@ -24,8 +24,9 @@ TEST(CreateReader, RefusesAMissingFileWithItsSystemError) {
 }
 
 TEST(CreateReader, RefusesFilesTheProbeRejectsWithoutAStatus) {
-  for (const char* fixture : {"text.txt", "video_only.mp4", "two_sound_tracks.mp4", "two_sound_tracks_ids_swapped.mp4",
-                              "rate_index13.m4a", "channel_config0.m4a"}) {
+  for (const char* fixture :
+       {"text.txt", "video_only.mp4", "two_sound_tracks.mp4", "two_sound_tracks_ids_swapped.mp4",
+        "rate_index13.m4a", "channel_config0.m4a"}) {
     SCOPED_TRACE(fixture);
     Created c = Create(Fixture(fixture));
     EXPECT_FALSE(c.ok);
@@ -75,7 +76,8 @@ TEST(CreateReader, ReportsTheSbrRateWhenTheConfigurationSignalsIt) {
     const char* fixture;
     uint32_t rate;
   };
-  for (const Case& c : {Case{"sbr_signalled22.m4a", 44100}, Case{"he_sbr44.m4a", 44100}, Case{"lc22.m4a", 22050}}) {
+  for (const Case& c :
+       {Case{"sbr_signalled22.m4a", 44100}, Case{"he_sbr44.m4a", 44100}, Case{"lc22.m4a", 22050}}) {
     SCOPED_TRACE(c.fixture);
     Created created = Create(Fixture(c.fixture));
     ASSERT_TRUE(created.ok);

@@ -51,8 +51,11 @@ size_t FindBox(const std::vector<uint8_t>& bytes, const char* type) {
 // Where `pcm` stops being `reference`, the rest must be the silence fill (under a second).
 void ExpectPrefixThenSilence(const std::vector<uint8_t>& pcm, const std::vector<uint8_t>& reference) {
   const size_t n = std::min(pcm.size(), reference.size());
-  const size_t split = static_cast<size_t>(std::mismatch(pcm.begin(), pcm.begin() + static_cast<ptrdiff_t>(n), reference.begin()).first - pcm.begin());
-  EXPECT_TRUE(std::all_of(pcm.begin() + static_cast<ptrdiff_t>(split), pcm.end(), [](uint8_t b) { return b == 0; }))
+  const size_t split = static_cast<size_t>(
+      std::mismatch(pcm.begin(), pcm.begin() + static_cast<ptrdiff_t>(n), reference.begin()).first -
+      pcm.begin());
+  EXPECT_TRUE(
+      std::all_of(pcm.begin() + static_cast<ptrdiff_t>(split), pcm.end(), [](uint8_t b) { return b == 0; }))
       << "differs from faad at byte " << split;
   EXPECT_LT(pcm.size() - split, 44100u * 4);
 }
@@ -61,11 +64,12 @@ TEST(Damaged, CutOffCopiesAreRefusedOrEndAfterTheirLastWholeUnit) {
   const std::vector<uint8_t> file = ReadBytes(Fixture("lc44.m4a"));
   const std::vector<uint8_t> faad = FaadPcm(Fixture("lc44.m4a"));
   const size_t moov = FindBox(file, "moov");  // before the media data
-  const size_t moovEnd = moov + (static_cast<size_t>(file[moov]) << 24 | static_cast<size_t>(file[moov + 1]) << 16 |
-                                 static_cast<size_t>(file[moov + 2]) << 8 | file[moov + 3]);
+  const size_t moovEnd =
+      moov + (static_cast<size_t>(file[moov]) << 24 | static_cast<size_t>(file[moov + 1]) << 16 |
+              static_cast<size_t>(file[moov + 2]) << 8 | file[moov + 3]);
   const size_t mdat = FindBox(file, "mdat");
-  for (size_t cut : {static_cast<size_t>(0), static_cast<size_t>(7), static_cast<size_t>(24), moov + 300, moovEnd - 1, mdat + 8, mdat + 5000,
-                     file.size() / 2, file.size() - 1}) {
+  for (size_t cut : {static_cast<size_t>(0), static_cast<size_t>(7), static_cast<size_t>(24), moov + 300,
+                     moovEnd - 1, mdat + 8, mdat + 5000, file.size() / 2, file.size() - 1}) {
     SCOPED_TRACE(cut);
     const Result r = ImportCopy({file.begin(), file.begin() + static_cast<ptrdiff_t>(cut)}, "cut.m4a");
     EXPECT_EQ(r.created, cut >= moovEnd);  // the index must be whole

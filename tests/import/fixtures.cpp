@@ -107,7 +107,8 @@ const std::map<std::string, std::function<void(const std::string&)>>& Recipes() 
          // 439976 frames plus the encoder's 1024 of priming: a track of 441000 units.
          // Without noise substitution the decoder has no random state, so the output after a
          // seek is bit for bit what continuous decoding gives.
-         Encode(p, kStereo, 44100, 11, "-af atrim=end_sample=439976 -b:a 128k -aac_pns 0 -movflags +faststart");
+         Encode(p, kStereo, 44100, 11,
+                "-af atrim=end_sample=439976 -b:a 128k -aac_pns 0 -movflags +faststart");
          SetAverageBitRate(p, 128000);
        }},
       {"mono48.m4a", [](const std::string& p) { Encode(p, kMono, 48000, 1); }},
@@ -138,14 +139,17 @@ const std::map<std::string, std::function<void(const std::string&)>>& Recipes() 
          Encode(p, kStereo, 22050, 2);
          Patch(p, FfmpegConfig({0x13, 0x90, 0x56, 0xE5, 0x00}), FfmpegConfig({0x13, 0x90, 0x00, 0x00, 0x00}));
        }},
-      {"mono48_scale90000.m4a", [](const std::string& p) { Rewrite(Fixture("mono48.m4a"), p, 90000, 90000 / 48000.0); }},
-      {"mono48_scale1000.m4a", [](const std::string& p) { Rewrite(Fixture("mono48.m4a"), p, 1000, 1000 / 48000.0); }},
+      {"mono48_scale90000.m4a",
+       [](const std::string& p) { Rewrite(Fixture("mono48.m4a"), p, 90000, 90000 / 48000.0); }},
+      {"mono48_scale1000.m4a",
+       [](const std::string& p) { Rewrite(Fixture("mono48.m4a"), p, 1000, 1000 / 48000.0); }},
       {"unfragmented.m4a", [](const std::string& p) { Encode(p, kStereo, 44100, 1.5); }},
       {"fragmented.m4a",
        [](const std::string& p) {
          Encode(p, kStereo, 44100, 1.5, "-movflags frag_keyframe+empty_moov -frag_duration 200000");
        }},
-      {"fragmented_dash.m4a", [](const std::string& p) { Encode(p, kStereo, 44100, 1.5, "-movflags +dash"); }},
+      {"fragmented_dash.m4a",
+       [](const std::string& p) { Encode(p, kStereo, 44100, 1.5, "-movflags +dash"); }},
       {"video_first.mp4", [](const std::string& p) { mp4_test::MakeVideoFile(p, 2, true); }},
       {"video_only.mp4", [](const std::string& p) { mp4_test::MakeVideoFile(p, 1, false); }},
       {"tagged.m4a",
@@ -164,11 +168,13 @@ const std::map<std::string, std::function<void(const std::string&)>>& Recipes() 
       {"tags_raw.m4a",
        [](const std::string& p) {
          // As tools that store the host's bytes write them: 1252 and 1251 text, no UTF-8.
-         Encode(p, kStereo, 44100, 0.5, "-metadata title='CafX Song' -metadata artist=RUSSIA -metadata album=Plain");
+         Encode(p, kStereo, 44100, 0.5,
+                "-metadata title='CafX Song' -metadata artist=RUSSIA -metadata album=Plain");
          Patch(p, {'C', 'a', 'f', 'X'}, {'C', 'a', 'f', 0xE9});
          Patch(p, {'R', 'U', 'S', 'S', 'I', 'A'}, {0xCC, 0xEE, 0xF1, 0xEA, 0xE2, 0xE0});
        }},
-      {"title_only.m4a", [](const std::string& p) { Encode(p, kStereo, 44100, 0.5, "-metadata title=Alone"); }},
+      {"title_only.m4a",
+       [](const std::string& p) { Encode(p, kStereo, 44100, 0.5, "-metadata title=Alone"); }},
       {"numeric_genre.m4a",
        [](const std::string& p) {
          Encode(p, kStereo, 44100, 0.5);
@@ -188,14 +194,25 @@ const std::map<std::string, std::function<void(const std::string&)>>& Recipes() 
        }},
       {"timescale_half.m4a", [](const std::string& p) { Rewrite(Fixture("lc44.m4a"), p, 22050, 0.5); }},
       {"timescale_double.m4a", [](const std::string& p) { Rewrite(Fixture("lc44.m4a"), p, 88200, 2); }},
-      {"ssr_config.m4a", [](const std::string& p) { WithConfigHead(p, {0x1A, 0x10}); }},  // object type 3
-      {"rate_index13.m4a", [](const std::string& p) { WithConfigHead(p, {0x16, 0x90}); }},
-      {"channel_config0.m4a", [](const std::string& p) { WithConfigHead(p, {0x12, 0x00}); }},
+      {"ssr_config.m4a",
+       [](const std::string& p) {
+         WithConfigHead(p, {0x1A, 0x10});
+       }},  // object type 3
+      {"rate_index13.m4a",
+       [](const std::string& p) {
+         WithConfigHead(p, {0x16, 0x90});
+       }},
+      {"channel_config0.m4a",
+       [](const std::string& p) {
+         WithConfigHead(p, {0x12, 0x00});
+       }},
       {"two_sound_tracks.mp4",
        [](const std::string& p) {
          // MP3 first: its decoder configuration descriptor has no specific information.
-         MustRun("ffmpeg -nostdin -v error -y -f lavfi -i sine=sample_rate=44100:d=1 -f lavfi -i "
-                 "sine=sample_rate=44100:d=1 -map 0 -map 1 -c:a:0 libmp3lame -c:a:1 aac " + Quote(p));
+         MustRun(
+             "ffmpeg -nostdin -v error -y -f lavfi -i sine=sample_rate=44100:d=1 -f lavfi -i "
+             "sine=sample_rate=44100:d=1 -map 0 -map 1 -c:a:0 libmp3lame -c:a:1 aac " +
+             Quote(p));
        }},
       {"two_sound_tracks_ids_swapped.mp4",
        [](const std::string& p) {
@@ -210,7 +227,8 @@ const std::map<std::string, std::function<void(const std::string&)>>& Recipes() 
          ASSERT_EQ(id, 0);
          WriteBytes(p, bytes);
        }},
-      {"text.txt", [](const std::string& p) { std::ofstream(p) << "This is a plain text file, not MPEG-4.\n"; }},
+      {"text.txt",
+       [](const std::string& p) { std::ofstream(p) << "This is a plain text file, not MPEG-4.\n"; }},
   };
   return recipes;
 }
@@ -233,7 +251,9 @@ std::string Fixture(const std::string& name) {
 }
 
 std::vector<uint8_t> ReadBytes(const std::string& path) { return mp4_test::ReadFileBytes(path); }
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) { mp4_test::WriteFileBytes(path, bytes); }
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  mp4_test::WriteFileBytes(path, bytes);
+}
 
 std::vector<uint8_t> FaadPcm(const std::string& path) {
   // faad reads only files whose audio is not interleaved with other tracks: it gets the

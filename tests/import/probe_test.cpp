@@ -58,7 +58,7 @@ TEST(Probe, TheTwoFindersWalkTheSoundTracksByIndex) {
     int32_t first, decodable;
   };
   for (const Case& c : {Case{"lc44.m4a", 1, 1}, Case{"video_first.mp4", 2, 2}, Case{"video_only.mp4", -1, -1},
-                        Case{"two_sound_tracks.mp4", 1, 2},  // they disagree
+                        Case{"two_sound_tracks.mp4", 1, 2},              // they disagree
                         Case{"two_sound_tracks_ids_swapped.mp4", 2, 1},  // file order, not id order
                         Case{"ssr_config.m4a", 1, -1}}) {
     SCOPED_TRACE(c.fixture);
@@ -77,12 +77,13 @@ TEST(Probe, UnitsConvertToFramesRoundedDown) {
     uint64_t frames;
   };
   const uint64_t big = (static_cast<uint64_t>(1) << 62) + 12345;  // units × rate would overflow 64 bits
-  for (const Case& c : {Case{441000, 44100, 44100, 441000}, Case{45124, 22050, 44100, 90248},
-                        Case{1021, 1000, 48000, 49008}, Case{1919, 90000, 48000, 1023},
-                        Case{big, 44100, 44100, big},
-                        Case{big, 90000, 48000, 2459565876494613466u},  // (2^62 + 12345) × 8 / 15
-                        Case{big / 2, 22050, 44100, big - 1}}) {
-    SCOPED_TRACE(std::to_string(c.units) + " in " + std::to_string(c.timeScale) + " at " + std::to_string(c.rate));
+  for (const Case& c :
+       {Case{441000, 44100, 44100, 441000}, Case{45124, 22050, 44100, 90248}, Case{1021, 1000, 48000, 49008},
+        Case{1919, 90000, 48000, 1023}, Case{big, 44100, 44100, big},
+        Case{big, 90000, 48000, 2459565876494613466u},  // (2^62 + 12345) × 8 / 15
+        Case{big / 2, 22050, 44100, big - 1}}) {
+    SCOPED_TRACE(std::to_string(c.units) + " in " + std::to_string(c.timeScale) + " at " +
+                 std::to_string(c.rate));
     EXPECT_EQ(UnitsToFrames(c.units, c.timeScale, c.rate), c.frames);
     // Back again: at most one unit lost to the rounding.
     const uint64_t back = FramesToUnits(c.frames, c.timeScale, c.rate);

@@ -88,7 +88,8 @@ std::vector<uint8_t> InFaadOrder(std::vector<uint8_t> pcm, uint32_t channels) {
 }
 
 bool AllZero(const std::vector<uint8_t>& v, size_t from) {
-  return std::all_of(v.begin() + static_cast<ptrdiff_t>(std::min(from, v.size())), v.end(), [](uint8_t b) { return b == 0; });
+  return std::all_of(v.begin() + static_cast<ptrdiff_t>(std::min(from, v.size())), v.end(),
+                     [](uint8_t b) { return b == 0; });
 }
 
 TEST(Reader, NumbersOfAFortyFourOneStereoTrackOf441000Units) {
@@ -105,7 +106,8 @@ TEST(Reader, NumbersOfAFortyFourOneStereoTrackOf441000Units) {
   EXPECT_EQ(f.bitsPerSample, 16u);
   EXPECT_EQ(f.channels, 2u);
   const char* description = r.info->GetDescription();
-  EXPECT_STREQ(description, "MPEG-4 AAC file, Sample rate: 44100 Hz, Channels: 2, Average Bit Rate: 128000 bps");
+  EXPECT_STREQ(description,
+               "MPEG-4 AAC file, Sample rate: 44100 Hz, Channels: 2, Average Bit Rate: 128000 bps");
   EXPECT_STREQ(r.file->GetFileName(), Fixture("lc44.m4a").c_str());
   EXPECT_EQ(r.file->GetFileCount(), 1);
   EXPECT_EQ(r.component->GetFlags(), kReaderFlags);
@@ -126,10 +128,11 @@ TEST(Reader, PcmEqualsFaadThenSilenceUpToTheTotalThenTheEnd) {
     uint32_t rate, channels;  // after Open
     uint32_t unitFrames;
   };
-  for (const Case& c : {Case{"lc44.m4a", 44100, 2, 1024}, Case{"mono48.m4a", 48000, 2, 1024},  // decoded as stereo
-                        Case{"surround51.m4a", 48000, 6, 1024}, Case{"lc8.m4a", 8000, 2, 1024},
-                        Case{"lc22.m4a", 22050, 2, 1024}, Case{"video_first.mp4", 44100, 2, 1024},
-                        Case{"he_sbr44.m4a", 44100, 2, 2048}}) {
+  for (const Case& c :
+       {Case{"lc44.m4a", 44100, 2, 1024}, Case{"mono48.m4a", 48000, 2, 1024},  // decoded as stereo
+        Case{"surround51.m4a", 48000, 6, 1024}, Case{"lc8.m4a", 8000, 2, 1024},
+        Case{"lc22.m4a", 22050, 2, 1024}, Case{"video_first.mp4", 44100, 2, 1024},
+        Case{"he_sbr44.m4a", 44100, 2, 2048}}) {
     SCOPED_TRACE(c.fixture);
     Reader r(Fixture(c.fixture));
     ASSERT_TRUE(r.ok());
@@ -267,20 +270,23 @@ TEST(Reader, ReadWithBadArgumentsWritesNothingButTheStatus) {
     int32_t size;
     bool bytesOut, stateOut;
   };
-  for (const Case& c : {Case{"null buffer", nullptr, 64, true, true}, Case{"no bytes", buffer, 0, true, true},
-                        Case{"negative size", buffer, -4, true, true}, Case{"no bytes-read", buffer, 64, false, true},
-                        Case{"no state", buffer, 64, true, false}}) {
+  for (const Case& c :
+       {Case{"null buffer", nullptr, 64, true, true}, Case{"no bytes", buffer, 0, true, true},
+        Case{"negative size", buffer, -4, true, true}, Case{"no bytes-read", buffer, 64, false, true},
+        Case{"no state", buffer, 64, true, false}}) {
     SCOPED_TRACE(c.what);
     uint32_t got = 0xDEAD, state = 0xBEEF;
     IStatus* status = nullptr;
-    EXPECT_FALSE(r.pcm->Read(c.buffer, c.size, c.bytesOut ? &got : nullptr, c.stateOut ? &state : nullptr, &status));
+    EXPECT_FALSE(
+        r.pcm->Read(c.buffer, c.size, c.bytesOut ? &got : nullptr, c.stateOut ? &state : nullptr, &status));
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->GetErrorCode(), kErrorBadArgument);
     EXPECT_EQ(status->GetSystemError(), 0u);
     status->Release();
     EXPECT_EQ(got, 0xDEADu);
     EXPECT_EQ(state, 0xBEEFu);
-    EXPECT_FALSE(r.pcm->Read(c.buffer, c.size, c.bytesOut ? &got : nullptr, c.stateOut ? &state : nullptr, nullptr));
+    EXPECT_FALSE(
+        r.pcm->Read(c.buffer, c.size, c.bytesOut ? &got : nullptr, c.stateOut ? &state : nullptr, nullptr));
   }
   // Nothing was consumed.
   EXPECT_TRUE(r.ReadOnce(64) == Slice(FaadPcm(Fixture("lc44.m4a")), 0, 64));
@@ -369,10 +375,10 @@ TEST(Reader, TagsAsTheFileStoresThem) {
     const char* fixture;
     const char *title, *artist, *album, *year, *genre;
   };
-  for (const Case& c : {Case{"tagged.m4a", "Caf\xE9 Song", "The Artist", "An Album", "1999", "Jazz"},  // 1252
-                        Case{"title_only.m4a", "Alone", "", "", "", ""},
-                        Case{"numeric_genre.m4a", "", "", "", "", "Rock"},
-                        Case{"lc44.m4a", "", "", "", "", ""}}) {
+  for (const Case& c :
+       {Case{"tagged.m4a", "Caf\xE9 Song", "The Artist", "An Album", "1999", "Jazz"},  // 1252
+        Case{"title_only.m4a", "Alone", "", "", "", ""}, Case{"numeric_genre.m4a", "", "", "", "", "Rock"},
+        Case{"lc44.m4a", "", "", "", "", ""}}) {
     SCOPED_TRACE(c.fixture);
     Reader r(Fixture(c.fixture));
     ASSERT_TRUE(r.ok());
@@ -413,9 +419,9 @@ TEST(Reader, TagsInTheProcessCodePage) {
 TEST(Reader, TablesLieInTheListedOrderAndNothingElseIsOffered) {
   Reader r(Fixture("lc44.m4a"));
   ASSERT_TRUE(r.ok());
-  const Guid* listed[] = {&IID_IAggregatable, &IID_IAudioFile,    &IID_IStreamSession, &IID_IComponentObject,
-                          &IID_IStreamInfo,   &IID_IPcmSource,    &IID_ISeekable,      &IID_IFrameCounter,
-                          &IID_IFileDetails,  &IID_ITagReader,    &IID_IBitRateInfo};
+  const Guid* listed[] = {&IID_IAggregatable, &IID_IAudioFile, &IID_IStreamSession, &IID_IComponentObject,
+                          &IID_IStreamInfo,   &IID_IPcmSource, &IID_ISeekable,      &IID_IFrameCounter,
+                          &IID_IFileDetails,  &IID_ITagReader, &IID_IBitRateInfo};
   uintptr_t previous = 0;
   for (const Guid* iid : listed) {
     void* p = nullptr;
@@ -448,7 +454,9 @@ TEST(Reader, ComponentAndDetailsExtensionAreHandedOutWithAReference) {
   // A host extension that counts its references.
   struct Extension final : IDetailsExtension {
     int refs = 1;
-    int32_t QUARN_STDCALL QueryInterface(const Guid*, void** out) override { return *out = nullptr, kNoInterface; }
+    int32_t QUARN_STDCALL QueryInterface(const Guid*, void** out) override {
+      return *out = nullptr, kNoInterface;
+    }
     uint32_t QUARN_STDCALL AddRef() override { return static_cast<uint32_t>(++refs); }
     uint32_t QUARN_STDCALL Release() override { return static_cast<uint32_t>(--refs); }
     int32_t QUARN_THISCALL GetControlCount() override { return 0; }
@@ -486,13 +494,14 @@ TEST(Reader, SevenOneIsReportedWithTheEightChannelsItDecodesTo) {
 
   const ReadOutcome out = ReadToEnd(r.pcm.get(), 1000);  // not a multiple of 16
   EXPECT_EQ(out.endState, 2u);
-  const size_t frames = 48000;  // the track's units but the first
+  const size_t frames = 48000;             // the track's units but the first
   ASSERT_EQ(out.pcm.size(), frames * 16);  // more than GetTotalBytes (7 channels): no fill
   const std::vector<uint8_t> faad = FaadPcm(Fixture("surround71.m4a"));
   ASSERT_GE(faad.size(), out.pcm.size());
   auto channel = [frames](const std::vector<uint8_t>& pcm, int c) {
     std::vector<uint8_t> samples;
-    for (size_t i = 0; i < frames; ++i) samples.insert(samples.end(), &pcm[16 * i + 2 * c], &pcm[16 * i + 2 * c + 2]);
+    for (size_t i = 0; i < frames; ++i)
+      samples.insert(samples.end(), &pcm[16 * i + 2 * c], &pcm[16 * i + 2 * c + 2]);
     return samples;
   };
   std::vector<bool> matched(8, false);

@@ -47,10 +47,12 @@ std::string MakeAacFile(const std::string& name, const std::string& title, const
   static std::map<std::string, std::string> made;
   if (auto it = made.find(name); it != made.end()) return it->second;
   const std::string path = ScratchDir() + "/" + name;
-  const bool ok = RunShell("ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi "
-                      "-i sine=frequency=440:sample_rate=44100:duration=0.5 -ac 2 -c:a aac -b:a 128k"
-                      " -metadata title=" + Quoted(title) + " -metadata artist=" + Quoted(artist) +
-                      " -metadata album=" + Quoted(album) + " " + Quoted(path));
+  const bool ok = RunShell(
+      "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi "
+      "-i sine=frequency=440:sample_rate=44100:duration=0.5 -ac 2 -c:a aac -b:a 128k"
+      " -metadata title=" +
+      Quoted(title) + " -metadata artist=" + Quoted(artist) + " -metadata album=" + Quoted(album) + " " +
+      Quoted(path));
   return made[name] = ok ? path : std::string();
 }
 
@@ -78,7 +80,8 @@ int32_t TestExtension::QueryInterface(const quarn::Guid* iid, void** out) {
 }
 
 bool TestExtension::GetControl(int32_t index, quarn::IDetailsControl** out) {
-  if (!out || index < 0 || static_cast<size_t>(index) >= controls_.size() || controls_[static_cast<size_t>(index)]->Spec().fetchFails)
+  if (!out || index < 0 || static_cast<size_t>(index) >= controls_.size() ||
+      controls_[static_cast<size_t>(index)]->Spec().fetchFails)
     return false;
   *out = controls_[static_cast<size_t>(index)].get();
   (*out)->AddRef();

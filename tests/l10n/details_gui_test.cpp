@@ -68,11 +68,12 @@ TEST_P(DetailsGui, ShowsTranslatedCaptionsAndTakesRealClicks) {
   EXPECT_TRUE(ui_test::ScreenshotKept(c.shot));
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, DetailsGui,
-                         ::testing::Values(LanguageCase{"details-english", 0x0409, 1252, "File details", "Café Zürich"},
-                                           LanguageCase{"details-german", 0x0407, 1252, "Dateieinzelheiten", "Café Zürich"},
-                                           LanguageCase{"details-japanese", 0x0411, 932, "ファイルの詳細", "日本の歌"},
-                                           LanguageCase{"details-russian", 0x0419, 1251, "Сведения о файле", "Москва"}),
-                         [](const auto& info) { return std::string(info.param.shot).substr(8); });
+INSTANTIATE_TEST_SUITE_P(
+    Languages, DetailsGui,
+    ::testing::Values(LanguageCase{"details-english", 0x0409, 1252, "File details", "Café Zürich"},
+                      LanguageCase{"details-german", 0x0407, 1252, "Dateieinzelheiten", "Café Zürich"},
+                      LanguageCase{"details-japanese", 0x0411, 932, "ファイルの詳細", "日本の歌"},
+                      LanguageCase{"details-russian", 0x0419, 1251, "Сведения о файле", "Москва"}),
+    [](const auto& info) { return std::string(info.param.shot).substr(8); });
 
 }  // namespace

@@ -35,7 +35,8 @@ const Language kLanguages[] = {
     {"english", 0x0409, 1252, L"File details"},
     {"german", 0x0407, 1252, L"Dateieinzelheiten"},
     {"japanese", 0x0411, 932, L"\u30d5\u30a1\u30a4\u30eb\u306e\u8a73\u7d30"},
-    {"russian", 0x0419, 1251, L"\u0421\u0432\u0435\u0434\u0435\u043d\u0438\u044f \u043e \u0444\u0430\u0439\u043b\u0435"},
+    {"russian", 0x0419, 1251,
+     L"\u0421\u0432\u0435\u0434\u0435\u043d\u0438\u044f \u043e \u0444\u0430\u0439\u043b\u0435"},
 };
 
 const Language* Chosen() {

@@ -64,8 +64,9 @@ TEST_F(FileDetails, ShowsPathTagsAndDataFormat) {
   EXPECT_EQ(texts[2], "Some Artist");
   EXPECT_EQ(texts[3], "Close");
   EXPECT_GT(bitRate, 0u);
-  EXPECT_EQ(texts[4], "Format:\tMPEG-4 AAC\r\nSamplerate:\t44100\r\nChannels:\t2\r\nBitsPerSample:\t16\r\nBitrate:\t" +
-                          std::to_string(bitRate));
+  EXPECT_EQ(texts[4],
+            "Format:\tMPEG-4 AAC\r\nSamplerate:\t44100\r\nChannels:\t2\r\nBitsPerSample:\t16\r\nBitrate:\t" +
+                std::to_string(bitRate));
   EXPECT_EQ(tabStops, std::vector<int>{80});
 }
 
@@ -77,8 +78,9 @@ TEST_F(FileDetails, SizeHasDotsBetweenGroupsOfThreeDigits) {
     std::string shown;
     // The reader is made on the real file; the dialog reads the size of whatever is at the
     // path when it opens.
-    ShowDetails(path, nullptr, [&](ui::Dialog& d, host::ReaderHandle&) { shown = Text(d, kFileSize); },
-                [&, size = size](host::ReaderHandle&) { ASSERT_EQ(truncate(path.c_str(), off_t(size)), 0); });
+    ShowDetails(
+        path, nullptr, [&](ui::Dialog& d, host::ReaderHandle&) { shown = Text(d, kFileSize); },
+        [&, size = size](host::ReaderHandle&) { ASSERT_EQ(truncate(path.c_str(), off_t(size)), 0); });
     EXPECT_EQ(shown, expected) << size;
     Copy("sized.m4a");
   }
@@ -93,10 +95,8 @@ class ScopedTimeZone {
     tzset();
   }
   ~ScopedTimeZone() {
-    if (saved_)
-      setenv("TZ", saved_->c_str(), 1);
-    else
-      unsetenv("TZ");
+    if (saved_) setenv("TZ", saved_->c_str(), 1);
+    else unsetenv("TZ");
     tzset();
   }
 
@@ -125,7 +125,8 @@ TEST_F(FileDetails, DateAndTimeAreLocal) {
 }
 
 TEST_F(FileDetails, HostLanguageTranslatesCaptionsButNotTags) {
-  const std::vector<std::string> english{"Path", "Title", "Artist", "Album", "Data format", "File size", "Date/Time"};
+  const std::vector<std::string> english{"Path",        "Title",     "Artist",   "Album",
+                                         "Data format", "File size", "Date/Time"};
   struct Shown {
     std::string caption, close, title, album;
     std::vector<std::string> captions;
@@ -146,9 +147,13 @@ TEST_F(FileDetails, HostLanguageTranslatesCaptionsButNotTags) {
   Host().SetLanguage(0x0407);
   Shown de = show();
   EXPECT_EQ(de.caption, "Dateieinzelheiten");
-  EXPECT_EQ(de.close, "Schlie\xDF" "en");
+  EXPECT_EQ(de.close,
+            "Schlie\xDF"
+            "en");
   EXPECT_EQ(de.captions, (std::vector<std::string>{"Pfad", "Titel", "K\xFCnstler", "Album", "Datenformat",
-                                                    "Dateigr\xF6\xDF" "e", "Datum/Zeit"}));
+                                                   "Dateigr\xF6\xDF"
+                                                   "e",
+                                                   "Datum/Zeit"}));
   EXPECT_EQ(de.title, "Title");  // the tag as the file stores it, though it is an English caption
   EXPECT_EQ(de.album, "Close");
 
@@ -216,17 +221,20 @@ Layout ShowLayout(const std::string& file, TestExtension& extension) {
       l.ids.push_back(w->Id());
     }
   }));
-  EXPECT_EQ(extension.OutstandingRefs(), 0) << "every reference on the extension and its controls is given back";
+  EXPECT_EQ(extension.OutstandingRefs(), 0)
+      << "every reference on the extension and its controls is given back";
   return l;
 }
 
 TEST_F(FileDetails, ExtraButtonsBelowCloseLeaveGapsForNonButtons) {
-  TestExtension extension({{"BUTTON", "Copy path", 7}, {"EDIT", "not a button", 8}, {"button", "Open folder", 9}});
+  TestExtension extension(
+      {{"BUTTON", "Copy path", 7}, {"EDIT", "not a button", 8}, {"button", "Open folder", 9}});
   Layout l = ShowLayout(file_, extension);
   ASSERT_EQ(l.extraRects.size(), 2u);
   const int step = l.stub.top - l.close.top;
   EXPECT_EQ(l.extraRects[0], (ui::Rect{l.close.left, l.stub.top, l.close.right, l.stub.bottom}));
-  EXPECT_EQ(l.extraRects[1], (ui::Rect{l.close.left, l.stub.top + 2 * step, l.close.right, l.stub.bottom + 2 * step}));
+  EXPECT_EQ(l.extraRects[1],
+            (ui::Rect{l.close.left, l.stub.top + 2 * step, l.close.right, l.stub.bottom + 2 * step}));
   EXPECT_EQ(l.captions, (std::vector<std::string>{"Copy path", "Open folder"}));
   EXPECT_EQ(l.ids, (std::vector<int>{5007, 5009}));
   EXPECT_EQ(l.client.Height(), l.templateHeight) << "three places fit: no growth";
@@ -252,7 +260,8 @@ TEST_F(FileDetails, ControlsThatCannotBeFetchedOrNumberedAreSkipped) {
 }
 
 // Clicks extra button `id` in a dialog whose extension reports `count` controls.
-std::vector<int32_t> ClickExtra(const std::string& file, std::vector<ControlSpec> specs, int32_t count, int id) {
+std::vector<int32_t> ClickExtra(const std::string& file, std::vector<ControlSpec> specs, int32_t count,
+                                int id) {
   TestExtension extension(std::move(specs), count);
   bool clicked = false;
   EXPECT_TRUE(ShowDetails(file, &extension, [&](ui::Dialog& d, host::ReaderHandle&) {
@@ -266,7 +275,8 @@ TEST_F(FileDetails, ExtraButtonCommandsWithinTheCount) {
   const std::vector<ControlSpec> three{{"BUTTON", "a", 0}, {"BUTTON", "b", 1}, {"BUTTON", "c", 3}};
   EXPECT_EQ(ClickExtra(file_, three, 3, 5000), std::vector<int32_t>{0});
   EXPECT_EQ(ClickExtra(file_, three, 3, 5003), std::vector<int32_t>{}) << "number 3 is not below the count 3";
-  const std::vector<ControlSpec> four{{"BUTTON", "a", 0}, {"BUTTON", "b", 1}, {"BUTTON", "c", 2}, {"BUTTON", "d", 3}};
+  const std::vector<ControlSpec> four{
+      {"BUTTON", "a", 0}, {"BUTTON", "b", 1}, {"BUTTON", "c", 2}, {"BUTTON", "d", 3}};
   EXPECT_EQ(ClickExtra(file_, four, 4, 5003), std::vector<int32_t>{3});
 }
 

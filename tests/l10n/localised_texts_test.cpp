@@ -36,8 +36,9 @@ LocalisedTextSet Scan(std::string code, std::string_view bytes) {
 // Every other identifier gives ENG.
 const std::map<std::string, std::vector<uint16_t>>& ExpectedCodes() {
   static const std::map<std::string, std::vector<uint16_t>> codes{
-      {"ARA", {0x0401, 0x0801, 0x0C01, 0x1001, 0x1401, 0x1801, 0x1C01, 0x2001, 0x2401, 0x2801, 0x2C01,
-               0x3001, 0x3401, 0x3801, 0x3C01, 0x4001}},
+      {"ARA",
+       {0x0401, 0x0801, 0x0C01, 0x1001, 0x1401, 0x1801, 0x1C01, 0x2001, 0x2401, 0x2801, 0x2C01, 0x3001,
+        0x3401, 0x3801, 0x3C01, 0x4001}},
       {"CHS", {0x0804}},
       {"CHT", {0x0404}},
       {"CSY", {0x0405}},
@@ -45,8 +46,9 @@ const std::map<std::string, std::vector<uint16_t>>& ExpectedCodes() {
       {"DEU", {0x0007, 0x0407}},
       {"ELL", {0x0008, 0x0408}},
       {"ENU", {0x0409}},
-      {"ESL", {0x080A, 0x100A, 0x140A, 0x180A, 0x1C0A, 0x200A, 0x240A, 0x280A, 0x2C0A, 0x300A, 0x340A,
-               0x380A, 0x3C0A, 0x400A, 0x440A, 0x480A, 0x4C0A, 0x500A}},
+      {"ESL",
+       {0x080A, 0x100A, 0x140A, 0x180A, 0x1C0A, 0x200A, 0x240A, 0x280A, 0x2C0A, 0x300A, 0x340A, 0x380A,
+        0x3C0A, 0x400A, 0x440A, 0x480A, 0x4C0A, 0x500A}},
       {"ESP", {0x000A, 0x040A, 0x0C0A}},
       {"FIN", {0x000B, 0x040B}},
       {"FRA", {0x000C, 0x040C}},
@@ -111,23 +113,38 @@ void ExpectTexts(const std::vector<std::string>& texts, const std::map<size_t, s
 
 TEST(Scanner, Cases) {
   const std::vector<ScanCase> cases{
-      {"sections and entries", "[ENG]\r\n1 Close\r\n2 Path\r\n[DEU]\r\n1 Schlie\xDF" "en\r\n", "DEU",
-       {{1, "Close"}, {2, "Path"}}, {{1, "Schlie\xDF" "en"}}},
-      {"CR, LF and TAB all end a line; empty lines are skipped", "[ENG]\t1 A\r\r\n\n2 B\n[DEU]\t1 X", "DEU",
-       {{1, "A"}, {2, "B"}}, {}},  // the last text is still open at the end: dropped
+      {"sections and entries",
+       "[ENG]\r\n1 Close\r\n2 Path\r\n[DEU]\r\n1 Schlie\xDF"
+       "en\r\n",
+       "DEU",
+       {{1, "Close"}, {2, "Path"}},
+       {{1,
+         "Schlie\xDF"
+         "en"}}},
+      {"CR, LF and TAB all end a line; empty lines are skipped",
+       "[ENG]\t1 A\r\r\n\n2 B\n[DEU]\t1 X",
+       "DEU",
+       {{1, "A"}, {2, "B"}},
+       {}},  // the last text is still open at the end: dropped
       {"headers compare without case", "[eng]\n1 A\n[Deu]\n1 X\n", "DEU", {{1, "A"}}, {{1, "X"}}},
       {"a number-only line stores an empty text", "[ENG]\n3\n4 D\n[DEU]\n4\n", "DEU", {{4, "D"}}, {}},
       {"the text is what follows the first blank", "[ENG]\n12abc def ghi\n", "DEU", {{12, "def ghi"}}, {}},
       {"escapes", "[ENG]\n1 a\\tb\\nc\\rd\\x\\\n", "DEU", {{1, "a\tb\nc\rd\\x\\"}}, {}},
       {"a text still open at the end is dropped", "[ENG]\n1 A\n2 a\\", "DEU", {{1, "A"}}, {}},
       {"a bad line ends the section", "[ENG]\n1 A\nnot an entry\n2 B\n", "DEU", {{1, "A"}}, {}},
-      {"a header right after a section opens the next", "[ENG]\n1 A\n[FRA]\n1 F\n[DEU]\n1 X\n", "FRA",
-       {{1, "A"}}, {{1, "F"}}},
+      {"a header right after a section opens the next",
+       "[ENG]\n1 A\n[FRA]\n1 F\n[DEU]\n1 X\n",
+       "FRA",
+       {{1, "A"}},
+       {{1, "F"}}},
       {"other sections are skipped", "[FRA]\n1 F\n[ENG]\n1 A\n", "DEU", {{1, "A"}}, {}},
       {"ENG never fills the localised texts", "[ENG]\n1 A\n[ENG]\n1 B\n", "ENG", {{1, "B"}}, {}},
       {"entries outside a section are not entries", "1 A\n[ENG]\n2 B\n", "DEU", {{2, "B"}}, {}},
-      {"a number beyond the resource is no entry", "[ENG]\n99999999999999999999999 A\n1 B\n", "DEU",
-       {{1, "B"}}, {}},
+      {"a number beyond the resource is no entry",
+       "[ENG]\n99999999999999999999999 A\n1 B\n",
+       "DEU",
+       {{1, "B"}},
+       {}},
   };
   for (const ScanCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -164,18 +181,22 @@ struct TranslationCase {
 TEST(TextSet, TranslatesWithTheBuiltResource) {
   const std::vector<TranslationCase> cases{
       {0x0407, "File details", "Dateieinzelheiten"},
-      {0x0407, "Close", "Schlie\xDF" "en"},
-      {0x0407, "&Close", "Schlie\xDF" "en"},
+      {0x0407, "Close",
+       "Schlie\xDF"
+       "en"},
+      {0x0407, "&Close",
+       "Schlie\xDF"
+       "en"},
       {0x0407, "Data format", "Datenformat"},
       {0x0409, "Close", "Close"},
       {0x0409, "&Close", "Close"},
       {0x7777, "File details", "File details"},
-      {0x0C0A, "Close", "Close"},  // ESP has no section
-      {0x0422, "Title", "\xCD\xE0\xE7\xE2\xE0"},  // UKR "Назва" in cp1251
-      {0x0422, "Format", "Format"},  // UKR has no entry 18
+      {0x0C0A, "Close", "Close"},                      // ESP has no section
+      {0x0422, "Title", "\xCD\xE0\xE7\xE2\xE0"},       // UKR "Назва" in cp1251
+      {0x0422, "Format", "Format"},                    // UKR has no entry 18
       {0x0419, "Format", "\xD4\xEE\xF0\xEC\xE0\xF2"},  // RUS "Формат"
-      {0x0408, "Title", "\xD4\xDF\xF4\xEB\xEF\xF2"},  // ELL "Τίτλος" in cp1253
-      {0x0408, "Album", "Album"},  // ELL has no entry 15
+      {0x0408, "Title", "\xD4\xDF\xF4\xEB\xEF\xF2"},   // ELL "Τίτλος" in cp1253
+      {0x0408, "Album", "Album"},                      // ELL has no entry 15
   };
   for (const TranslationCase& c : cases) {
     auto set = Make(c.languageId);
@@ -255,11 +276,11 @@ TEST(BuiltResource, EverySectionParsesAndRoundTripsThroughItsCodePage) {
 
 // A window tree: a dialog with a sorted and an unsorted combo box, a list box and captions.
 struct Tree {
-  std::unique_ptr<ui::Window> root =
-      std::make_unique<ui::Window>(ui::ControlKind::Dialog, -1, "File details", ui::Rect{}, ui::style::kVisible);
+  std::unique_ptr<ui::Window> root = std::make_unique<ui::Window>(ui::ControlKind::Dialog, -1, "File details",
+                                                                  ui::Rect{}, ui::style::kVisible);
   ui::Window* Add(ui::ControlKind kind, std::string text, ui::Styles styles = ui::style::kVisible) {
-    return root->AddChild(std::make_unique<ui::Window>(kind, 100 + static_cast<int>(root->Children().size()), std::move(text),
-                                                       ui::Rect{}, styles));
+    return root->AddChild(std::make_unique<ui::Window>(kind, 100 + static_cast<int>(root->Children().size()),
+                                                       std::move(text), ui::Rect{}, styles));
   }
 };
 
@@ -268,8 +289,10 @@ void Fill(ui::Window* box, std::initializer_list<std::pair<const char*, intptr_t
 }
 
 TEST(TranslateWindowTree, TranslatesCaptionsAndUnsortedBoxes) {
-  LocalisedTextSet set = Scan("DEU", "[ENG]\n1 Low\n2 High\n3 Close\n4 Path\n5 Medium\n[DEU]\n1 Niedrig\n2 Hoch\n"
-                                     "3 Schlie\xDF" "en\n4 Pfad\n5 Mittel\n");
+  LocalisedTextSet set = Scan("DEU",
+                              "[ENG]\n1 Low\n2 High\n3 Close\n4 Path\n5 Medium\n[DEU]\n1 Niedrig\n2 Hoch\n"
+                              "3 Schlie\xDF"
+                              "en\n4 Pfad\n5 Mittel\n");
   Tree tree;
   ui::Window* close = tree.Add(ui::ControlKind::PushButton, "&Close");
   ui::Window* other = tree.Add(ui::ControlKind::Text, "Nothing to translate");
@@ -283,19 +306,22 @@ TEST(TranslateWindowTree, TranslatesCaptionsAndUnsortedBoxes) {
   Fill(list, {{"Path", 7}, {"Unknown", 8}});
   list->SetCurSel(0);
   ui::Window* group = tree.Add(ui::ControlKind::GroupBox, "Path");
-  ui::Window* nested =
-      group->AddChild(std::make_unique<ui::Window>(ui::ControlKind::Text, 200, "Medium", ui::Rect{}, ui::style::kVisible));
+  ui::Window* nested = group->AddChild(
+      std::make_unique<ui::Window>(ui::ControlKind::Text, 200, "Medium", ui::Rect{}, ui::style::kVisible));
 
   TranslateWindowTree(set, *tree.root);
 
   EXPECT_EQ(tree.root->Text(), "File details");  // no such entry
-  EXPECT_EQ(close->Text(), "Schlie\xDF" "en");
+  EXPECT_EQ(close->Text(),
+            "Schlie\xDF"
+            "en");
   EXPECT_EQ(other->Text(), "Nothing to translate");
   EXPECT_EQ(group->Text(), "Pfad");
   EXPECT_EQ(nested->Text(), "Mittel");  // children of children too
 
   ASSERT_EQ(unsorted->ItemCount(), 3);
-  const std::vector<std::pair<std::string, intptr_t>> unsortedWant{{"Niedrig", 10}, {"Hoch", 20}, {"Mittel", 30}};
+  const std::vector<std::pair<std::string, intptr_t>> unsortedWant{
+      {"Niedrig", 10}, {"Hoch", 20}, {"Mittel", 30}};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(unsorted->ItemText(i), unsortedWant[static_cast<size_t>(i)].first);
     EXPECT_EQ(unsorted->ItemData(i), unsortedWant[static_cast<size_t>(i)].second);

@@ -65,7 +65,7 @@ TEST(Adts, FramesMatchFfmpegAndDecode) {
   // ffmpeg's ADTS muxer writes the MPEG-4 identifier, otherwise the same header.
   std::string reference = dir.Path("ref.aac");
   mp4_test::MustRun("ffmpeg -nostdin -v error -y -i " + mp4_test::Quote(src) + " -c:a copy -f adts " +
-                   mp4_test::Quote(reference));
+                    mp4_test::Quote(reference));
   auto r = mp4::Reader::Open(src);
   ASSERT_TRUE(r.ok());
   const auto& t = r->Track(0);
@@ -83,7 +83,8 @@ TEST(Adts, FramesMatchFfmpegAndDecode) {
   auto bytes = mp4_test::ReadFileBytes(adts);
   ASSERT_EQ(bytes.size(), ours.size());
   EXPECT_EQ(bytes[1], 0xF9);
-  auto probe = mp4_test::MustRun("ffmpeg -nostdin -v error -f aac -i " + mp4_test::Quote(adts) + " -f null -");
+  auto probe =
+      mp4_test::MustRun("ffmpeg -nostdin -v error -f aac -i " + mp4_test::Quote(adts) + " -f null -");
   EXPECT_EQ(probe, "");
   auto packets = mp4_test::ProbePackets(adts, 0);
   EXPECT_EQ(packets.size(), t.sampleCount);

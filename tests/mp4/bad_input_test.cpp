@@ -42,16 +42,23 @@ Bytes Nested(int depth) {
 // negative; kMoofOffset is where the `moof` starts.
 const size_t kMoofOffset = Build({}).size();
 
-Bytes U32(uint32_t v) { return {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}; }
+Bytes U32(uint32_t v) {
+  return {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+          static_cast<uint8_t>(v)};
+}
 
 // tfhd (version 0, flags, track 1, the optional fields), trun (version 0, flags, count, fields).
 Bytes Tfhd(uint32_t flags, const Bytes& fields) { return Box("tfhd", Cat({U32(flags), U32(1), fields})); }
 Bytes Trun(uint32_t flags, uint32_t count, const Bytes& fields) {
   return Box("trun", Cat({U32(flags), U32(count), fields}));
 }
-Bytes Moof(const Bytes& traf) { return Box("moof", Cat({Box("mfhd", Cat({U32(0), U32(1)})), Box("traf", traf)})); }
+Bytes Moof(const Bytes& traf) {
+  return Box("moof", Cat({Box("mfhd", Cat({U32(0), U32(1)})), Box("traf", traf)}));
+}
 // The data offset of the fixture's first sample (file offset 28) seen from the `moof`.
-Bytes BackToSample1() { return U32(static_cast<uint32_t>(static_cast<int32_t>(28) - static_cast<int32_t>(kMoofOffset))); }
+Bytes BackToSample1() {
+  return U32(static_cast<uint32_t>(static_cast<int32_t>(28) - static_cast<int32_t>(kMoofOffset)));
+}
 
 struct Case {
   const char* fault;
@@ -60,6 +67,7 @@ struct Case {
   Expect expect;
 };
 
+// clang-format off
 const Case kCases[] = {
     {"child larger than its parent", Part::MoovExtra, {0, 0, 1, 0, 'f', 'r', 'e', 'e'}, Expect::OpenFails},
     {"size smaller than its header", Part::MoovExtra, {0, 0, 0, 4, 'f', 'r', 'e', 'e'}, Expect::OpenFails},
@@ -176,6 +184,7 @@ const Case kCases[] = {
                Trun(0x000301, 1, Cat({BackToSample1(), U32(1024), U32(3)}))})),
      Expect::TrackUnreadable},
 };
+// clang-format on
 
 // What the fuzz target does: walk every track and sample, and the dump.
 void WalkEverything(const Bytes& file) {
@@ -212,8 +221,9 @@ TEST(BadInput, IntactFixtureReads) {
 // The fragment's run adds its two samples after the two the movie lists, at the offsets and
 // times it gives; the track's duration covers them.
 TEST(BadInput, FragmentFixtureAddsItsSamples) {
-  const auto& c = *std::find_if(std::begin(kCases), std::end(kCases),
-                                [](const Case& k) { return std::string(k.fault) == "fragment of two samples"; });
+  const auto& c = *std::find_if(std::begin(kCases), std::end(kCases), [](const Case& k) {
+    return std::string(k.fault) == "fragment of two samples";
+  });
   Fixture f;
   f[c.part] = c.bytes;
   auto r = mp4::Reader::OpenMemory(Build(f));
@@ -255,9 +265,7 @@ TEST(BadInput, EachFaultFailsOnlyWhatItDamages) {
     EXPECT_EQ(t.sampleTableError.empty(), c.expect != Expect::TrackUnreadable) << t.sampleTableError;
     auto sample = r->ReadSample(t.id, 1);
     switch (c.expect) {
-      case Expect::TrackUnreadable:
-        EXPECT_FALSE(sample.ok());
-        break;
+      case Expect::TrackUnreadable: EXPECT_FALSE(sample.ok()); break;
       case Expect::SampleTruncated:
         ASSERT_FALSE(sample.ok());
         EXPECT_EQ(sample.error().kind, mp4::ErrorKind::Truncated);
@@ -316,7 +324,8 @@ TEST(Dump, WrittenFileGolden) {
     auto id = w->AddAudioTrack(48000);
     ASSERT_TRUE(w->SetTrackEsConfiguration(*id, mp4::AacConfigLc(48000, 2)).ok());
     w->SetAudioProfileLevel(0x0F);
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(w->WriteSample(*id, Bytes(10 + i, static_cast<uint8_t>(i)), 1024).ok());
+    for (int i = 0; i < 3; ++i)
+      ASSERT_TRUE(w->WriteSample(*id, Bytes(10 + i, static_cast<uint8_t>(i)), 1024).ok());
     w->SetTag(mp4::Tag::Title, "Golden");
     ASSERT_TRUE(w->Close().ok());
   }

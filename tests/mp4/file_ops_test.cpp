@@ -27,7 +27,8 @@ Frames AacFrames(const TempDir& dir, double seconds) {
   Frames f{44100, mp4::AacConfigLc(44100, 2), {}};
   auto r = mp4::Reader::Open(path);
   EXPECT_TRUE(r.ok());
-  for (uint32_t id = 1; id <= r->Track(0).sampleCount; ++id) f.samples.push_back(*r->ReadSample(r->Track(0).id, id));
+  for (uint32_t id = 1; id <= r->Track(0).sampleCount; ++id)
+    f.samples.push_back(*r->ReadSample(r->Track(0).id, id));
   return f;
 }
 
@@ -73,8 +74,12 @@ std::vector<RtpPacket> RtpPackets(const mp4::Reader& r, uint32_t hintId, uint32_
       uint32_t relative = 0;
       uint8_t b0 = 0, b1 = 0;
       uint16_t seq = 0, flags = 0, entries = 0;
-      EXPECT_TRUE(in.U32(relative) && in.U8(b0) && in.U8(b1) && in.U16(seq) && in.U16(flags) && in.U16(entries));
-      RtpPacket packet{static_cast<bool>(b1 & 0x80), static_cast<uint8_t>(b1 & 0x7F), s->startTime + s->renderingOffset, {}};
+      EXPECT_TRUE(in.U32(relative) && in.U8(b0) && in.U8(b1) && in.U16(seq) && in.U16(flags) &&
+                  in.U16(entries));
+      RtpPacket packet{static_cast<bool>(b1 & 0x80),
+                       static_cast<uint8_t>(b1 & 0x7F),
+                       s->startTime + s->renderingOffset,
+                       {}};
       for (uint16_t e = 0; e < entries; ++e) {
         std::span<const uint8_t> c;
         EXPECT_TRUE(in.Bytes(16, c));
@@ -93,7 +98,8 @@ std::vector<RtpPacket> RtpPackets(const mp4::Reader& r, uint32_t hintId, uint32_
         EXPECT_TRUE(m.ok());
         EXPECT_LE(offset + length, m->bytes.size());
         if (!m.ok() || offset + length > m->bytes.size()) continue;
-        packet.payload.insert(packet.payload.end(), m->bytes.begin() + offset, m->bytes.begin() + offset + length);
+        packet.payload.insert(packet.payload.end(), m->bytes.begin() + offset,
+                              m->bytes.begin() + offset + length);
       }
       out.push_back(std::move(packet));
     }
@@ -103,7 +109,8 @@ std::vector<RtpPacket> RtpPackets(const mp4::Reader& r, uint32_t hintId, uint32_
 
 // Checks the packets as an RFC 3640 AAC-hbr receiver would: every access unit arrives exactly
 // once, whole, with its size in the AU header, and no payload exceeds the maximum.
-void ExpectHintPacketsCarryTheTrack(const mp4::Reader& r, uint32_t hintId, uint32_t mediaId, uint32_t maxPayload) {
+void ExpectHintPacketsCarryTheTrack(const mp4::Reader& r, uint32_t hintId, uint32_t mediaId,
+                                    uint32_t maxPayload) {
   const auto* media = r.TrackById(mediaId);
   ASSERT_NE(media, nullptr);
   EXPECT_EQ(r.TrackById(hintId)->timeScale, media->timeScale);
@@ -184,12 +191,14 @@ void ExpectFramesInOrder(const mp4::Reader& r, uint32_t hintId, uint32_t mediaId
     ASSERT_LE(frame, media->sampleCount);
     auto info = r.SampleAt(mediaId, frame);
     if (within == 0) {
-      EXPECT_EQ(p.time, (info->startTime + info->renderingOffset) * 90000 / media->timeScale) << "frame " << frame;
+      EXPECT_EQ(p.time, (info->startTime + info->renderingOffset) * 90000 / media->timeScale)
+          << "frame " << frame;
     }
     while (at < p.payload.size()) {
       auto m = r.ReadSample(mediaId, frame);
       const size_t take = std::min(p.payload.size() - at, m->bytes.size() - within);
-      EXPECT_TRUE(std::equal(p.payload.begin() + at, p.payload.begin() + at + take, m->bytes.begin() + within))
+      EXPECT_TRUE(
+          std::equal(p.payload.begin() + at, p.payload.begin() + at + take, m->bytes.begin() + within))
           << "frame " << frame;
       at += take;
       within += take;
@@ -209,7 +218,8 @@ void ExpectFramesInOrder(const mp4::Reader& r, uint32_t hintId, uint32_t mediaId
 
 std::vector<std::vector<uint8_t>> AllSamples(const mp4::Reader& r, uint32_t trackId) {
   std::vector<std::vector<uint8_t>> out;
-  for (uint32_t id = 1; id <= r.TrackById(trackId)->sampleCount; ++id) out.push_back(r.ReadSample(trackId, id)->bytes);
+  for (uint32_t id = 1; id <= r.TrackById(trackId)->sampleCount; ++id)
+    out.push_back(r.ReadSample(trackId, id)->bytes);
   return out;
 }
 
@@ -307,9 +317,10 @@ TEST(ExportSteps, HintIsmaOptimiseKeepsAFileEveryToolReads) {
   ASSERT_GE(audioChunks.size(), 4u);
   ASSERT_GE(hintChunks.size(), 2u);
   EXPECT_LT(hintChunks[0].offset, audioChunks[2].offset);
-  for (const auto& c : audioChunks) EXPECT_LE(r->SampleAt(r->Track(0).id, c.firstSample + c.sampleCount)->startTime -
-                                                  r->SampleAt(r->Track(0).id, c.firstSample + 1)->startTime,
-                                              44100u / 2);
+  for (const auto& c : audioChunks)
+    EXPECT_LE(r->SampleAt(r->Track(0).id, c.firstSample + c.sampleCount)->startTime -
+                  r->SampleAt(r->Track(0).id, c.firstSample + 1)->startTime,
+              44100u / 2);
 
   EXPECT_EQ(mp4_test::ProbeWarnings(path), "");
   mp4_test::FaadDecode(path, dir.Path("song.wav"));
@@ -351,8 +362,10 @@ TEST(ExportSteps, AudioAddedToVideoSurvivesEveryStep) {
 TEST(HintTrack, MpegVideoAndAudioTracksOfAModifiedFile) {
   TempDir dir;
   const std::string path = dir.Path("mp2.mp4");
-  mp4_test::MustRun("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=320x240:rate=10:duration=1 "
-                   "-f lavfi -i sine=duration=1 -c:v mpeg4 -q:v 2 -c:a mp2 -b:a 128k " + mp4_test::Quote(path));
+  mp4_test::MustRun(
+      "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=320x240:rate=10:duration=1 "
+      "-f lavfi -i sine=duration=1 -c:v mpeg4 -q:v 2 -c:a mp2 -b:a 128k " +
+      mp4_test::Quote(path));
   const std::string video = mp4_test::VideoFrameMd5(path);
   uint32_t videoId = 0, audioId = 0;
   {
@@ -452,7 +465,8 @@ TEST(ExportSteps, RefusedFilesAreLeftUntouched) {
 
   // A fragmented file keeps its samples in fragments the movie does not list.
   std::string fragmented = dir.Path("fragmented.mp4");
-  mp4_test::MakeAacFile(fragmented, 0.5, 44100, 2, "-movflags frag_keyframe+empty_moov -frag_duration 100000");
+  mp4_test::MakeAacFile(fragmented, 0.5, 44100, 2,
+                        "-movflags frag_keyframe+empty_moov -frag_duration 100000");
   const auto fragments = mp4_test::ReadFileBytes(fragmented);
   EXPECT_FALSE(mp4::Optimize(fragmented).ok());
   EXPECT_FALSE(mp4::Writer::Modify(fragmented).ok());

@@ -31,9 +31,8 @@ const Layout kLayouts[] = {
      {{Part::Mdat, {0, 0, 0, 1, 'm', 'd', 'a', 't', 0, 0, 0, 0, 0, 0, 0, 22, 1, 2, 3, 4, 5, 6}},
       {Part::Stco, {0, 0, 0, 20, 's', 't', 'c', 'o', 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 36}}}},
     {"free, skip, wide, uuid and unknown boxes everywhere",
-     {{Part::TopLevelBeforeMoov,
-       Cat({Box("free", {0, 0}), Box("skip", {}), Box("wide", {}),
-            Box("uuid", Cat({Bytes(16, 0xAB), {1, 2, 3}})), Box("zzzz", {9})})},
+     {{Part::TopLevelBeforeMoov, Cat({Box("free", {0, 0}), Box("skip", {}), Box("wide", {}),
+                                      Box("uuid", Cat({Bytes(16, 0xAB), {1, 2, 3}})), Box("zzzz", {9})})},
       {Part::MoovExtra, Cat({Box("free", {}), Box("uuid", Bytes(16, 0xCD)), Box("abcd", {1})})},
       {Part::TrakExtra, Box("qqqq", {1, 2})},
       {Part::StblExtra, Cat({Box("sdtp", {0, 0, 0, 0, 0, 0}), Box("free", {})})},
@@ -42,33 +41,41 @@ const Layout kLayouts[] = {
      {{Part::Stsz, {0, 0, 0, 22, 's', 't', 'z', '2', 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 2, 3, 3}}}},
     {"stz2 with 4-bit sizes",
      {{Part::Stsz, {0, 0, 0, 21, 's', 't', 'z', '2', 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 2, 0x33}}}},
-    {"constant-size stsz", {{Part::Stsz, {0, 0, 0, 20, 's', 't', 's', 'z', 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 2}}}},
+    {"constant-size stsz",
+     {{Part::Stsz, {0, 0, 0, 20, 's', 't', 's', 'z', 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 2}}}},
     {"co64 chunk offsets",
      {{Part::Stco, {0, 0, 0, 24, 'c', 'o', '6', '4', 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 28}}}},
     {"one chunk per sample",
-     {{Part::Stsc, {0, 0, 0, 28, 's', 't', 's', 'c', 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}},
+     {{Part::Stsc,
+       {0, 0, 0, 28, 's', 't', 's', 'c', 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1}},
       {Part::Stco, {0, 0, 0, 24, 's', 't', 'c', 'o', 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 28, 0, 0, 0, 31}}}},
     {"ctts and stss",
-     {{Part::StblExtra, Cat({{0, 0, 0, 24, 'c', 't', 't', 's', 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 5},
-                             {0, 0, 0, 20, 's', 't', 's', 's', 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1}})}}},
+     {{Part::StblExtra,
+       Cat({{0, 0, 0, 24, 'c', 't', 't', 's', 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 5},
+            {0, 0, 0, 20, 's', 't', 's', 's', 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1}})}}},
     {"two sample descriptions, one per chunk",
-     {{Part::Stsd, Box("stsd", Cat({{0, 0, 0, 0, 0, 0, 0, 2}, mp4_test::AudioEntry(Esds()), mp4_test::AudioEntry(Esds())}))},
-      {Part::Stsc, {0, 0, 0, 40, 's', 't', 's', 'c', 0, 0, 0, 0, 0, 0, 0, 2,
-                    0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1,    // chunk 1: one sample, description 1
-                    0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 2}},  // chunk 2: one sample, description 2
+     {{Part::Stsd,
+       Box("stsd",
+           Cat({{0, 0, 0, 0, 0, 0, 0, 2}, mp4_test::AudioEntry(Esds()), mp4_test::AudioEntry(Esds())}))},
+      {Part::Stsc, {0, 0, 0, 40, 's', 't', 's', 'c', 0, 0, 0, 0, 0, 0,
+                    0, 2, 0, 0,  0,   1,   0,   0,   0, 1, 0, 0, 0, 1,  // chunk 1: one sample, description 1
+                    0, 0, 0, 2,  0,   0,   0,   1,   0, 0, 0, 2}},      // chunk 2: one sample, description 2
       {Part::Stco, {0, 0, 0, 24, 's', 't', 'c', 'o', 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 28, 0, 0, 0, 31}}}},
     {"esds inside a QuickTime wave box",
      {{Part::SampleEntry,
-       mp4_test::AudioEntry(Box("wave", Cat({Box("frma", {'m', 'p', '4', 'a'}), Esds(), {0, 0, 0, 8, 0, 0, 0, 0}})))}}},
+       mp4_test::AudioEntry(
+           Box("wave", Cat({Box("frma", {'m', 'p', '4', 'a'}), Esds(), {0, 0, 0, 8, 0, 0, 0, 0}})))}}},
     {"QuickTime meta without version and flags",
-     {{Part::Udta, Box("udta", Box("meta", Cat({Box("hdlr", Cat({Bytes(8, 0), {'m', 'd', 'i', 'r'}, Bytes(13, 0)})),
-                                                Box("ilst", mp4_test::kTitle)})))}}},
+     {{Part::Udta,
+       Box("udta", Box("meta", Cat({Box("hdlr", Cat({Bytes(8, 0), {'m', 'd', 'i', 'r'}, Bytes(13, 0)})),
+                                    Box("ilst", mp4_test::kTitle)})))}}},
 };
 
 // The sample description each sample uses, from the chunk table.
 std::vector<uint32_t> DescriptionOfEachSample(const mp4::Reader& r) {
   std::vector<uint32_t> d;
-  for (const auto& c : mp4::ReaderAccess::Of(r).tables[0].chunks()) d.insert(d.end(), c.sampleCount, c.descriptionIndex);
+  for (const auto& c : mp4::ReaderAccess::Of(r).tables[0].chunks())
+    d.insert(d.end(), c.sampleCount, c.descriptionIndex);
   return d;
 }
 

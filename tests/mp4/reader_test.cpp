@@ -13,7 +13,8 @@ using mp4_test::ProbePackets;
 using mp4_test::TempDir;
 
 // Every sample of the track has the size and duration ffprobe reports for its packets.
-void ExpectSamplesMatchProbe(const mp4::Reader& r, uint32_t trackId, const std::string& path, int streamIndex) {
+void ExpectSamplesMatchProbe(const mp4::Reader& r, uint32_t trackId, const std::string& path,
+                             int streamIndex) {
   auto packets = ProbePackets(path, streamIndex);
   const mp4::TrackInfo* t = r.TrackById(trackId);
   ASSERT_NE(t, nullptr);
@@ -94,7 +95,8 @@ TEST(Reader, VideoAndAudioTracksInIndexOrderWithTimes) {
     ASSERT_TRUE(s.ok());
     EXPECT_EQ(s->isSync, packets[id - 1].key) << id;
     EXPECT_EQ(static_cast<int64_t>(s->startTime) + s->renderingOffset - packets[0].pts + packets[0].dts,
-              packets[id - 1].pts - packets[0].pts + packets[0].dts) << id;
+              packets[id - 1].pts - packets[0].pts + packets[0].dts)
+        << id;
   }
 
   // Time to sample id: the sample holding the time, 0 past the end.

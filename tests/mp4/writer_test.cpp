@@ -119,7 +119,8 @@ TEST(Writer, NewAacFileReadsBackInEveryTool) {
   auto view = mp4_test::Mp4boxParse(path);
   MP4BOX_OR_SKIP(view);
   ASSERT_EQ(view.tracks.size(), 1u);
-  EXPECT_EQ(view.tracks[0], "id=1 samples=" + std::to_string(src.samples.size()) + " timescale=44100 codec=mp4a.40.2");
+  EXPECT_EQ(view.tracks[0],
+            "id=1 samples=" + std::to_string(src.samples.size()) + " timescale=44100 codec=mp4a.40.2");
   EXPECT_TRUE(view.HasBox("moov/iods"));
 }
 
@@ -156,7 +157,8 @@ TEST(Writer, TrackEditAndFreeformItem) {
   auto stream = mp4_test::ProbeStream(path, 0);
   EXPECT_EQ(stream["duration_ts"], "30000");
   auto atoms = mp4_test::MustRun("AtomicParsley " + mp4_test::Quote(path) + " -t");
-  EXPECT_NE(atoms.find("[com.apple.iTunes;iTunSMPB] contains:  00000000 00000400\n"), std::string::npos) << atoms;
+  EXPECT_NE(atoms.find("[com.apple.iTunes;iTunSMPB] contains:  00000000 00000400\n"), std::string::npos)
+      << atoms;
   EXPECT_EQ(atoms.find("first"), std::string::npos) << atoms;
   EXPECT_NE(atoms.find("[com.example;iTunSMPB] contains: other"), std::string::npos) << atoms;
   ExpectCleanForOracles(path);
@@ -175,7 +177,7 @@ TEST(Writer, UnusualSamplesAreKeptExactly) {
     int64_t offset;
     bool sync;
   } in[] = {
-      {{1, 2, 3}, 1024, 0, true}, {{}, 0, 0, true},     {{4}, 1024, 512, false},
+      {{1, 2, 3}, 1024, 0, true}, {{}, 0, 0, true},      {{4}, 1024, 512, false},
       {{}, 1024, -256, true},     {{5, 6}, 0, 0, false}, {{7}, 2048, 0, true},
   };
   {
@@ -213,7 +215,8 @@ TEST(Writer, UnusualSamplesAreKeptExactly) {
 
   auto packets = mp4_test::ProbePackets(path, 0);
   ASSERT_EQ(packets.size(), std::size(in));
-  for (size_t i = 0; i < packets.size(); ++i) EXPECT_EQ(packets[i].size, static_cast<int64_t>(in[i].bytes.size())) << i;
+  for (size_t i = 0; i < packets.size(); ++i)
+    EXPECT_EQ(packets[i].size, static_cast<int64_t>(in[i].bytes.size())) << i;
   auto view = mp4_test::Mp4boxParse(path);
   MP4BOX_OR_SKIP(view);
   EXPECT_TRUE(view.problems.empty()) << view.problems.front();

@@ -190,8 +190,12 @@ TEST(FileAccess, LeftoversBesideAreTheTemporaryFilesOfThatPathOnly) {
   std::string made;
   ASSERT_TRUE(File::CreateBeside((dir / "song.mp4").c_str(), &made));
   const std::string gone[] = {made, dir / "song.mp4.tmp-abc123", dir / "song.mp4.tmp-abc123.tmp-z9z9z9"};
-  const std::string kept[] = {dir / "song.mp4", dir / "song.mp4.tmp-ab_123", dir / "song.mp4.tmp-abc12",
-                              dir / "song.mp4.tmp-abc1234", dir / "other.mp4.tmp-abc123", dir / "song.mp4.tmp-abc123.bak",
+  const std::string kept[] = {dir / "song.mp4",
+                              dir / "song.mp4.tmp-ab_123",
+                              dir / "song.mp4.tmp-abc12",
+                              dir / "song.mp4.tmp-abc1234",
+                              dir / "other.mp4.tmp-abc123",
+                              dir / "song.mp4.tmp-abc123.bak",
                               dir / "xsong.mp4.tmp-abc123"};
   for (const auto& name : gone) WriteText(name, "x");
   for (const auto& name : kept) WriteText(name, "x");

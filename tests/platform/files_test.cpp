@@ -56,7 +56,9 @@ TEST(Files, UnreadableFileIsAccessDenied) {
   WriteText(dir / "locked", "x");
   ASSERT_EQ(::chmod((dir / "locked").c_str(), 0), 0);
   ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-  const auto check = [&] { return !CanOpenForReading((dir / "locked").c_str()) && GetLastError() == kErrorAccessDenied; };
+  const auto check = [&] {
+    return !CanOpenForReading((dir / "locked").c_str()) && GetLastError() == kErrorAccessDenied;
+  };
   if (::geteuid() != 0) {
     EXPECT_TRUE(check());
     return;

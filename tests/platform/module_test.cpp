@@ -55,7 +55,8 @@ TEST(Module, RelativeLoadGivesAFullPath) {
   std::filesystem::current_path(kFixtures);
   void* handle = dlopen("./fixture.so", RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(handle, nullptr) << dlerror();
-  EXPECT_EQ(GetModuleFileName("fixture.dll"), (std::filesystem::path(kFixtures) / "fixture.so").lexically_normal().string());
+  EXPECT_EQ(GetModuleFileName("fixture.dll"),
+            (std::filesystem::path(kFixtures) / "fixture.so").lexically_normal().string());
   dlclose(handle);
   std::filesystem::current_path(old);
 }

@@ -12,8 +12,8 @@ const std::vector<std::string> kVendorKey = {"HKEY_CURRENT_USER", "Software", "V
 uint32_t Dword(const Value* value) {
   EXPECT_NE(value, nullptr);
   if (!value || value->data.size() != 4) return 0xFFFFFFFF;
-  return static_cast<uint32_t>(value->data[0]) | static_cast<uint32_t>(value->data[1]) << 8 | static_cast<uint32_t>(value->data[2]) << 16 |
-         static_cast<uint32_t>(value->data[3]) << 24;
+  return static_cast<uint32_t>(value->data[0]) | static_cast<uint32_t>(value->data[1]) << 8 |
+         static_cast<uint32_t>(value->data[2]) << 16 | static_cast<uint32_t>(value->data[3]) << 24;
 }
 
 std::string Text(const Value* value) {
@@ -60,9 +60,10 @@ TEST(RegistryModel, SaveKeepsEverythingItCannotRead) {
   Document document = Parse(kDamaged);
   SetValue(document, kVendorKey, {"Size", REG_DWORD, {0x40, 0, 0, 0}});
   const std::string saved = Format(document);
-  for (const char* kept : {"; kept comment", "\"Broken=dword:1", "\"Bad number\"=dword:xyz", "random garbage line",
-                           "\"Blob\"=hex:01,02,03,04", "\"Expand\"=hex(2):25,00,00,00", "@=\"default\"",
-                           "\"Quoted \\\"name\\\"\"=\"say \\\"hi\\\" C:\\\\x\"", "\"Last\"=dword:0000000a"}) {
+  for (const char* kept :
+       {"; kept comment", "\"Broken=dword:1", "\"Bad number\"=dword:xyz", "random garbage line",
+        "\"Blob\"=hex:01,02,03,04", "\"Expand\"=hex(2):25,00,00,00", "@=\"default\"",
+        "\"Quoted \\\"name\\\"\"=\"say \\\"hi\\\" C:\\\\x\"", "\"Last\"=dword:0000000a"}) {
     EXPECT_NE(saved.find(kept), std::string::npos) << kept << "\n" << saved;
   }
   EXPECT_EQ(saved.find("dword:00000080"), std::string::npos);
@@ -86,7 +87,8 @@ TEST(RegistryModel, WriterAndParserAgree) {
       {"back\\slash \"and\" quote", REG_SZ, {'\\', '"', 0}},
       {"", REG_SZ, {'d', 0}},
   };
-  for (const Value& value : values) SetValue(document, {"HKEY_LOCAL_MACHINE", "SOFTWARE", "Vantor", "Shared"}, value);
+  for (const Value& value : values)
+    SetValue(document, {"HKEY_LOCAL_MACHINE", "SOFTWARE", "Vantor", "Shared"}, value);
   const std::string text = Format(document);
   EXPECT_NE(text.find("\"Number\"=dword:deadbeef"), std::string::npos) << text;
   const Document back = Parse(text);

@@ -17,7 +17,9 @@ namespace {
 class RegistryRoundTrip : public ::testing::Test {
  protected:
   // The stand-in keeps its hives where QUARN_REGISTRY_DIR says; Windows does not look at it.
-  void SetUp() override { ASSERT_TRUE(SetEnvironmentVariable("QUARN_REGISTRY_DIR", hives_.path().string().c_str())); }
+  void SetUp() override {
+    ASSERT_TRUE(SetEnvironmentVariable("QUARN_REGISTRY_DIR", hives_.path().string().c_str()));
+  }
   void TearDown() override { SetEnvironmentVariable("QUARN_REGISTRY_DIR", nullptr); }
 
   // A key no earlier run has used.
@@ -83,7 +85,8 @@ TEST_F(RegistryRoundTrip, MissingKeysAndBadArguments) {
   EXPECT_EQ(RegOpenKey(Hive::CurrentUser, (key_ + "\\Missing").c_str(), KEY_READ, &key), kErrorFileNotFound);
   EXPECT_EQ(key, nullptr);
   EXPECT_EQ(GetLastError(), kErrorFileNotFound);
-  EXPECT_EQ(RegOpenKey(Hive::LocalMachine, "SOFTWARE\\QuarnPlatformTests\\Never", KEY_READ, &key), kErrorFileNotFound);
+  EXPECT_EQ(RegOpenKey(Hive::LocalMachine, "SOFTWARE\\QuarnPlatformTests\\Never", KEY_READ, &key),
+            kErrorFileNotFound);
   EXPECT_EQ(RegOpenKey(Hive::CurrentUser, key_.c_str(), KEY_READ, nullptr), kErrorInvalidParameter);
 
   ASSERT_EQ(RegCreateKey(Hive::CurrentUser, key_.c_str(), &key), 0u);

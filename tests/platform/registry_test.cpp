@@ -60,7 +60,9 @@ TEST_F(Registry, RoundTripThroughCreateSetQueryAndClose) {
   EXPECT_EQ(RegCloseKey(key), kErrorInvalidHandle);  // closed handles are refused, not used
 
   // Case and empty components do not matter; parents exist.
-  EXPECT_EQ(QueryDword(Hive::CurrentUser, "software\\HOST\\\\product\\mpeg-4 advanced audio coding (aac)", "defbitrate"), 128u);
+  EXPECT_EQ(QueryDword(Hive::CurrentUser, "software\\HOST\\\\product\\mpeg-4 advanced audio coding (aac)",
+                       "defbitrate"),
+            128u);
   ASSERT_EQ(RegOpenKey(Hive::CurrentUser, "Software\\Host", KEY_READ, &key), 0u);
   RegCloseKey(key);
 
@@ -111,7 +113,8 @@ TEST_F(Registry, ValuesOfAnotherWriterAreSeenAtOnce) {
   ASSERT_EQ(RegOpenKey(Hive::LocalMachine, "SOFTWARE\\Vantor\\Shared", KEY_READ, &reader), 0u);
   char folder[4096] = {};
   uint32_t size = sizeof folder;
-  EXPECT_EQ(RegQueryValue(reader, "Lib", nullptr, reinterpret_cast<uint8_t*>(folder), &size), kErrorFileNotFound);
+  EXPECT_EQ(RegQueryValue(reader, "Lib", nullptr, reinterpret_cast<uint8_t*>(folder), &size),
+            kErrorFileNotFound);
   ASSERT_EQ(RegSetValueString(writer, "Lib", "/opt/shared lib"), 0u);
   size = sizeof folder;
   EXPECT_EQ(RegQueryValue(reader, "Lib", nullptr, reinterpret_cast<uint8_t*>(folder), &size), 0u);
@@ -140,8 +143,9 @@ TEST_F(Registry, DamagedHiveOnDiskIsReadAndKeptOnSave) {
   ASSERT_EQ(RegSetValueDword(key, "B", 9), 0u);
   RegCloseKey(key);
   const std::string saved = ReadFile(UserHive());
-  for (const char* kept : {"\"A\"=dword:00000007", "this line is not a value", "\"Odd\"=hex(b):01,02,03,04,05,06,07,08",
-                           "\"Q\"=\"a \\\"quoted\\\" word\"", "\"B\"=dword:00000009"})
+  for (const char* kept :
+       {"\"A\"=dword:00000007", "this line is not a value", "\"Odd\"=hex(b):01,02,03,04,05,06,07,08",
+        "\"Q\"=\"a \\\"quoted\\\" word\"", "\"B\"=dword:00000009"})
     EXPECT_NE(saved.find(kept), std::string::npos) << kept << "\n" << saved;
 }
 
@@ -177,8 +181,10 @@ TEST_F(Registry, TwoProcessesWritingAtOnceBothSurvive) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
   for (int i = 0; i < kValues; ++i) {
-    EXPECT_EQ(QueryDword(Hive::CurrentUser, "Software\\Race", ("first" + std::to_string(i)).c_str()), static_cast<uint32_t>(i));
-    EXPECT_EQ(QueryDword(Hive::CurrentUser, "Software\\Race", ("second" + std::to_string(i)).c_str()), static_cast<uint32_t>(1000 + i));
+    EXPECT_EQ(QueryDword(Hive::CurrentUser, "Software\\Race", ("first" + std::to_string(i)).c_str()),
+              static_cast<uint32_t>(i));
+    EXPECT_EQ(QueryDword(Hive::CurrentUser, "Software\\Race", ("second" + std::to_string(i)).c_str()),
+              static_cast<uint32_t>(1000 + i));
   }
 }
 
@@ -217,7 +223,8 @@ TEST_F(Registry, BatchLandsWholeOrNotAtAll) {
   RegKey key{};
   ASSERT_EQ(RegCreateKey(Hive::CurrentUser, "Software\\Batch", &key), 0u);
   const uint8_t one[4] = {1, 0, 0, 0}, two[4] = {2, 0, 0, 0};
-  const RegValueWrite good[] = {{"A", REG_DWORD, one, 4}, {"B", REG_DWORD, two, 4}, {nullptr, REG_SZ, nullptr, 0}};
+  const RegValueWrite good[] = {
+      {"A", REG_DWORD, one, 4}, {"B", REG_DWORD, two, 4}, {nullptr, REG_SZ, nullptr, 0}};
   ASSERT_EQ(RegSetValues(key, good, 3), 0u);
   EXPECT_EQ(QueryDword(Hive::CurrentUser, "Software\\Batch", "A"), 1u);
   EXPECT_EQ(QueryDword(Hive::CurrentUser, "Software\\Batch", "B"), 2u);
@@ -262,7 +269,8 @@ TEST_F(Registry, RewriteInPlaceIsSeen) {
 TEST_F(Registry, HiveOverTheCapIsRefused) {
   std::string big = std::string(registry::kHeader) + "\n\n[HKEY_CURRENT_USER\\Software\\V]\n";
   big += "\"A\"=dword:00000001\n";
-  while (big.size() <= (4u << 20)) big += "; filler filler filler filler filler filler filler filler filler\n";
+  while (big.size() <= (4u << 20))
+    big += "; filler filler filler filler filler filler filler filler filler\n";
   std::ofstream(UserHive(), std::ios::binary) << big;
   RegKey key{};
   EXPECT_EQ(RegOpenKey(Hive::CurrentUser, "Software\\V", KEY_READ, &key), kErrorFileTooLarge);

@@ -41,7 +41,8 @@ TEST(VersionInfo, ModuleWithAndWithoutAVersion) {
   EXPECT_EQ(GetLastError(), kErrorResourceTypeNotFound);
   EXPECT_EQ(GetFileVersion((kFixtures + "missing.so").c_str()), std::nullopt);
   EXPECT_EQ(GetLastError(), kErrorFileNotFound);
-  EXPECT_EQ(GetFileVersion((std::string(QUARN_SOURCE_DIR) + "/tests/platform/resource_text.txt").c_str()), std::nullopt);
+  EXPECT_EQ(GetFileVersion((std::string(QUARN_SOURCE_DIR) + "/tests/platform/resource_text.txt").c_str()),
+            std::nullopt);
   EXPECT_EQ(GetLastError(), kErrorBadExeFormat);
   EXPECT_EQ(GetFileVersion(kFixtures.c_str()), std::nullopt);  // a folder
   EXPECT_EQ(GetLastError(), kErrorBadExeFormat);
@@ -66,12 +67,17 @@ TEST(VersionInfo, DamagedModulesAreReadWithinBounds) {
       {"cut-after-header", [](std::vector<char>& b, size_t) { b.resize(64); }, false},
       {"cut-inside-note", [](std::vector<char>& b, size_t n) { b.resize(n + 20); }, false},
       {"cut-inside-ident", [](std::vector<char>& b, size_t) { b.resize(10); }, false},
-      {"section-table-beyond-end", [](std::vector<char>& b, size_t) { Put64(b, 40, static_cast<uint64_t>(-16)); }, true},
-      {"huge-section-count", [](std::vector<char>& b, size_t) { b[60] = static_cast<char>(0xFF), b[61] = static_cast<char>(0xFF); }, true},
+      {"section-table-beyond-end",
+       [](std::vector<char>& b, size_t) { Put64(b, 40, static_cast<uint64_t>(-16)); }, true},
+      {"huge-section-count",
+       [](std::vector<char>& b, size_t) { b[60] = static_cast<char>(0xFF), b[61] = static_cast<char>(0xFF); },
+       true},
       {"zero-entry-sizes", [](std::vector<char>& b, size_t) { b[58] = b[59] = b[54] = b[55] = 0; }, false},
-      {"both-tables-gone", [](std::vector<char>& b, size_t) { Put64(b, 32, static_cast<uint64_t>(-8)), Put64(b, 40, 0); }, false},
+      {"both-tables-gone",
+       [](std::vector<char>& b, size_t) { Put64(b, 32, static_cast<uint64_t>(-8)), Put64(b, 40, 0); }, false},
       {"note-name-size-huge", [](std::vector<char>& b, size_t n) { Put32(b, n, 0xFFFFFFF0u); }, false},
-      {"note-description-size-huge", [](std::vector<char>& b, size_t n) { Put32(b, n + 4, 0xFFFFFFFFu); }, false},
+      {"note-description-size-huge", [](std::vector<char>& b, size_t n) { Put32(b, n + 4, 0xFFFFFFFFu); },
+       false},
       {"note-of-another-type", [](std::vector<char>& b, size_t n) { Put32(b, n + 8, 1); }, false},
       {"not-elf", [](std::vector<char>& b, size_t) { b[1] = 'X'; }, false},
   };
@@ -112,7 +118,7 @@ TEST(VersionInfo, Win32CallsGiveTheFixedInfoOfALoadedModule) {
   dlclose(handle);
 
   EXPECT_GT(GetFileVersionInfoSize(kVersioned.c_str(), nullptr), 0u);  // by path, not loaded
-  EXPECT_EQ(GetFileVersionInfoSize("versioned.dll", nullptr), 0u);      // neither loaded nor a path here
+  EXPECT_EQ(GetFileVersionInfoSize("versioned.dll", nullptr), 0u);     // neither loaded nor a path here
   EXPECT_EQ(GetFileVersionInfoSize((kFixtures + "fixture.so").c_str(), nullptr), 0u);
   EXPECT_EQ(GetLastError(), kErrorResourceTypeNotFound);
 }

@@ -17,7 +17,7 @@ TEST(Calculator, TimeOfDay) {
   struct {
     double seconds;
     const char* shown;
-  } cases[] = {{200.5, "00:03:20"}, {90000, "01:00:00"}, {0, "00:00:00"},
+  } cases[] = {{200.5, "00:03:20"},   {90000, "01:00:00"}, {0, "00:00:00"},
                {86399.9, "23:59:59"}, {86400, "00:00:00"}, {3 * 3600 + 7, "03:00:07"}};
   for (auto c : cases) EXPECT_EQ(quarn::FormatTimeOfDay(c.seconds), c.shown) << c.seconds;
 }
@@ -30,7 +30,7 @@ TEST(Calculator, EditsFollowEachOther) {
     int32_t startRate;
     int edit;  // typed into, then the focus moves on
     const char* typed;
-    const char* rateShown, *sizeShown;
+    const char *rateShown, *sizeShown;
     int32_t bitRate, size;  // members afterwards
   } cases[] = {
       {"opening only", 100, 128, 0, nullptr, "128", "1600", 128, 1600},

@@ -53,7 +53,8 @@ TEST(DeriveSettings, DerivedFieldsPerSourceAndChoice) {
       {"preset 1 (32 HE), stereo 44100", Preset(1), 44100, 2, 0, 32, 5, 0, 0, 44100},
       {"preset 1 (32 HE), stereo 22050: raised to 32000", Preset(1), 22050, 2, 0, 32, 5, 0, 0, 32000},
       {"preset 1 (32 HE), stereo 96000: lowered to 48000", Preset(1), 96000, 2, 0, 32, 5, 0, 0, 48000},
-      {"constant 192 with HE, stereo: not eligible", Constant(192, true), 44100, 2, 0, 192, 4, 44100, 18250, 44100},
+      {"constant 192 with HE, stereo: not eligible", Constant(192, true), 44100, 2, 0, 192, 4, 44100, 18250,
+       44100},
       {"constant 48 with HE on 6 channels: 44100", Constant(48, true), 22050, 6, 0, 48, 5, 0, 0, 44100},
       {"constant 64 with HE, mono", Constant(64, true), 44100, 1, 0, 64, 4, 44100, 15500, 44100},
       {"constant 48 with HE, mono", Constant(48, true), 44100, 1, 0, 48, 5, 0, 0, 44100},
@@ -68,17 +69,17 @@ TEST(DeriveSettings, DerivedFieldsPerSourceAndChoice) {
       {"constant 64, LC, mono 48000", Constant(64, false), 48000, 1, 0, 64, 4, 44100, 15500, 44100},
       {"PNS at constant 64, LC, stereo", With(Constant(64, false), [](SettingsChoices& c) { c.pns = true; }),
        44100, 2, 0, 64, 4, 32000, 14375, 32000, 1},
-      {"PNS with HE: dropped", With(Constant(32, true), [](SettingsChoices& c) { c.pns = true; }),
-       44100, 1, 0, 32, 5, 0, 0, 44100},
-      {"downmix of stereo: the mono limits row, and HE at 48", With(Constant(48, true), [](SettingsChoices& c) {
-         c.downmix = true;
-       }), 44100, 2, 0, 48, 5, 0, 0, 44100, 0, 1},
-      {"downmix of stereo, LC 64: the mono row", With(Constant(64, false), [](SettingsChoices& c) {
-         c.downmix = true;
-       }), 44100, 2, 0, 64, 4, 44100, 15500, 44100, 0, 1},
-      {"downmix of mono: nothing to downmix", With(Constant(64, false), [](SettingsChoices& c) {
-         c.downmix = true;
-       }), 44100, 1, 0, 64, 4, 44100, 15500, 44100, 0, 0},
+      {"PNS with HE: dropped", With(Constant(32, true), [](SettingsChoices& c) { c.pns = true; }), 44100, 1,
+       0, 32, 5, 0, 0, 44100},
+      {"downmix of stereo: the mono limits row, and HE at 48",
+       With(Constant(48, true), [](SettingsChoices& c) { c.downmix = true; }), 44100, 2, 0, 48, 5, 0, 0,
+       44100, 0, 1},
+      {"downmix of stereo, LC 64: the mono row",
+       With(Constant(64, false), [](SettingsChoices& c) { c.downmix = true; }), 44100, 2, 0, 64, 4, 44100,
+       15500, 44100, 0, 1},
+      {"downmix of mono: nothing to downmix",
+       With(Constant(64, false), [](SettingsChoices& c) { c.downmix = true; }), 44100, 1, 0, 64, 4, 44100,
+       15500, 44100, 0, 0},
       {"no bit rate selected: 128", Constant(-1, false), 44100, 2, 0, 128, 4, 44100, 15750, 44100},
       {"a bit rate above the list: 128", Constant(1000, false), 44100, 2, 0, 128, 4, 44100, 15750, 44100},
   };
@@ -120,8 +121,7 @@ TEST(DeriveSettings, FitToSize) {
     uint32_t channels;
     int32_t bitRate, aacProfile;
   } cases[] = {
-      {1000, 100, false, 2, 80, 4},
-      {3000, 100, false, 2, 240, 4},
+      {1000, 100, false, 2, 80, 4}, {3000, 100, false, 2, 240, 4},
       {1001, 100, false, 2, 88, 4},  // ceil(10.01) x 8
       {400, 100, true, 1, 32, 5},    // mono at 32: HE
       {400, 100, true, 2, 32, 4},    // 16 per channel, but not constant: LC
@@ -143,7 +143,8 @@ TEST(DeriveSettings, FitToSize) {
 TEST(DeriveSettings, QualityEntriesOutsideTheListStayDefined) {
   for (int entry : {std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}) {
     const EncoderSettings s = DeriveSettings(Variable(entry, false), {2, 44100, 0});
-    EXPECT_EQ(s.vbrMode, entry > 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min() + 3);
+    EXPECT_EQ(s.vbrMode,
+              entry > 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min() + 3);
   }
 }
 
@@ -216,9 +217,11 @@ TEST(CheckSize, MovesASizeOutsideTheBoundsToTheNearerOne) {
     bool inBounds;
     int32_t low, high, kilobytesAfter;
   } cases[] = {
-      {1000, 100, true, 200, 5600, 1000}, {200, 100, true, 200, 5600, 200},  {5600, 100, true, 200, 5600, 5600},
-      {100, 100, false, 200, 5600, 200},  {0, 100, false, 200, 5600, 200},   {9000, 100, false, 200, 5600, 5600},
-      {5601, 100, false, 200, 5600, 5600}, {-5, 100, false, 200, 5600, 200}, {1000, 0, false, 0, 0, 0},
+      {1000, 100, true, 200, 5600, 1000},  {200, 100, true, 200, 5600, 200},
+      {5600, 100, true, 200, 5600, 5600},  {100, 100, false, 200, 5600, 200},
+      {0, 100, false, 200, 5600, 200},     {9000, 100, false, 200, 5600, 5600},
+      {5601, 100, false, 200, 5600, 5600}, {-5, 100, false, 200, 5600, 200},
+      {1000, 0, false, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.kilobytes << " KB over " << c.totalSeconds << " s");

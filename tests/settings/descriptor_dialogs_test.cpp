@@ -73,8 +73,10 @@ class Plugin : public ::testing::Test {
   static Ref<IUnknown> NewReader() {
     const std::string path = *scratch_ + "/tone.m4a";
     if (!fs::exists(path)) {
-      const std::string command = "ffmpeg -v error -nostdin -y -f lavfi -i sine=frequency=440:duration=0.5 "
-                                  "-c:a aac -b:a 96k '" + path + "'";
+      const std::string command =
+          "ffmpeg -v error -nostdin -y -f lavfi -i sine=frequency=440:duration=0.5 "
+          "-c:a aac -b:a 96k '" +
+          path + "'";
       EXPECT_EQ(std::system(command.c_str()), 0) << command;
     }
     Ref<IUnknown> reader;
@@ -103,11 +105,11 @@ host::Session* Plugin::session_ = nullptr;
 struct Counting {
   int opened = 0;
   au::ScopedClient client{au::Client{[this](ui::Dialog& d) {
-                                        ++opened;
-                                        EXPECT_EQ(d.TemplateId(), kSettingsTemplate);
-                                        au::PressEnter(d);
-                                      },
-                                      {}}};
+                                       ++opened;
+                                       EXPECT_EQ(d.TemplateId(), kSettingsTemplate);
+                                       au::PressEnter(d);
+                                     },
+                                     {}}};
 };
 
 // Claims the encoder access interface but has no encoder behind it.
@@ -208,8 +210,9 @@ TEST_F(Plugin, EditDefaultsReachesOnlyEncodersMadeAfterwards) {
   auto look = [&](IUnknown* encoder) {
     Seen seen{};
     au::ScopedClient user(au::Client{[&](ui::Dialog& d) {
-                                       seen = {au::Find(kConstantRadio)->IsChecked(), SelectedText(kBitRateList),
-                                               SelectedText(kQualityList), SelectedText(kProfileList)};
+                                       seen = {au::Find(kConstantRadio)->IsChecked(),
+                                               SelectedText(kBitRateList), SelectedText(kQualityList),
+                                               SelectedText(kProfileList)};
                                        au::PressEscape(d);
                                      },
                                      {}});

@@ -35,26 +35,22 @@ TEST_F(DialogsGui, PresetAndSizeByRealInput) {
   FakeEncoder e = Source(44100, 2, 100);
   Script script;
   int boxes = 0;
-  au::ScopedClient client(au::Client{[&](ui::Dialog& d) {
-                                       EndIfStillOpen(d);
-                                       if (d.TemplateId() != D::kTemplateId) {
-                                         ++boxes;  // the warning, answered by the script
-                                         return;
-                                       }
-                                       script.Start(
-                                           FindWindow(kSettingsTitle) + Screenshot("settings-dialog") +
-                                           ClickAt(d.GetDlgItem(D::kPresetList)) +
-                                           Keys("Down Down Down Down Down Down Return") +
-                                           ClickAt(d.GetDlgItem(D::kFitToSizeRadio)) +
-                                           ClickAt(d.GetDlgItem(D::kSizeEdit)) + Retype("100") +
-                                           Keys("Tab") + FindWindow("^Warning!$", "B") +
-                                           Screenshot("settings-size-warning", "B") + Keys("Return") +
-                                           FindWindow(kSettingsTitle) +
-                                           ClickAt(d.GetDlgItem(D::kSizeEdit)) + Retype("1000") +
-                                           Keys("Tab") + Screenshot("settings-fit-to-size") +
-                                           ClickAt(d.GetDlgItem(ui::IDOK)));
-                                     },
-                                     [](const au::MessageBoxInfo&) { return 0; }});  // shown for real
+  au::ScopedClient client(au::Client{
+      [&](ui::Dialog& d) {
+        EndIfStillOpen(d);
+        if (d.TemplateId() != D::kTemplateId) {
+          ++boxes;  // the warning, answered by the script
+          return;
+        }
+        script.Start(FindWindow(kSettingsTitle) + Screenshot("settings-dialog") +
+                     ClickAt(d.GetDlgItem(D::kPresetList)) + Keys("Down Down Down Down Down Down Return") +
+                     ClickAt(d.GetDlgItem(D::kFitToSizeRadio)) + ClickAt(d.GetDlgItem(D::kSizeEdit)) +
+                     Retype("100") + Keys("Tab") + FindWindow("^Warning!$", "B") +
+                     Screenshot("settings-size-warning", "B") + Keys("Return") + FindWindow(kSettingsTitle) +
+                     ClickAt(d.GetDlgItem(D::kSizeEdit)) + Retype("1000") + Keys("Tab") +
+                     Screenshot("settings-fit-to-size") + ClickAt(d.GetDlgItem(ui::IDOK)));
+      },
+      [](const au::MessageBoxInfo&) { return 0; }});  // shown for real
   CEncoderSettingsDlg dialog({e.View()});
   EXPECT_EQ(dialog.DoModal(), ui::IDOK);
   EXPECT_TRUE(script.Finish());
@@ -76,24 +72,21 @@ TEST_F(DialogsGui, CalculatorByRealInput) {
   FakeEncoder a = Source(44100, 2, 40), b = Source(48000, 1, 60);
   const quarn::EncoderSettings before = a.settings;
   Script settingsScript, calculatorScript;
-  au::ScopedClient client(au::Client{[&](ui::Dialog& d) {
-                                       EndIfStillOpen(d);
-                                       if (d.TemplateId() == D::kTemplateId) {
-                                         settingsScript.Start(FindWindow(kSettingsTitle) +
-                                                              ClickAt(d.GetDlgItem(D::kCalculatorButton)));
-                                         return;
-                                       }
-                                       // The settings dialog's window stays in the shell variable
-                                       // of its own script; this one finds it again.
-                                       calculatorScript.Start(
-                                           FindWindow(kCalculatorTitle, "K") +
-                                           ClickAt(d.GetDlgItem(C::kSizeEdit), "K") + Retype("1001") +
-                                           Keys("Tab") + Screenshot("settings-calculator", "K") +
-                                           ClickAt(d.GetDlgItem(C::kApplyButton), "K") +
-                                           FindWindow(kSettingsTitle) +
-                                           Screenshot("settings-after-calculator") + Keys("Escape"));
-                                     },
-                                     {}});
+  au::ScopedClient client(au::Client{
+      [&](ui::Dialog& d) {
+        EndIfStillOpen(d);
+        if (d.TemplateId() == D::kTemplateId) {
+          settingsScript.Start(FindWindow(kSettingsTitle) + ClickAt(d.GetDlgItem(D::kCalculatorButton)));
+          return;
+        }
+        // The settings dialog's window stays in the shell variable
+        // of its own script; this one finds it again.
+        calculatorScript.Start(FindWindow(kCalculatorTitle, "K") + ClickAt(d.GetDlgItem(C::kSizeEdit), "K") +
+                               Retype("1001") + Keys("Tab") + Screenshot("settings-calculator", "K") +
+                               ClickAt(d.GetDlgItem(C::kApplyButton), "K") + FindWindow(kSettingsTitle) +
+                               Screenshot("settings-after-calculator") + Keys("Escape"));
+      },
+      {}});
   CEncoderSettingsDlg dialog({a.View(), b.View()});
   EXPECT_EQ(dialog.DoModal(), ui::IDCANCEL);
   EXPECT_TRUE(settingsScript.Finish());

@@ -43,22 +43,22 @@ TEST_F(DialogsWin32, PresetAndSizeWarning) {
   FakeEncoder e = Source(44100, 2, 100);
   int warnings = 0;
   bool shots = true;
-  au::ScopedClient client(au::Client{[&](ui::Dialog& d) {
-                                       au::Post([&d] { d.EndDialog(-2); }, 30000);
-                                       shots &= ui_test::Screenshot(d, "settings-dialog-win32");
-                                       EXPECT_TRUE(au::Select(d.GetDlgItem(D::kPresetList), 6));
-                                       EXPECT_TRUE(au::Click(d.GetDlgItem(D::kFitToSizeRadio)));
-                                       EXPECT_TRUE(au::Type(d.GetDlgItem(D::kSizeEdit), "100"));
-                                       // The warning comes up when the edit loses the focus.
-                                       au::Post([&] { warnings += AnswerMessageBox("Warning!", "settings-size-warning-win32"); },
-                                                300);
-                                       EXPECT_TRUE(au::PressTab(d));
-                                       EXPECT_TRUE(au::Type(d.GetDlgItem(D::kSizeEdit), "1000"));
-                                       EXPECT_TRUE(au::PressTab(d));
-                                       shots &= ui_test::Screenshot(d, "settings-fit-to-size-win32");
-                                       EXPECT_TRUE(au::Click(d.GetDlgItem(ui::IDOK)));
-                                     },
-                                     {}});
+  au::ScopedClient client(au::Client{
+      [&](ui::Dialog& d) {
+        au::Post([&d] { d.EndDialog(-2); }, 30000);
+        shots &= ui_test::Screenshot(d, "settings-dialog-win32");
+        EXPECT_TRUE(au::Select(d.GetDlgItem(D::kPresetList), 6));
+        EXPECT_TRUE(au::Click(d.GetDlgItem(D::kFitToSizeRadio)));
+        EXPECT_TRUE(au::Type(d.GetDlgItem(D::kSizeEdit), "100"));
+        // The warning comes up when the edit loses the focus.
+        au::Post([&] { warnings += AnswerMessageBox("Warning!", "settings-size-warning-win32"); }, 300);
+        EXPECT_TRUE(au::PressTab(d));
+        EXPECT_TRUE(au::Type(d.GetDlgItem(D::kSizeEdit), "1000"));
+        EXPECT_TRUE(au::PressTab(d));
+        shots &= ui_test::Screenshot(d, "settings-fit-to-size-win32");
+        EXPECT_TRUE(au::Click(d.GetDlgItem(ui::IDOK)));
+      },
+      {}});
   D dialog({e.View()});
   EXPECT_EQ(dialog.DoModal(), ui::IDOK);
   EXPECT_EQ(warnings, 1);

@@ -80,7 +80,8 @@ TEST_F(SettingsDialog, WritingBackAtOk) {
       {"preset 1 (32 HE), stereo 44100", 44100, 2, preset(1), 0, 32, 5, 0, 0, 44100},
       {"preset 1 (32 HE), stereo 22050: raised to 32000", 22050, 2, preset(1), 0, 32, 5, 0, 0, 32000},
       {"preset 8 (Tape HE), stereo 44100", 44100, 2, preset(8), 3, 64, 5, 0, 0, 44100},
-      {"constant 192 with HE, stereo: not eligible", 44100, 2, constant(14, 1), 0, 192, 4, 44100, 18250, 44100},
+      {"constant 192 with HE, stereo: not eligible", 44100, 2, constant(14, 1), 0, 192, 4, 44100, 18250,
+       44100},
       {"constant 48 with HE on 6 channels: 44100", 22050, 6, constant(6, 1), 0, 48, 5, 0, 0, 44100},
       {"Tape, LC, 44100", 44100, 2, variable(0, 0), 3, 64, 4, 0, 0, 24000},
       {"Radio, LC, 44100", 44100, 2, variable(1, 0), 4, 64, 4, 0, 0, 32000},
@@ -139,7 +140,9 @@ TEST_F(SettingsDialog, OkAgreesWithTheRulesAlone) {
       with([](EncoderSettings& r) { r.vbrMode = 0, r.bitRate = 64, r.aacProfile = 4, r.usePns = 1; }),
       with([](EncoderSettings& r) { r.vbrMode = 0, r.bitRate = 100, r.codecQuality = 0; }),
       with([](EncoderSettings& r) { r.vbrMode = 3, r.aacProfile = 4, r.downmix = 1, r.exportAac = 1; }),
-      with([](EncoderSettings& r) { r.vbrMode = 8, r.hintForStreaming = 1, r.muxIntoVideo = 1, r.usePns = 1; }),
+      with([](EncoderSettings& r) {
+        r.vbrMode = 8, r.hintForStreaming = 1, r.muxIntoVideo = 1, r.usePns = 1;
+      }),
       with([](EncoderSettings& r) { r.vbrMode = 11, r.codecQuality = 2; }),
       with([](EncoderSettings& r) { r.vbrMode = 0, r.fitToSize = 1, r.bitRate = 96; }),
       with([](EncoderSettings& r) { r.vbrMode = 0, r.fitToSize = 1, r.bitRate = 40, r.aacProfile = 5; }),
@@ -150,8 +153,8 @@ TEST_F(SettingsDialog, OkAgreesWithTheRulesAlone) {
   } sources[] = {{44100, 2, 100}, {22050, 1, 30}, {48000, 6, 0}};
   for (const Facts& src : sources) {
     for (const EncoderSettings& r : records) {
-      SCOPED_TRACE(testing::Message() << src.channels << " channels at " << src.rate << ", vbrMode " << r.vbrMode
-                                      << ", " << r.bitRate << " kbit/s, fit " << r.fitToSize);
+      SCOPED_TRACE(testing::Message() << src.channels << " channels at " << src.rate << ", vbrMode "
+                                      << r.vbrMode << ", " << r.bitRate << " kbit/s, fit " << r.fitToSize);
       FakeEncoder e = Source(src.rate, src.channels, src.seconds);
       e.settings = r;
       Outcome out = RunSettings({&e}, [](ui::Dialog&) {
@@ -229,8 +232,8 @@ TEST_F(SettingsDialog, RecordValuesWithoutEntries) {
   struct Case {
     const char* name;
     int32_t bitRate, vbrMode, codecQuality;
-    bool variable;       // shown
-    const char* size;    // the size edit at the opening
+    bool variable;     // shown
+    const char* size;  // the size edit at the opening
     const char* calculatorRate;
     int32_t okBitRate, okVbrMode, okCodecQuality, okSampleRate;
   } cases[] = {
@@ -325,7 +328,7 @@ TEST_F(SettingsDialog, SizeCheckAndFitToSize) {
     const char* typed;
     const char* shown;  // the edit after losing the focus
     bool warned;
-    int32_t bitRate;    // at OK
+    int32_t bitRate;  // at OK
   } cases[] = {
       {"1000", "1000", false, 80},
       {"100", "200", true, 16},
@@ -439,8 +442,16 @@ TEST_F(SettingsDialog, CalculatorClosedWithoutApplying) {
     const char* name;
     Act close;
   } cases[] = {
-      {"Enter after typing", [](ui::Dialog& d) { au::Type(Ctl(5037), "200"); au::PressEnter(d); }},
-      {"Close button", [](ui::Dialog&) { au::Type(Ctl(5037), "200"); au::Click(Ctl(ui::IDCANCEL)); }},
+      {"Enter after typing",
+       [](ui::Dialog& d) {
+         au::Type(Ctl(5037), "200");
+         au::PressEnter(d);
+       }},
+      {"Close button",
+       [](ui::Dialog&) {
+         au::Type(Ctl(5037), "200");
+         au::Click(Ctl(ui::IDCANCEL));
+       }},
       {"Esc", [](ui::Dialog& d) { au::PressEscape(d); }},
   };
   for (const Case& c : cases) {

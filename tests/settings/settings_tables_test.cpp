@@ -19,11 +19,11 @@ TEST(BitRateLimits, LastRowNotAboveTheBitRate) {
     int32_t bitRate;
     int32_t maxSampleRate, bandwidth;  // 0, 0: no row
   } cases[] = {
-      {1, 7, 0, 0},          {1, 8, 8000, 3500},      {1, 55, 32000, 13500}, {1, 448, 44100, 19999},
-      {2, 15, 0, 0},         {2, 16, 8000, 3400},     {2, 64, 32000, 12500}, {2, 128, 44100, 15750},
-      {2, 255, 44100, 18250}, {2, 388, 44100, 22050}, {5, 39, 0, 0},         {5, 40, 8000, 3500},
+      {1, 7, 0, 0},           {1, 8, 8000, 3500},     {1, 55, 32000, 13500},  {1, 448, 44100, 19999},
+      {2, 15, 0, 0},          {2, 16, 8000, 3400},    {2, 64, 32000, 12500},  {2, 128, 44100, 15750},
+      {2, 255, 44100, 18250}, {2, 388, 44100, 22050}, {5, 39, 0, 0},          {5, 40, 8000, 3500},
       {6, 224, 32000, 13500}, {6, 448, 44100, 16250}, {6, 512, 44100, 22050}, {3, 128, 0, 0},
-      {4, 128, 0, 0},        {7, 128, 0, 0},          {0, 128, 0, 0},
+      {4, 128, 0, 0},         {7, 128, 0, 0},         {0, 128, 0, 0},
   };
   for (auto c : cases) {
     SCOPED_TRACE(testing::Message() << c.channels << " channels, " << c.bitRate << " kbit/s");
@@ -57,15 +57,26 @@ TEST(DialogNumbers, TextAndCasts) {
   struct {
     const char* text;
     int32_t value;
-  } texts[] = {{"", 0},       {"abc", 0},         {"128", 128},           {"-1", -1},
-               {" 42x", 42},  {"007", 7},         {"99999999999", INT32_MAX}, {"-99999999999", INT32_MIN},
-               {"2147483647", INT32_MAX}, {"12 34", 12}};
+  } texts[] = {{"", 0},
+               {"abc", 0},
+               {"128", 128},
+               {"-1", -1},
+               {" 42x", 42},
+               {"007", 7},
+               {"99999999999", INT32_MAX},
+               {"-99999999999", INT32_MIN},
+               {"2147483647", INT32_MAX},
+               {"12 34", 12}};
   for (auto t : texts) EXPECT_EQ(quarn::TextToInt(t.text), t.value) << '"' << t.text << '"';
   struct {
     double in;
     int32_t out;
-  } casts[] = {{1000.9999, 1000}, {-2.5, -2}, {1e300, INT32_MAX}, {-1e300, INT32_MIN},
-               {std::numeric_limits<double>::infinity(), INT32_MAX}, {std::nan(""), 0}};
+  } casts[] = {{1000.9999, 1000},
+               {-2.5, -2},
+               {1e300, INT32_MAX},
+               {-1e300, INT32_MIN},
+               {std::numeric_limits<double>::infinity(), INT32_MAX},
+               {std::nan(""), 0}};
   for (auto c : casts) EXPECT_EQ(quarn::TruncToInt(c.in), c.out) << c.in;
 }
 

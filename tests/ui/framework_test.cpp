@@ -96,21 +96,21 @@ TEST_P(FrameworkTest, NotificationsInUserOrder) {
   TestDialog dlg(log);
   RunWith(dlg, [&](ui::Dialog& d) {
     log.clear();
-    au::Type(au::Find(30), "4a5");       // digits only: "45"
+    au::Type(au::Find(30), "4a5");  // digits only: "45"
     EXPECT_EQ(au::Find(30)->Text(), "45");
-    au::Click(au::Find(40));             // focus moves first: kill-focus before the click
+    au::Click(au::Find(40));  // focus moves first: kill-focus before the click
     au::Select(au::Find(21), 2);
     au::Focus(au::Find(30));
-    au::PressTab(d);                     // on to the read-only edit
+    au::PressTab(d);  // on to the read-only edit
     EXPECT_EQ(d.Focus(), au::Find(31));
-    au::PressTab(d);                     // and the next tab stop, button 40
+    au::PressTab(d);  // and the next tab stop, button 40
     EXPECT_EQ(d.Focus(), au::Find(40));
-    d.SetDlgItemText(30, "9");           // code changes report too
-    au::Find(20)->SetCurSel(1);          // but a selection by code does not
+    d.SetDlgItemText(30, "9");   // code changes report too
+    au::Find(20)->SetCurSel(1);  // but a selection by code does not
     au::PressEscape(d);
   });
-  std::vector<std::string> expected = {"kill 10", "change 30", "kill 30", "click 40", "kill 40", "sel 21",
-                                       "kill 21",   "kill 30", "kill 31", "change 30", "cancel"};
+  std::vector<std::string> expected = {"kill 10", "change 30", "kill 30", "click 40",  "kill 40", "sel 21",
+                                       "kill 21", "kill 30",   "kill 31", "change 30", "cancel"};
   EXPECT_EQ(log, expected);
 }
 
@@ -121,8 +121,8 @@ TEST_P(FrameworkTest, RadioGroupAndCheckBox) {
       int click;
       int one, two, three, check;
     } steps[] = {
-        {10, 1, 0, 0, 0}, {11, 0, 1, 0, 0}, {11, 0, 1, 0, 0}, {13, 0, 1, 0, 1},
-        {12, 0, 0, 1, 1}, {13, 0, 0, 1, 0},
+        {10, 1, 0, 0, 0}, {11, 0, 1, 0, 0}, {11, 0, 1, 0, 0},
+        {13, 0, 1, 0, 1}, {12, 0, 0, 1, 1}, {13, 0, 0, 1, 0},
     };
     for (const Step& s : steps) {
       SCOPED_TRACE(s.click);
@@ -197,15 +197,15 @@ TEST_P(FrameworkTest, MessageBoxAnsweredByTheClient) {
   std::vector<au::MessageBoxInfo> seen;
   TestDialog dlg(log);
   int answer = 0;
-  ScopedClient client(Client{
-      [&](ui::Dialog& d) {
-        answer = d.MessageBox("Line one\nLine two", "Warning!", ui::MB_YESNO | ui::MB_ICONEXCLAMATION);
-        d.EndDialog(ui::IDOK);
-      },
-      [&](const au::MessageBoxInfo& info) {
-        seen.push_back(info);
-        return ui::IDYES;
-      }});
+  ScopedClient client(Client{[&](ui::Dialog& d) {
+                               answer = d.MessageBox("Line one\nLine two", "Warning!",
+                                                     ui::MB_YESNO | ui::MB_ICONEXCLAMATION);
+                               d.EndDialog(ui::IDOK);
+                             },
+                             [&](const au::MessageBoxInfo& info) {
+                               seen.push_back(info);
+                               return ui::IDYES;
+                             }});
   EXPECT_EQ(dlg.DoModal(), ui::IDOK);
   EXPECT_EQ(answer, ui::IDYES);
   ASSERT_EQ(seen.size(), 1u);
@@ -216,15 +216,19 @@ TEST_P(FrameworkTest, MessageBoxAnsweredByTheClient) {
 }
 
 TEST_P(FrameworkTest, MessageBoxRunAsADialog) {
-  if (GetParam() == ui::BackendKind::Win32) GTEST_SKIP() << "the system's own message boxes (win32_gui_test.cpp)";
+  if (GetParam() == ui::BackendKind::Win32)
+    GTEST_SKIP() << "the system's own message boxes (win32_gui_test.cpp)";
   struct Case {
     unsigned type;
     int click;  // 0: leave it open
     int result;
   } cases[] = {
-      {ui::MB_OK, ui::IDOK, ui::IDOK},           {ui::MB_OK, 0, ui::IDOK},
-      {ui::MB_YESNO, ui::IDNO, ui::IDNO},        {ui::MB_YESNO, 0, ui::IDNO},
-      {ui::MB_OKCANCEL, 0, ui::IDCANCEL},        {ui::MB_YESNOCANCEL, ui::IDYES, ui::IDYES},
+      {ui::MB_OK, ui::IDOK, ui::IDOK},
+      {ui::MB_OK, 0, ui::IDOK},
+      {ui::MB_YESNO, ui::IDNO, ui::IDNO},
+      {ui::MB_YESNO, 0, ui::IDNO},
+      {ui::MB_OKCANCEL, 0, ui::IDCANCEL},
+      {ui::MB_YESNOCANCEL, ui::IDYES, ui::IDYES},
       {ui::MB_RETRYCANCEL, ui::IDRETRY, ui::IDRETRY},
   };
   for (const Case& c : cases) {
@@ -301,7 +305,12 @@ TEST_P(FrameworkTest, PostedTasksRunInDelayOrder) {
   TestDialog dlg(log);
   std::string order;
   RunWith(dlg, [&](ui::Dialog& d) {
-    au::Post([&] { order += "c"; d.EndDialog(ui::IDOK); }, 300);
+    au::Post(
+        [&] {
+          order += "c";
+          d.EndDialog(ui::IDOK);
+        },
+        300);
     au::Post([&] { order += "a"; });
     au::Post([&] { order += "b"; }, 10);
   });

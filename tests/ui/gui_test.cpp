@@ -28,29 +28,26 @@ TEST_F(Gui, RealInputReachesTheHandlers) {
   std::vector<std::string> log;
   ui_test::TestDialog dlg(log);
   Script script;
-  au::ScopedClient client(au::Client{[&](ui::Dialog& d) {
-                                       EndIfStillOpen(d);
-                                       log.clear();
-                                       script.Start(FindWindow("^Test dialog$") + ClickAt(d.GetDlgItem(11)) +
-                                                    ClickAt(d.GetDlgItem(13)) + ClickAt(d.GetDlgItem(30)) +
-                                                    Typed("4a5") + Keys("Tab") + ClickAt(d.GetDlgItem(20)) +
-                                                    Keys("Down Return") + ClickAt(d.GetDlgItem(30)) +
-                                                    Typed("6") + ClickAt(d.GetDlgItem(40)) +
-                                                    Screenshot("ui-test-dialog") +
-                                                    // Enter on a focused push button clicks it,
-                                                    // so back to the edit first.
-                                                    ClickAt(d.GetDlgItem(30)) + Keys("Return"));
-                                     },
-                                     {}});
+  au::ScopedClient client(au::Client{
+      [&](ui::Dialog& d) {
+        EndIfStillOpen(d);
+        log.clear();
+        script.Start(FindWindow("^Test dialog$") + ClickAt(d.GetDlgItem(11)) + ClickAt(d.GetDlgItem(13)) +
+                     ClickAt(d.GetDlgItem(30)) + Typed("4a5") + Keys("Tab") + ClickAt(d.GetDlgItem(20)) +
+                     Keys("Down Return") + ClickAt(d.GetDlgItem(30)) + Typed("6") +
+                     ClickAt(d.GetDlgItem(40)) + Screenshot("ui-test-dialog") +
+                     // Enter on a focused push button clicks it,
+                     // so back to the edit first.
+                     ClickAt(d.GetDlgItem(30)) + Keys("Return"));
+      },
+      {}});
   int result = dlg.DoModal();
   EXPECT_TRUE(script.Finish());
   EXPECT_EQ(result, ui::IDOK);
   EXPECT_EQ(dlg.checkMember, 1);
   EXPECT_EQ(dlg.editMember, "456");  // the letter was refused
   EXPECT_NE(dlg.comboMember, ui::kNoItem);
-  auto at = [&](const std::string& entry) {
-    return std::find(log.begin(), log.end(), entry) - log.begin();
-  };
+  auto at = [&](const std::string& entry) { return std::find(log.begin(), log.end(), entry) - log.begin(); };
   for (const char* entry : {"click 11", "click 13", "change 30", "kill 30", "sel 20", "click 40"})
     EXPECT_LT(at(entry), static_cast<long>(log.size())) << entry;
   EXPECT_LT(at("click 11"), at("click 13"));
@@ -81,7 +78,8 @@ TEST_F(Gui, TemplatesInRealWindows) {
                                          d.SetDlgItemText(5037, "128");
                                          d.SetDlgItemText(5027, "3132");
                                          std::string body = FindWindow(c.title) + Screenshot(c.shot);
-                                         body += c.closeWith ? ClickAt(d.GetDlgItem(c.closeWith)) : Keys("Escape");
+                                         body += c.closeWith ? ClickAt(d.GetDlgItem(c.closeWith))
+                                                             : Keys("Escape");
                                          script.Start(body);
                                        },
                                        {}});
@@ -111,9 +109,9 @@ TEST_F(Gui, TypedTextInACentredEditStaysShown) {
                                          inside = ui::Rect{r.left + 3, r.top + 3, r.right - 3, r.bottom - 3};
                                          std::string body = FindWindow("Bit-rate / Size Calculator$");
                                          if (run.typed)
-                                           body += ClickAt(d.GetDlgItem(kEdit)) + Typed("31a32") + Keys("Tab");
-                                         else
-                                           d.SetDlgItemText(kEdit, "3132");
+                                           body +=
+                                               ClickAt(d.GetDlgItem(kEdit)) + Typed("31a32") + Keys("Tab");
+                                         else d.SetDlgItemText(kEdit, "3132");
                                          script.Start(body + Screenshot(run.shot) + Keys("Escape"));
                                        },
                                        {}});
@@ -144,7 +142,8 @@ CONTROL text 1002 "" 60 10 30 14
     const char* first;  // UTF-8
     const char* second;
   } cases[] = {
-      {932, "日", "本"}, {936, "中", "国"}, {949, "한", "국"}, {950, "中", "國"}, {1251, "Ж", "Я"}, {1253, "Ω", "Ψ"},
+      {932, "日", "本"}, {936, "中", "国"}, {949, "한", "국"},
+      {950, "中", "國"}, {1251, "Ж", "Я"},  {1253, "Ω", "Ψ"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.codePage);
@@ -159,7 +158,8 @@ CONTROL text 1002 "" 60 10 30 14
                                          d.SetDlgItemText(1002, platform::Utf8ToAnsi(c.second, c.codePage));
                                          first = d.GetDlgItem(1001)->GetRect();
                                          second = d.GetDlgItem(1002)->GetRect();
-                                         script.Start(FindWindow("^Glyphs$") + Screenshot(shot) + Keys("Escape"));
+                                         script.Start(FindWindow("^Glyphs$") + Screenshot(shot) +
+                                                      Keys("Escape"));
                                        },
                                        {}});
     EXPECT_EQ(dialog.DoModal(), ui::IDCANCEL);

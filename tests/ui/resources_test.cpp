@@ -44,83 +44,86 @@ void ExpectControls(ui::Dialog& d, const std::vector<Expected>& expected) {
 using K = ui::ControlKind;
 
 TEST(Resources, SettingsTemplate5000) {
-  EXPECT_EQ(Open(5000, [](ui::Dialog& d) {
-              EXPECT_EQ(d.Root()->Text(), "MPEG-4 Advanced Audio Coding");
-              EXPECT_EQ(d.Root()->ClientRect(), (ui::Rect{0, 0, 576, 410}));  // 384 x 252 units
-              ExpectControls(d, {{-1, K::Picture, ""},
-                                 {-1, K::GroupBox, "Preset:"},
-                                 {5041, K::ComboBox, ""},
-                                 {5010, K::RadioButton, "Constant Bitrate"},
-                                 {5011, K::RadioButton, "Variable Bitrate"},
-                                 {5012, K::RadioButton, "Fit-To-Size"},
-                                 {5006, K::ComboBox, ""},
-                                 {-1, K::Text, "kbits/s"},
-                                 {5007, K::ComboBox, ""},
-                                 {-1, K::Text, "quality"},
-                                 {5013, K::Edit, ""},
-                                 {-1, K::Text, "KB"},
-                                 {-1, K::SunkenLine, ""},
-                                 {-1, K::Text, "Encoder Quality:"},
-                                 {5014, K::ComboBox, ""},
-                                 {-1, K::Text, "AAC Profile:"},
-                                 {5015, K::ComboBox, ""},
-                                 {5019, K::CheckBox, "&Enable PNS (for very low bit rates)"},
-                                 {5016, K::CheckBox, "&Create Hint track (for streaming server)"},
-                                 {5020, K::CheckBox, "&Mix audio into existing video .mp4 files"},
-                                 {5032, K::CheckBox, "&Export ISO 13818-7 AAC Track"},
-                                 {5021, K::CheckBox, "&Downmix to mono"},
-                                 {3, K::PushButton, "Calculator"},
-                                 {1, K::PushButton, "OK"},
-                                 {2, K::PushButton, "Cancel"}});
-              ui::Window* picture = d.Root()->Children()[0];
-              EXPECT_EQ(picture->ImageId(), 5006);
-              auto image = ui::DecodeBmp(picture->Image());
-              ASSERT_TRUE(image);
-              EXPECT_EQ(image->width, 139);
-              EXPECT_EQ(image->height, 65);
-              EXPECT_EQ(picture->GetRect(), (ui::Rect{18, 20, 159, 86}));  // 12,12,94,41 units
-              EXPECT_EQ(d.GetDlgItem(5007)->ItemCount(), 8);
-              EXPECT_EQ(d.GetDlgItem(5007)->ItemText(7), "Transcoding :: Ultra");
-              EXPECT_EQ(d.GetDlgItem(5014)->ItemText(1), "High");
-              EXPECT_EQ(d.GetDlgItem(5015)->ItemText(1), "HE (High Efficiency) AAC");
-              EXPECT_EQ(d.GetDlgItem(5041)->ItemCount(), 0);
-              EXPECT_FALSE(d.GetDlgItem(5019)->IsVisible());
-              EXPECT_FALSE(d.GetDlgItem(5012)->IsEnabled());
-              EXPECT_FALSE(d.GetDlgItem(5013)->IsEnabled());
-              EXPECT_TRUE(d.GetDlgItem(5013)->HasStyle(ui::style::kDigitsOnly | ui::style::kBorder));
-              EXPECT_TRUE(d.GetDlgItem(1)->HasStyle(ui::style::kDefault));
-              for (int id : {5041, 5006, 5007, 5014, 5015})
-                EXPECT_FALSE(d.GetDlgItem(id)->HasStyle(ui::style::kSorted)) << id;
-              // The three modes are one radio group.
-              au::Click(d.GetDlgItem(5011));
-              au::Click(d.GetDlgItem(5010));
-              EXPECT_EQ(d.IsDlgButtonChecked(5011), 0);
-            }),
+  EXPECT_EQ(Open(5000,
+                 [](ui::Dialog& d) {
+                   EXPECT_EQ(d.Root()->Text(), "MPEG-4 Advanced Audio Coding");
+                   EXPECT_EQ(d.Root()->ClientRect(), (ui::Rect{0, 0, 576, 410}));  // 384 x 252 units
+                   ExpectControls(d, {{-1, K::Picture, ""},
+                                      {-1, K::GroupBox, "Preset:"},
+                                      {5041, K::ComboBox, ""},
+                                      {5010, K::RadioButton, "Constant Bitrate"},
+                                      {5011, K::RadioButton, "Variable Bitrate"},
+                                      {5012, K::RadioButton, "Fit-To-Size"},
+                                      {5006, K::ComboBox, ""},
+                                      {-1, K::Text, "kbits/s"},
+                                      {5007, K::ComboBox, ""},
+                                      {-1, K::Text, "quality"},
+                                      {5013, K::Edit, ""},
+                                      {-1, K::Text, "KB"},
+                                      {-1, K::SunkenLine, ""},
+                                      {-1, K::Text, "Encoder Quality:"},
+                                      {5014, K::ComboBox, ""},
+                                      {-1, K::Text, "AAC Profile:"},
+                                      {5015, K::ComboBox, ""},
+                                      {5019, K::CheckBox, "&Enable PNS (for very low bit rates)"},
+                                      {5016, K::CheckBox, "&Create Hint track (for streaming server)"},
+                                      {5020, K::CheckBox, "&Mix audio into existing video .mp4 files"},
+                                      {5032, K::CheckBox, "&Export ISO 13818-7 AAC Track"},
+                                      {5021, K::CheckBox, "&Downmix to mono"},
+                                      {3, K::PushButton, "Calculator"},
+                                      {1, K::PushButton, "OK"},
+                                      {2, K::PushButton, "Cancel"}});
+                   ui::Window* picture = d.Root()->Children()[0];
+                   EXPECT_EQ(picture->ImageId(), 5006);
+                   auto image = ui::DecodeBmp(picture->Image());
+                   ASSERT_TRUE(image);
+                   EXPECT_EQ(image->width, 139);
+                   EXPECT_EQ(image->height, 65);
+                   EXPECT_EQ(picture->GetRect(), (ui::Rect{18, 20, 159, 86}));  // 12,12,94,41 units
+                   EXPECT_EQ(d.GetDlgItem(5007)->ItemCount(), 8);
+                   EXPECT_EQ(d.GetDlgItem(5007)->ItemText(7), "Transcoding :: Ultra");
+                   EXPECT_EQ(d.GetDlgItem(5014)->ItemText(1), "High");
+                   EXPECT_EQ(d.GetDlgItem(5015)->ItemText(1), "HE (High Efficiency) AAC");
+                   EXPECT_EQ(d.GetDlgItem(5041)->ItemCount(), 0);
+                   EXPECT_FALSE(d.GetDlgItem(5019)->IsVisible());
+                   EXPECT_FALSE(d.GetDlgItem(5012)->IsEnabled());
+                   EXPECT_FALSE(d.GetDlgItem(5013)->IsEnabled());
+                   EXPECT_TRUE(d.GetDlgItem(5013)->HasStyle(ui::style::kDigitsOnly | ui::style::kBorder));
+                   EXPECT_TRUE(d.GetDlgItem(1)->HasStyle(ui::style::kDefault));
+                   for (int id : {5041, 5006, 5007, 5014, 5015})
+                     EXPECT_FALSE(d.GetDlgItem(id)->HasStyle(ui::style::kSorted)) << id;
+                   // The three modes are one radio group.
+                   au::Click(d.GetDlgItem(5011));
+                   au::Click(d.GetDlgItem(5010));
+                   EXPECT_EQ(d.IsDlgButtonChecked(5011), 0);
+                 }),
             ui::IDOK);
 }
 
 TEST(Resources, CalculatorTemplate5009) {
-  EXPECT_EQ(Open(5009, [](ui::Dialog& d) {
-              EXPECT_EQ(d.Root()->Text(), "  Bit-rate / Size Calculator");
-              EXPECT_EQ(d.Root()->ClientRect(), (ui::Rect{0, 0, 384, 179}));  // 256 x 110 units
-              ExpectControls(d, {{-1, K::GroupBox, "Total time of all selected items:"},
-                                 {5038, K::Edit, ""},
-                                 {-1, K::Text, "Desired target bit rate:"},
-                                 {5037, K::Edit, ""},
-                                 {-1, K::Text, "kbits/s"},
-                                 {-1, K::Text, "Desired target size:"},
-                                 {5027, K::Edit, ""},
-                                 {-1, K::Text, "KB"},
-                                 {2, K::PushButton, "Close"},
-                                 {5039, K::PushButton, "&Apply"}});
-              ui::Window* time = d.GetDlgItem(5038);
-              EXPECT_TRUE(time->HasStyle(ui::style::kReadOnly | ui::style::kCentered));
-              EXPECT_FALSE(time->IsEnabled());
-              for (int id : {5037, 5027})
-                EXPECT_TRUE(d.GetDlgItem(id)->HasStyle(ui::style::kDigitsOnly | ui::style::kCentered)) << id;
-              // No OK button and no default button: Enter is IDOK.
-              EXPECT_EQ(d.DefaultId(), ui::IDOK);
-            }),
+  EXPECT_EQ(Open(5009,
+                 [](ui::Dialog& d) {
+                   EXPECT_EQ(d.Root()->Text(), "  Bit-rate / Size Calculator");
+                   EXPECT_EQ(d.Root()->ClientRect(), (ui::Rect{0, 0, 384, 179}));  // 256 x 110 units
+                   ExpectControls(d, {{-1, K::GroupBox, "Total time of all selected items:"},
+                                      {5038, K::Edit, ""},
+                                      {-1, K::Text, "Desired target bit rate:"},
+                                      {5037, K::Edit, ""},
+                                      {-1, K::Text, "kbits/s"},
+                                      {-1, K::Text, "Desired target size:"},
+                                      {5027, K::Edit, ""},
+                                      {-1, K::Text, "KB"},
+                                      {2, K::PushButton, "Close"},
+                                      {5039, K::PushButton, "&Apply"}});
+                   ui::Window* time = d.GetDlgItem(5038);
+                   EXPECT_TRUE(time->HasStyle(ui::style::kReadOnly | ui::style::kCentered));
+                   EXPECT_FALSE(time->IsEnabled());
+                   for (int id : {5037, 5027})
+                     EXPECT_TRUE(d.GetDlgItem(id)->HasStyle(ui::style::kDigitsOnly | ui::style::kCentered))
+                         << id;
+                   // No OK button and no default button: Enter is IDOK.
+                   EXPECT_EQ(d.DefaultId(), ui::IDOK);
+                 }),
             ui::IDOK);
 }
 
@@ -143,11 +146,11 @@ std::vector<uint8_t> Bmp(int width, int height, int bits, uint32_t compression =
   };
   b[0] = 'B', b[1] = 'M';
   put32(2, static_cast<uint32_t>(b.size()));
-  put32(10, 54);                                  // pixel data offset
-  put32(14, 40);                                  // info header size
+  put32(10, 54);  // pixel data offset
+  put32(14, 40);  // info header size
   put32(18, static_cast<uint32_t>(width));
   put32(22, static_cast<uint32_t>(height));
-  b[26] = 1;                                      // planes
+  b[26] = 1;  // planes
   b[28] = static_cast<uint8_t>(bits);
   put32(30, compression);
   return b;
@@ -175,6 +178,7 @@ TEST(Bmp, RefusesDamagedFiles) {
   badOffset[10] = 0xff, badOffset[11] = 0xff, badOffset[12] = 0xff, badOffset[13] = 0x7f;
   auto hugeInfo = Bmp(2, 2, 24);
   hugeInfo[17] = 0x7f;
+  // clang-format off
   struct Case {
     const char* name;
     std::vector<uint8_t> file;
@@ -191,6 +195,7 @@ TEST(Bmp, RefusesDamagedFiles) {
       {"side too large", Bmp(5000, 1, 24)},
       {"height of INT32_MIN", [] { auto b = Bmp(1, 1, 24); b[22] = b[23] = b[24] = 0, b[25] = 0x80; return b; }()},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_FALSE(ui::DecodeBmp(c.file)) << c.name;
 }
 

@@ -36,7 +36,8 @@ CONTROL defbutton 1 "OK" 268 232 50 14
   EXPECT_EQ(combo.kind, ui::ControlKind::ComboBox);
   EXPECT_EQ(combo.id, 5007);
   EXPECT_EQ(combo.items, (std::vector<std::string>{"Tape :: Lowest", "Radio # not a comment"}));
-  EXPECT_EQ(combo.styles, ui::style::kVisible | ui::style::kSorted | ui::style::kTabStop | ui::style::kVScroll);
+  EXPECT_EQ(combo.styles,
+            ui::style::kVisible | ui::style::kSorted | ui::style::kTabStop | ui::style::kVScroll);
   const ui::ControlTemplate& edit = t->controls[1];
   EXPECT_EQ(edit.styles, ui::style::kDigitsOnly | ui::style::kBorder | ui::style::kDisabled);
   EXPECT_EQ(t->controls[2].id, -1);

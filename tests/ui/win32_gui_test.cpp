@@ -61,12 +61,14 @@ TEST_F(Win32Gui, KeysGoThroughTheDialogManager) {
                                        // manager's loop takes them after this returns.
                                        for (char c : std::string("4a5")) PostMessageA(edit, WM_CHAR, c, 1);
                                        PostMessageA(edit, WM_KEYDOWN, VK_TAB, 1);
-                                       au::Post([&] {
-                                         focusAfterTab = GetFocus();
-                                         shot = ui_test::Screenshot(d, "ui-test-dialog-win32");
-                                         // Enter on the read-only edit: the default button.
-                                         PostMessageA(GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
-                                       }, 300);
+                                       au::Post(
+                                           [&] {
+                                             focusAfterTab = GetFocus();
+                                             shot = ui_test::Screenshot(d, "ui-test-dialog-win32");
+                                             // Enter on the read-only edit: the default button.
+                                             PostMessageA(GetFocus(), WM_KEYDOWN, VK_RETURN, 1);
+                                           },
+                                           300);
                                      },
                                      {}});
   EXPECT_EQ(dlg.DoModal(), ui::IDOK);
@@ -83,27 +85,29 @@ TEST_F(Win32Gui, SystemMessageBoxAnsweredThroughItsWindow) {
   int answer = 0;
   std::string caption, text;
   bool shot = false;
-  au::ScopedClient client(au::Client{[&](ui::Dialog& d) {
-                                       au::Post([&] {
-                                         HWND box = FindWindowA("#32770", "Question");
-                                         if (!box) return;
-                                         char buffer[128] = {};
-                                         GetWindowTextA(box, buffer, sizeof buffer);
-                                         caption = buffer;
-                                         for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-                                           GetClassNameA(c, buffer, sizeof buffer);
-                                           if (lstrcmpiA(buffer, "Static") != 0) continue;
-                                           GetWindowTextA(c, buffer, sizeof buffer);
-                                           if (*buffer) text = buffer;
-                                         }
-                                         shot = ui_test::ScreenshotWindow(box, "ui-message-box-win32");
-                                         SendMessageA(GetDlgItem(box, ui::IDNO), BM_CLICK, 0, 0);
-                                       }, 300);
-                                       answer = d.MessageBox("Keep the changes?", "Question",
-                                                             ui::MB_YESNO | ui::MB_ICONQUESTION);
-                                       d.EndDialog(ui::IDOK);
-                                     },
-                                     {}});
+  au::ScopedClient client(
+      au::Client{[&](ui::Dialog& d) {
+                   au::Post(
+                       [&] {
+                         HWND box = FindWindowA("#32770", "Question");
+                         if (!box) return;
+                         char buffer[128] = {};
+                         GetWindowTextA(box, buffer, sizeof buffer);
+                         caption = buffer;
+                         for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+                           GetClassNameA(c, buffer, sizeof buffer);
+                           if (lstrcmpiA(buffer, "Static") != 0) continue;
+                           GetWindowTextA(c, buffer, sizeof buffer);
+                           if (*buffer) text = buffer;
+                         }
+                         shot = ui_test::ScreenshotWindow(box, "ui-message-box-win32");
+                         SendMessageA(GetDlgItem(box, ui::IDNO), BM_CLICK, 0, 0);
+                       },
+                       300);
+                   answer = d.MessageBox("Keep the changes?", "Question", ui::MB_YESNO | ui::MB_ICONQUESTION);
+                   d.EndDialog(ui::IDOK);
+                 },
+                 {}});
   EXPECT_EQ(dlg.DoModal(), ui::IDOK);
   EXPECT_EQ(answer, ui::IDNO);
   EXPECT_EQ(caption, "Question");
@@ -129,48 +133,49 @@ TEST_F(Win32Gui, EndedFromAnotherThread) {
 
 TEST_F(Win32Gui, ControlsAreRealWindowsOfTheirClass) {
   TestDialog dlg(log);
-  au::ScopedClient client(au::Client{[&](ui::Dialog& d) {
-                                       HWND root = Handle(d.Root());
-                                       ASSERT_NE(root, nullptr);
-                                       char buffer[64] = {};
-                                       GetWindowTextA(root, buffer, sizeof buffer);
-                                       EXPECT_STREQ(buffer, "Test dialog");
-                                       RECT client{};
-                                       GetClientRect(root, &client);
-                                       EXPECT_EQ(client.right, d.Root()->ClientRect().right);
-                                       EXPECT_EQ(client.bottom, d.Root()->ClientRect().bottom);
-                                       for (ui::Window* w : d.Root()->Children()) {
-                                         HWND h = Handle(w);
-                                         ASSERT_NE(h, nullptr);
-                                         GetClassNameA(h, buffer, sizeof buffer);
-                                         EXPECT_EQ(lstrcmpiA(buffer, w->ClassName()), 0) << w->Id();
-                                         EXPECT_EQ(GetParent(h), root);
-                                         if (w->Id() != -1) {
-                                           EXPECT_EQ(GetDlgCtrlID(h), w->Id());
-                                         }
-                                         RECT r{};
-                                         GetWindowRect(h, &r);
-                                         MapWindowPoints(nullptr, root, reinterpret_cast<POINT*>(&r), 2);
-                                         EXPECT_EQ(r.left, w->GetRect().left) << w->Id();
-                                         EXPECT_EQ(r.top, w->GetRect().top) << w->Id();
-                                       }
-                                       // Code changes reach the windows.
-                                       d.SetDlgItemText(30, "77");
-                                       GetWindowTextA(Handle(d.GetDlgItem(30)), buffer, sizeof buffer);
-                                       EXPECT_STREQ(buffer, "77");
-                                       d.CheckDlgButton(13, 1);
-                                       EXPECT_EQ(SendMessageA(Handle(d.GetDlgItem(13)), BM_GETCHECK, 0, 0), BST_CHECKED);
-                                       d.GetDlgItem(21)->SetCurSel(2);
-                                       EXPECT_EQ(SendMessageA(Handle(d.GetDlgItem(21)), CB_GETCURSEL, 0, 0), 2);
-                                       d.GetDlgItem(21)->AddItem("Delta");
-                                       EXPECT_EQ(SendMessageA(Handle(d.GetDlgItem(21)), CB_GETCOUNT, 0, 0), 4);
-                                       d.EnableDlgItem(40, false);
-                                       EXPECT_FALSE(IsWindowEnabled(Handle(d.GetDlgItem(40))));
-                                       d.ShowDlgItem(40, false);
-                                       EXPECT_FALSE(IsWindowVisible(Handle(d.GetDlgItem(40))));
-                                       d.EndDialog(ui::IDOK);
-                                     },
-                                     {}});
+  au::ScopedClient client(
+      au::Client{[&](ui::Dialog& d) {
+                   HWND root = Handle(d.Root());
+                   ASSERT_NE(root, nullptr);
+                   char buffer[64] = {};
+                   GetWindowTextA(root, buffer, sizeof buffer);
+                   EXPECT_STREQ(buffer, "Test dialog");
+                   RECT client{};
+                   GetClientRect(root, &client);
+                   EXPECT_EQ(client.right, d.Root()->ClientRect().right);
+                   EXPECT_EQ(client.bottom, d.Root()->ClientRect().bottom);
+                   for (ui::Window* w : d.Root()->Children()) {
+                     HWND h = Handle(w);
+                     ASSERT_NE(h, nullptr);
+                     GetClassNameA(h, buffer, sizeof buffer);
+                     EXPECT_EQ(lstrcmpiA(buffer, w->ClassName()), 0) << w->Id();
+                     EXPECT_EQ(GetParent(h), root);
+                     if (w->Id() != -1) {
+                       EXPECT_EQ(GetDlgCtrlID(h), w->Id());
+                     }
+                     RECT r{};
+                     GetWindowRect(h, &r);
+                     MapWindowPoints(nullptr, root, reinterpret_cast<POINT*>(&r), 2);
+                     EXPECT_EQ(r.left, w->GetRect().left) << w->Id();
+                     EXPECT_EQ(r.top, w->GetRect().top) << w->Id();
+                   }
+                   // Code changes reach the windows.
+                   d.SetDlgItemText(30, "77");
+                   GetWindowTextA(Handle(d.GetDlgItem(30)), buffer, sizeof buffer);
+                   EXPECT_STREQ(buffer, "77");
+                   d.CheckDlgButton(13, 1);
+                   EXPECT_EQ(SendMessageA(Handle(d.GetDlgItem(13)), BM_GETCHECK, 0, 0), BST_CHECKED);
+                   d.GetDlgItem(21)->SetCurSel(2);
+                   EXPECT_EQ(SendMessageA(Handle(d.GetDlgItem(21)), CB_GETCURSEL, 0, 0), 2);
+                   d.GetDlgItem(21)->AddItem("Delta");
+                   EXPECT_EQ(SendMessageA(Handle(d.GetDlgItem(21)), CB_GETCOUNT, 0, 0), 4);
+                   d.EnableDlgItem(40, false);
+                   EXPECT_FALSE(IsWindowEnabled(Handle(d.GetDlgItem(40))));
+                   d.ShowDlgItem(40, false);
+                   EXPECT_FALSE(IsWindowVisible(Handle(d.GetDlgItem(40))));
+                   d.EndDialog(ui::IDOK);
+                 },
+                 {}});
   EXPECT_EQ(dlg.DoModal(), ui::IDOK);
 }
 
@@ -185,7 +190,8 @@ TEST_F(Win32Gui, TextsShowInTheProcessCodePage) {
   } cases[] = {
       {1252, "ui-texts-1252-win32", L"Dateieinzelheiten", L"Gr\u00f6\u00dfe"},
       {932, "ui-texts-932-win32", L"\u30d5\u30a1\u30a4\u30eb\u306e\u8a73\u7d30", L"\u30bf\u30a4\u30c8\u30eb"},
-      {1251, "ui-texts-1251-win32", L"\u0421\u0432\u0435\u0434\u0435\u043d\u0438\u044f", L"\u041d\u0430\u0437\u0432\u0430\u043d\u0438\u0435"},
+      {1251, "ui-texts-1251-win32", L"\u0421\u0432\u0435\u0434\u0435\u043d\u0438\u044f",
+       L"\u041d\u0430\u0437\u0432\u0430\u043d\u0438\u0435"},
   };
   auto utf8 = [](const wchar_t* text) {
     char buffer[256] = {};
@@ -214,15 +220,18 @@ TEST_F(Win32Gui, TextsShowInTheProcessCodePage) {
                                          shownCaption = buffer;
                                          GetWindowTextW(Handle(text), buffer, 128);
                                          shownLabel = buffer;
-                                         SendMessageW(Handle(d.GetDlgItem(20)), CB_GETLBTEXT, 2, reinterpret_cast<LPARAM>(buffer));
+                                         SendMessageW(Handle(d.GetDlgItem(20)), CB_GETLBTEXT, 2,
+                                                      reinterpret_cast<LPARAM>(buffer));
                                          shownItem = buffer;
                                          // What a user picks comes back in the same bytes.
                                          au::Select(d.GetDlgItem(20), 2);
                                          itemBack = d.GetDlgItem(20)->ItemText(d.GetDlgItem(20)->CurSel());
-                                         au::Post([&] {
-                                           shot = ui_test::Screenshot(d, c.shot);
-                                           d.EndDialog(ui::IDOK);
-                                         }, 200);
+                                         au::Post(
+                                             [&] {
+                                               shot = ui_test::Screenshot(d, c.shot);
+                                               d.EndDialog(ui::IDOK);
+                                             },
+                                             200);
                                        },
                                        {}});
     EXPECT_EQ(dlg.DoModal(), ui::IDOK);

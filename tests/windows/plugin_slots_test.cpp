@@ -32,7 +32,8 @@ Iid Parse(const char* s) {
   Iid id{};
   auto hex = [](const char* p, int n) {
     unsigned v = 0;
-    for (int i = 0; i < n; ++i) v = v * 16 + static_cast<unsigned>(std::isdigit(p[i]) ? p[i] - '0' : (p[i] | 0x20) - 'a' + 10);
+    for (int i = 0; i < n; ++i)
+      v = v * 16 + static_cast<unsigned>(std::isdigit(p[i]) ? p[i] - '0' : (p[i] | 0x20) - 'a' + 10);
     return v;
   };
   const unsigned d1 = hex(s + 1, 8), d2 = hex(s + 10, 4), d3 = hex(s + 15, 4);
@@ -47,20 +48,20 @@ Iid Parse(const char* s) {
 // What a slot is given, word by word. Out words are fresh for each call; an interface that
 // comes back through OutRef is released again (through its own checked Release).
 enum class Arg {
-  Zero,       // 0, or a null pointer
-  One,        // 1
-  UnknownIid, // the identifier of IUnknown
-  OutRef,     // receives an interface pointer with one reference
-  OutStatus,  // receives a status object or null
-  OutWord,    // receives a 32-bit value
-  Path,       // the object's file: the source of a reader, the output of an encoder
-  Text,       // a tag text
-  Format,     // a PcmFormat the caller fills (48000 Hz, 16 bits, 2 channels)
-  FormatOut,  // a PcmFormat the slot fills
-  Buffer,     // 8192 bytes of silence, or room for them
-  BufferSize, // 8192
-  Frame64,    // a 64-bit frame number: two words, 0
-  EncoderList // an array of one encoder identity pointer; the next word is its count
+  Zero,        // 0, or a null pointer
+  One,         // 1
+  UnknownIid,  // the identifier of IUnknown
+  OutRef,      // receives an interface pointer with one reference
+  OutStatus,   // receives a status object or null
+  OutWord,     // receives a 32-bit value
+  Path,        // the object's file: the source of a reader, the output of an encoder
+  Text,        // a tag text
+  Format,      // a PcmFormat the caller fills (48000 Hz, 16 bits, 2 channels)
+  FormatOut,   // a PcmFormat the slot fills
+  Buffer,      // 8192 bytes of silence, or room for them
+  BufferSize,  // 8192
+  Frame64,     // a 64-bit frame number: two words, 0
+  EncoderList  // an array of one encoder identity pointer; the next word is its count
 };
 
 struct Slot {
@@ -80,6 +81,7 @@ constexpr Convention S = Convention::Stdcall;
 constexpr Convention M = Convention::MemberCall;
 
 const std::vector<Interface>& Catalogue() {
+  // clang-format off
   static const std::vector<Interface> kCatalogue = {
       {"IAggregatable", Parse("{BD8395AF-39ED-4DDC-95CF-5DFF4620E279}"), true,
        {{"SetOuter", M, {Arg::Zero}},
@@ -145,6 +147,7 @@ const std::vector<Interface>& Catalogue() {
        {{"GetMessage", M, {}}, {"GetErrorCode", M, {}}, {"GetSystemError", M, {}}}},
       {"IStatusDetail", Parse("{3CCD01A1-474C-4517-A9C4-D1E30D62922B}"), true, {{"GetDetail", M, {}}}},
   };
+  // clang-format on
   return kCatalogue;
 }
 
@@ -189,8 +192,8 @@ struct Unknown {
 
 // The inputs a sweep hands to the slots.
 struct Inputs {
-  std::string path;                // Arg::Path
-  void* encoderIdentity = nullptr; // Arg::EncoderList
+  std::string path;                 // Arg::Path
+  void* encoderIdentity = nullptr;  // Arg::EncoderList
 };
 
 // Calls every slot of every catalogue interface that `identity` answers to. Returns the names
@@ -243,7 +246,8 @@ std::vector<std::string> Sweep(void* identity, const std::string& who, const Inp
       }
       const std::string what = who + " " + iface.name + "::" + slot.name;
       void* function = (*static_cast<void***>(pointer))[first + static_cast<int>(s)];
-      log->Check(what, slot_test::CallFunction(function, pointer, slot.convention, words.data(), words.size()));
+      log->Check(what,
+                 slot_test::CallFunction(function, pointer, slot.convention, words.data(), words.size()));
       // What came back with a reference goes back.
       out = 0;
       for (Arg a : slot.args) {
@@ -326,15 +330,19 @@ class PluginSlots : public ::testing::Test {
       EXPECT_EQ(unknown.Query(encoder, iface.iid, &p), 0) << iface.name;
       if (!p) return SlotOutcome{};
       const SlotOutcome r = slot_test::Call(p, 3 + index, M, args);
-      log_.Check(std::string("encoder ") + iface.name + "::" + iface.slots[static_cast<size_t>(index)].name, r);
+      log_.Check(std::string("encoder ") + iface.name + "::" + iface.slots[static_cast<size_t>(index)].name,
+                 r);
       unknown.Release(p);
       return r;
     };
     EXPECT_TRUE(slot(Find("IAudioFile"), 0, {Word(path.c_str()), Word(&status)}).Bool());  // SetFileName
-    EXPECT_TRUE(slot(Find("IStreamSession"), 0, {Word(&status)}).Bool());                   // Open
+    EXPECT_TRUE(slot(Find("IStreamSession"), 0, {Word(&status)}).Bool());                  // Open
     std::vector<int16_t> pcm(48000 * 2);
-    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = static_cast<int16_t>(8000 * std::sin(static_cast<double>(i / 2) * 0.0577));
-    EXPECT_TRUE(slot(Find("IPcmSink"), 0, {Word(pcm.data()), static_cast<uint32_t>(pcm.size() * 2), 0, Word(&status)}).Bool());
+    for (size_t i = 0; i < pcm.size(); ++i)
+      pcm[i] = static_cast<int16_t>(8000 * std::sin(static_cast<double>(i / 2) * 0.0577));
+    EXPECT_TRUE(
+        slot(Find("IPcmSink"), 0, {Word(pcm.data()), static_cast<uint32_t>(pcm.size() * 2), 0, Word(&status)})
+            .Bool());
     EXPECT_TRUE(slot(Find("IStreamSession"), 1, {Word(&status)}).Bool());  // Close
     EXPECT_EQ(unknown.Release(encoder), 0u);
   }
@@ -369,12 +377,15 @@ TEST_F(PluginSlots, EveryObjectEverySlot) {
   ASSERT_EQ(unknown.Query(importer, Find("IReaderFactory").iid, &readerFactory), 0);
   void* reader = nullptr;
   void* status = nullptr;
-  log_.Check("CreateReader", slot_test::Call(readerFactory, 1, M, {Word(inputs.path.c_str()), Word(&reader), 0, 0, Word(&status)}));
+  log_.Check(
+      "CreateReader",
+      slot_test::Call(readerFactory, 1, M, {Word(inputs.path.c_str()), Word(&reader), 0, 0, Word(&status)}));
   ASSERT_NE(reader, nullptr);
   const std::string missing = dir + "\\missing.mp4";
   void* failure = nullptr;
   void* none = nullptr;
-  log_.Check("CreateReader", slot_test::Call(readerFactory, 1, M, {Word(missing.c_str()), Word(&none), 0, 0, Word(&failure)}));
+  log_.Check("CreateReader", slot_test::Call(readerFactory, 1, M,
+                                             {Word(missing.c_str()), Word(&none), 0, 0, Word(&failure)}));
   ASSERT_NE(failure, nullptr);
   unknown.Release(importer);  // the factory's reference
 
@@ -382,7 +393,8 @@ TEST_F(PluginSlots, EveryObjectEverySlot) {
   ASSERT_EQ(unknown.Query(exporter, Find("IEncoderFactory").iid, &encoderFactory), 0);
   const uint32_t format[3] = {44100, 16, 1};
   void* encoder = nullptr;
-  log_.Check("CreateEncoder", slot_test::Call(encoderFactory, 2, M, {Word(&encoder), Word(format), Word(&status)}));
+  log_.Check("CreateEncoder",
+             slot_test::Call(encoderFactory, 2, M, {Word(&encoder), Word(format), Word(&status)}));
   ASSERT_NE(encoder, nullptr);
   unknown.Release(exporter);
 
@@ -393,15 +405,25 @@ TEST_F(PluginSlots, EveryObjectEverySlot) {
     std::vector<const char*> must;
   } targets[] = {
       {"enumerator", root, "", {"IPluginComponent", "IComponentEnumerator"}},
-      {"import descriptor", importer, inputs.path,
+      {"import descriptor",
+       importer,
+       inputs.path,
        {"IAggregatable", "IPluginComponent", "IVendorInfo", "IReaderFactory", "IFileExtensionList"}},
-      {"export descriptor", exporter, dir + "\\by-descriptor.mp4",
-       {"IAggregatable", "IPluginComponent", "IVendorInfo", "IEncoderFactory", "IFileExtensionList", "IDefaultsEditor"}},
-      {"reader", reader, inputs.path,
-       {"IAudioFile", "IComponentObject", "IStreamSession", "IStreamInfo", "IPcmSource", "ISeekable", "IFrameCounter",
-        "IFileDetails", "ITagReader", "IBitRateInfo"}},
-      {"encoder", encoder, dir + "\\sweep.mp4",
-       {"IAudioFile", "IComponentObject", "IStreamSession", "IPcmSink", "IEncoderAccess", "ITagWriter", "ISourceLength"}},
+      {"export descriptor",
+       exporter,
+       dir + "\\by-descriptor.mp4",
+       {"IAggregatable", "IPluginComponent", "IVendorInfo", "IEncoderFactory", "IFileExtensionList",
+        "IDefaultsEditor"}},
+      {"reader",
+       reader,
+       inputs.path,
+       {"IAudioFile", "IComponentObject", "IStreamSession", "IStreamInfo", "IPcmSource", "ISeekable",
+        "IFrameCounter", "IFileDetails", "ITagReader", "IBitRateInfo"}},
+      {"encoder",
+       encoder,
+       dir + "\\sweep.mp4",
+       {"IAudioFile", "IComponentObject", "IStreamSession", "IPcmSink", "IEncoderAccess", "ITagWriter",
+        "ISourceLength"}},
       {"status", failure, "", {"IStatus"}},
   };
   inputs.encoderIdentity = encoder;
@@ -419,7 +441,8 @@ TEST_F(PluginSlots, EveryObjectEverySlot) {
   for (void* p : {importer, exporter, root}) unknown.Release(p);
   EXPECT_EQ(ReadyToFinish(), 1);
   ExpectAllKept();
-  for (const char* name : {"tone.mp4", "sweep.mp4", "by-descriptor.mp4"}) DeleteFileA((dir + "\\" + name).c_str());
+  for (const char* name : {"tone.mp4", "sweep.mp4", "by-descriptor.mp4"})
+    DeleteFileA((dir + "\\" + name).c_str());
   RemoveDirectoryA(dir.c_str());
 }
 

@@ -30,8 +30,8 @@ extern "C" void CallSlot(SlotCall* call);
 /// The outcome of one call: its result registers and whether the slot kept the contract.
 struct SlotOutcome {
   uint32_t eax = 0, edx = 0;
-  int32_t removed = 0;    // bytes the slot removed from the stack
-  int32_t expected = 0;   // bytes it should have removed
+  int32_t removed = 0;   // bytes the slot removed from the stack
+  int32_t expected = 0;  // bytes it should have removed
   bool calleeSaved = false;
   bool Kept() const { return removed == expected && calleeSaved; }
   bool Bool() const { return (eax & 0xFF) != 0; }
@@ -57,7 +57,9 @@ inline SlotOutcome CallFunction(void* function, void* object, Convention convent
   out.eax = c.eax;
   out.edx = c.edx;
   out.removed = c.removed;
-  out.expected = convention == Convention::C ? 0 : static_cast<int32_t>(4 * count + (convention == Convention::Stdcall ? 4 : 0));
+  out.expected = convention == Convention::C
+                     ? 0
+                     : static_cast<int32_t>(4 * count + (convention == Convention::Stdcall ? 4 : 0));
   out.calleeSaved = c.calleeSaved != 0;
   return out;
 }

@@ -78,7 +78,8 @@ TEST(SlotCheck, MismatchedDeclarationsAreCaught) {
   EXPECT_EQ(o.five.removed, 0);
   EXPECT_FALSE(o.sum.Kept());
   EXPECT_EQ(o.sum.removed, 8);
-  for (const auto* s : {&o.addRef, &o.release, &o.wide, &o.seek, &o.nothing}) EXPECT_TRUE(s->Kept()) << s->Describe();
+  for (const auto* s : {&o.addRef, &o.release, &o.wide, &o.seek, &o.nothing})
+    EXPECT_TRUE(s->Kept()) << s->Describe();
 }
 
 }  // namespace

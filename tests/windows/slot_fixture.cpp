@@ -6,9 +6,9 @@
 #include "platform/callconv.h"
 
 #ifdef QUARN_SLOT_MISMATCH
-#define FIXTURE_IDENTITY_CALL QUARN_THISCALL  // object in ECX instead of on the stack
+#define FIXTURE_IDENTITY_CALL QUARN_THISCALL      // object in ECX instead of on the stack
 #define FIXTURE_FIVE_CALL __attribute__((cdecl))  // the caller removes the arguments
-#define FIXTURE_EXPORT_CALL QUARN_STDCALL               // an export that removes its own
+#define FIXTURE_EXPORT_CALL QUARN_STDCALL         // an export that removes its own
 #else
 #define FIXTURE_EXPORT_CALL
 #define FIXTURE_IDENTITY_CALL QUARN_STDCALL
@@ -21,7 +21,8 @@ struct Shapes {
   virtual int32_t FIXTURE_IDENTITY_CALL QueryInterface(const void* iid, void** out) = 0;
   virtual uint32_t QUARN_STDCALL AddRef() = 0;
   virtual uint32_t QUARN_STDCALL Release() = 0;
-  virtual bool FIXTURE_FIVE_CALL Five(const char* path, void** out, uint32_t a, uint32_t b, void** status) = 0;
+  virtual bool FIXTURE_FIVE_CALL Five(const char* path, void** out, uint32_t a, uint32_t b,
+                                      void** status) = 0;
   virtual uint64_t QUARN_THISCALL Wide() = 0;
   virtual bool QUARN_THISCALL Seek(uint64_t frame, void** status) = 0;
   virtual void QUARN_THISCALL Nothing() = 0;
