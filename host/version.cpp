@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "platform/module.h"
 #include "platform/version_info.h"
 
 namespace host {
@@ -17,22 +17,11 @@ std::string Text(const std::optional<platform::FileVersion>& v) {
   return text;
 }
 
-// The version of a loaded module by its Windows name, as the plug-in itself reads it.
+// The version of a loaded module by its Windows name ("aacenc32.dll"), read from its file.
 std::optional<platform::FileVersion> LoadedModuleVersion(const char* name) {
-  uint32_t handle = 0;
-  const uint32_t size = platform::GetFileVersionInfoSize(name, &handle);
-  if (size == 0) return std::nullopt;
-  std::vector<uint8_t> block(size);
-  void* fixed = nullptr;
-  uint32_t length = 0;
-  if (!platform::GetFileVersionInfo(name, handle, size, block.data()) ||
-      !platform::VerQueryValue(block.data(), "\\", &fixed, &length) ||
-      length < sizeof(platform::FixedFileInfo))
-    return std::nullopt;
-  const auto* info = static_cast<const platform::FixedFileInfo*>(fixed);
-  return platform::FileVersion{
-      static_cast<uint16_t>(info->fileVersionMS >> 16), static_cast<uint16_t>(info->fileVersionMS),
-      static_cast<uint16_t>(info->fileVersionLS >> 16), static_cast<uint16_t>(info->fileVersionLS)};
+  const auto path = platform::GetModuleFileName(name);
+  if (!path) return std::nullopt;
+  return platform::GetFileVersion(path->c_str());
 }
 
 }  // namespace

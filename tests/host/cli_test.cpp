@@ -230,15 +230,15 @@ TEST_F(Cli, FailuresHaveClearMessagesAndStatuses) {
   }
 }
 
-TEST_F(Cli, ProgressOnlyOnATerminal) {
-  const std::string in = Path("in.wav"), mp4 = Path("in.mp4");
-  MakeInput(in, 2, "");
-  ASSERT_EQ(Host("encode " + Quote(in) + " -o " + Quote(mp4)).status, 0);
+// `quarn-host decode MP4 OUT` on a pseudo-terminal, of the given size with COLUMNS unset, or
+// of the default size with the environment as it is: what the terminal showed, the wait status.
+std::pair<std::string, int> DecodeOnTerminal(const std::string& mp4, const std::string& out,
+                                             const winsize* size) {
   int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
+  const pid_t pid = forkpty(&master, nullptr, nullptr, size);
+  if (pid < 0) return {"forkpty failed", -1};
   if (pid == 0) {
-    const std::string out = Path("tty.wav");
+    if (size) unsetenv("COLUMNS");
     execl(kHost.c_str(), kHost.c_str(), "decode", mp4.c_str(), out.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -249,6 +249,14 @@ TEST_F(Cli, ProgressOnlyOnATerminal) {
   int status = 0;
   waitpid(pid, &status, 0);
   close(master);
+  return {seen, status};
+}
+
+TEST_F(Cli, ProgressOnlyOnATerminal) {
+  const std::string in = Path("in.wav"), mp4 = Path("in.mp4");
+  MakeInput(in, 2, "");
+  ASSERT_EQ(Host("encode " + Quote(in) + " -o " + Quote(mp4)).status, 0);
+  const auto [seen, status] = DecodeOnTerminal(mp4, Path("tty.wav"), nullptr);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
   EXPECT_NE(seen.find("decode in ["), std::string::npos) << seen;
   EXPECT_NE(seen.find("100%"), std::string::npos) << seen;
@@ -475,22 +483,7 @@ TEST_F(Cli, ProgressFitsTheTerminal) {
     winsize size{};
     size.ws_col = static_cast<unsigned short>(width);
     size.ws_row = 24;
-    int master = -1;
-    const std::string out = Path("tty" + std::to_string(width) + ".wav");
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      unsetenv("COLUMNS");
-      execl(kHost.c_str(), kHost.c_str(), "decode", mp4.c_str(), out.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    std::string seen;
-    char buf[512];
-    ssize_t n;
-    while ((n = read(master, buf, sizeof buf)) > 0) seen.append(buf, static_cast<size_t>(n));
-    int status = 0;
-    waitpid(pid, &status, 0);
-    close(master);
+    const auto [seen, status] = DecodeOnTerminal(mp4, Path("tty" + std::to_string(width) + ".wav"), &size);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
     // One line: the only line end is the last thing written.
     const size_t end = seen.find_first_of('\n');
