@@ -23,6 +23,7 @@ struct EncodeOptions {
   uint32_t rate = 0;
   bool interactive = false;
   bool listPresets = false;
+  bool lossyTags = false;
 };
 
 bool ReadTag(const std::string& arg, ArgReader& reader, EncodeOptions& o) {
@@ -55,6 +56,8 @@ int ParseEncode(const Args& args, EncodeOptions& o) {
       o.interactive = true;
     } else if (a == "--list-presets") {
       o.listPresets = true;
+    } else if (a == "--lossy-tags") {
+      o.lossyTags = true;
     } else if (ReadTag(a, reader, o) || ReadChoice(a, reader, o.choices)) {
     } else if (IsOption(a)) {
       reader.Fail("unknown option '" + a + "'");
@@ -135,7 +138,7 @@ int RunEncode(HostContext& context, const Args& args) {
     if (p.skip) continue;
     auto job = std::make_unique<EncodeJob>();
     job->plan = p;
-    if (!job->Prepare(*s, o.rate, o.tags)) {
+    if (!job->Prepare(*s, o.rate, o.tags, o.lossyTags)) {
       failed.push_back(p.input);  // reported; the others go on
       continue;
     }

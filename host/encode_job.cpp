@@ -71,7 +71,8 @@ void CatchInterrupts() {
   std::signal(SIGTERM, OnInterrupt);
 }
 
-bool EncodeJob::Prepare(Session& s, uint32_t rate, const std::map<std::string, std::string>& tags) {
+bool EncodeJob::Prepare(Session& s, uint32_t rate, const std::map<std::string, std::string>& tags,
+                        bool lossyTags) {
   std::string error;
   auto in = PcmInput::Open(plan.input, &error);
   if (!in) {
@@ -93,11 +94,20 @@ bool EncodeJob::Prepare(Session& s, uint32_t rate, const std::map<std::string, s
                  DescribeStatus(status, "refused").c_str());
     return false;
   }
+  bool tagsFit = true;
   for (const TagOption& t : kTagOptions) {
     const auto given = tags.find(t.option);
     const std::string text = given != tags.end() ? given->second : in->Tag(t.fileTag);
+    if (const std::string lost = LostInInterfaceText(text); !lost.empty()) {
+      std::fprintf(
+          stderr, "quarn-host: %s: warning: the %s tag \"%s\" has characters that %s cannot hold: %s%s\n",
+          plan.input.c_str(), t.option + 2, text.c_str(), InterfaceCodePageName().c_str(), lost.c_str(),
+          lossyTags ? " (stored as '?')" : "; nothing encoded (--lossy-tags stores them as '?')");
+      tagsFit = tagsFit && lossyTags;
+    }
     if (!text.empty()) (encoder.tags.get()->*t.setter)(ToInterfaceText(text).c_str());
   }
+  if (!tagsFit) return false;
   const uint64_t frames = rate ? sourceFrames * rate / std::max<uint32_t>(sourceRate, 1) : sourceFrames;
   encoder.length->SetSourceLength(static_cast<uint32_t>(std::min<uint64_t>(frames, UINT32_MAX)));
   return true;

@@ -19,9 +19,10 @@ struct EncodeJob {
   uint32_t sourceRate = 0;
 
   /// Opens the input, makes its encoder for `rate` (0: the input's rate) and hands it the
-  /// output name, the tags (given ones before the file's) and the length. False after
+  /// output name, the tags (given ones before the file's) and the length. A tag the process
+  /// code page cannot hold is named in a warning and refused unless `lossyTags`. False after
   /// printing why.
-  bool Prepare(Session& s, uint32_t rate, const std::map<std::string, std::string>& tags);
+  bool Prepare(Session& s, uint32_t rate, const std::map<std::string, std::string>& tags, bool lossyTags);
   /// Encodes into a temporary place and gives the result its name; false after printing why.
   /// `replace` allows sidecar files to be replaced.
   bool Run(Progress& progress, bool replace);

@@ -210,7 +210,8 @@ const char* EncodeDetails() {
         "  --jobs N         encode N inputs at a time (default: one per processor)\n"
         "  --rate HZ        hand the encoder the source resampled to HZ\n"
         "  --settings       show the settings dialog (needs a display)\n"
-        "  --list-presets   print the preset rows, quality levels and bit rates\n";
+        "  --list-presets   print the preset rows, quality levels and bit rates\n"
+        "  --lossy-tags     store tags that the code page cannot hold with '?' in their place\n";
     for (const ChoiceOption& o : kChoiceOptions) {
       char line[160];
       const std::string name = std::string(o.option) + (o.valueName ? std::string(" ") + o.valueName : "");

@@ -1,7 +1,11 @@
 #include "host/language.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <initializer_list>
 #include <string_view>
+
+#include "platform/codepage.h"
 
 namespace host {
 namespace {
@@ -43,12 +47,33 @@ HostLanguage LanguageFromLocale(const std::string& locale) {
   return kEnglish;
 }
 
-std::string EnvironmentLocale() {
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+namespace {
+
+std::string FirstSet(std::initializer_list<const char*> names) {
+  for (const char* name : names) {
     const char* value = std::getenv(name);
     if (value && *value) return value;
   }
   return "C";
+}
+
+}  // namespace
+
+std::string EnvironmentLocale() { return FirstSet({"LC_ALL", "LC_MESSAGES", "LANG"}); }
+
+std::string EnvironmentCharsetLocale() { return FirstSet({"LC_ALL", "LC_CTYPE", "LANG"}); }
+
+bool LocaleIsUtf8(const std::string& locale) {
+  const size_t dot = locale.find('.');
+  if (dot == std::string::npos) return false;
+  std::string charset;
+  for (char c : locale.substr(dot + 1, locale.find('@', dot) - dot - 1))
+    if (c != '-') charset += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return charset == "utf8";
+}
+
+uint32_t LocaleCodePage(const std::string& charsetLocale, const HostLanguage& language) {
+  return LocaleIsUtf8(charsetLocale) ? platform::kCodePageUtf8 : language.codePage;
 }
 
 }  // namespace host

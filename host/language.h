@@ -17,4 +17,12 @@ HostLanguage LanguageFromLocale(const std::string& locale);
 /// The locale of the environment: LC_ALL, else LC_MESSAGES, else LANG.
 std::string EnvironmentLocale();
 
+/// Whether a locale name's character set is UTF-8 ("C.UTF-8", "de_DE.utf8").
+bool LocaleIsUtf8(const std::string& locale);
+/// The locale of the environment's character set: LC_ALL, else LC_CTYPE, else LANG.
+std::string EnvironmentCharsetLocale();
+/// The process code page a host on this locale uses: UTF-8 where the terminal and the command
+/// line are, else the ANSI code page of the language of `language`.
+uint32_t LocaleCodePage(const std::string& charsetLocale, const HostLanguage& language);
+
 }  // namespace host

@@ -50,7 +50,10 @@ int main(int argc, char** argv) {
   if (command == "-h" || command == "--help" || command == "help") return Help(args);
 
   const host::HostLanguage language = host::LanguageFromLocale(host::EnvironmentLocale());
-  platform::SetAnsiCodePage(language.codePage);
+  // Where the system has a code page of its own (Windows: the active one, UTF-8 by the
+  // program's manifest where honoured), texts cross in it; else the locale's is taken.
+  if (!platform::SystemFixesAnsiCodePage())
+    platform::SetAnsiCodePage(host::LocaleCodePage(host::EnvironmentCharsetLocale(), language));
   const char* vendor = std::getenv("QUARN_HOST_VENDOR");
   const char* product = std::getenv("QUARN_HOST_PRODUCT");
   host::HostObject hostObject(vendor && *vendor ? vendor : "Quarn",

@@ -61,4 +61,17 @@ std::string Utf8ToAnsi(std::string_view text, uint32_t codePage) {
   return IsSupportedCodePage(codePage) ? system::Utf8ToAnsi(text, codePage) : AsciiOnly(text);
 }
 
+std::string CharactersNotIn(std::string_view text, uint32_t codePage) {
+  std::string lost;
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = BadUtf8Length(text.data() + at, text.size() - at);
+    const std::string_view character = text.substr(at, length);
+    at += length;
+    if (static_cast<unsigned char>(character[0]) < 0x80) continue;
+    if (AnsiToUtf8(Utf8ToAnsi(character, codePage), codePage) == character) continue;
+    if (lost.find(character) == std::string::npos) lost += character;
+  }
+  return lost;
+}
+
 }  // namespace platform

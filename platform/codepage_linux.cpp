@@ -48,6 +48,8 @@ std::string Convert(std::string_view text, const std::string& from, const std::s
 // The stand-in has no system setting of its own: Western, until the host sets one.
 uint32_t system::DefaultAnsiCodePage() { return kCodePageWestern; }
 
+bool SystemFixesAnsiCodePage() { return false; }
+
 std::string system::AnsiToUtf8(std::string_view text, uint32_t codePage) {
   return Convert(text, IconvName(codePage), "UTF-8", codePage == kCodePageUtf8);
 }

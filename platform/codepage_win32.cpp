@@ -38,7 +38,11 @@ size_t Utf8Length(std::string_view text, size_t at) {
 
 }  // namespace
 
+// The active code page: the system's, or UTF-8 where the program's manifest asks for it and
+// the system honours that.
 uint32_t system::DefaultAnsiCodePage() { return ::GetACP(); }
+
+bool SystemFixesAnsiCodePage() { return true; }
 
 std::string system::AnsiToUtf8(std::string_view text, uint32_t codePage) {
   std::string out;

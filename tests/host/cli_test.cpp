@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <map>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -74,6 +76,11 @@ double BestCorrelation(const std::vector<float>& a, const std::vector<float>& b,
   return best;
 }
 
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
 void MakeInput(const std::string& path, double seconds, const std::string& tags) {
   MustRun(
       "ffmpeg -nostdin -v error -y -f lavfi -i \"aevalsrc='0.3*sin(2*PI*440*t)+0.2*sin(2*PI*660*t)|"
@@ -123,43 +130,104 @@ TEST_F(Cli, EncodeInfoDecodeRoundTrip) {
   }
 }
 
-// The command line and the terminal are UTF-8, the plug-in's texts are in the code page of the
-// locale's language: the file holds UTF-8 as other tools read it, info prints it back, and
-// what the code page cannot hold arrives as '?'. Tags of the input file take the same way.
-TEST_F(Cli, TagTextsCrossInTheCodePageOfTheLocale) {
-  struct Case {
-    const char* locale;
-    const char* given;   // --title
-    const char* inFile;  // the input's own artist
-    const char* stored;  // title and artist as ffprobe reads them and info prints them
-    const char* storedArtist;
-  };
-  const Case cases[] = {
-      {"de_DE.UTF-8", "Caf\xC3\xA9 Z\xC3\xBCrich", "M\xC3\xBCller", "Caf\xC3\xA9 Z\xC3\xBCrich",
-       "M\xC3\xBCller"},
-      {"ja_JP.UTF-8", "\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xAE\xE6\xAD\x8C", "\xE5\xB1\xB1",
-       "\xE6\x97\xA5\xE6\x9C\xAC\xE3\x81\xAE\xE6\xAD\x8C", "\xE5\xB1\xB1"},  // 日本の歌, 山
-      {"ru_RU.UTF-8", "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", "Caf\xC3\xA9",
-       "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", "Caf?"},  // Москва; 1251 has no é
-      {"en_US.UTF-8", "\xE6\x97\xA5\xE6\x9C\xAC", "Plain", "??", "Plain"},
-  };
-  const std::string in = Path("tagged.wav");
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.locale);
-    MakeInput(in, 1, "-metadata artist=" + Quote(c.inFile));
-    const std::string mp4 = Path("tagged.mp4"), env = std::string("LC_ALL=") + c.locale + " ";
+// The tags as an independent MP4 tag reader sees them, by atom name ("\xC2\xA9nam" ...).
+std::map<std::string, std::string> ParsleyTags(const std::string& path) {
+  std::map<std::string, std::string> tags;
+  const std::string listing = MustRun("AtomicParsley " + Quote(path) + " -t");
+  const std::string head = "Atom \"", mid = "\" contains: ";
+  for (size_t at = 0; (at = listing.find(head, at)) != std::string::npos;) {
+    const size_t nameEnd = listing.find(mid, at);
+    const size_t lineEnd = listing.find('\n', at);
+    if (nameEnd == std::string::npos || nameEnd > lineEnd) break;
+    tags[listing.substr(at + head.size(), nameEnd - at - head.size())] =
+        listing.substr(nameEnd + mid.size(), lineEnd - nameEnd - mid.size());
+    at = lineEnd;
+  }
+  return tags;
+}
+
+// On a UTF-8 locale the plug-in's texts are UTF-8: accents, CJK, Cyrillic and an emoji all
+// reach the file (read back by two other tag readers) and come back through info, from the
+// command line and from the input file alike.
+TEST_F(Cli, TagTextsKeepEveryCharacterOnAUtf8Locale) {
+  const std::string title = "Caf\xC3\xA9 Z\xC3\xBCrich",
+                    artist = "\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x81\xAE\xE5\xA4\x9C",
+                    album = "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0",
+                    genre = "\xF0\x9F\x8E\xB7 Jazz";  // Café Zürich, 東京の夜, Москва, 🎷 Jazz
+  const std::string in = Path("tagged.wav"), mp4 = Path("tagged.mp4");
+  MakeInput(in, 1, "-metadata album=" + Quote(album));
+  for (const char* locale : {"C.UTF-8", "de_DE.UTF-8", "ja_JP.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    const std::string env = std::string("LC_ALL=") + locale + " ";
     auto enc = mp4_test::Run(env + kHost + " encode " + Quote(in) + " -o " + Quote(mp4) + " -y --title " +
-                             Quote(c.given) + " </dev/null");
+                             Quote(title) + " --artist " + Quote(artist) + " --genre " + Quote(genre) +
+                             " </dev/null");
     ASSERT_EQ(enc.status, 0) << enc.output;
-    auto tags = mp4_test::ProbeTags(mp4);
-    EXPECT_EQ(tags["title"], c.stored);
-    EXPECT_EQ(tags["artist"], c.storedArtist);
+    EXPECT_EQ(enc.output.find("warning"), std::string::npos) << enc.output;
+    auto parsley = ParsleyTags(mp4);
+    EXPECT_EQ(parsley["\xC2\xA9nam"], title);
+    EXPECT_EQ(parsley["\xC2\xA9"
+                      "ART"],
+              artist);
+    EXPECT_EQ(parsley["\xC2\xA9"
+                      "alb"],
+              album);
+    EXPECT_EQ(parsley["\xC2\xA9gen"], genre);
+    auto probed = mp4_test::ProbeTags(mp4);
+    EXPECT_EQ(probed["title"], title);
+    EXPECT_EQ(probed["album"], album);
     auto info = mp4_test::Run(env + kHost + " info " + Quote(mp4) + " </dev/null");
     ASSERT_EQ(info.status, 0) << info.output;
-    EXPECT_NE(info.output.find(std::string("title:       ") + c.stored + "\n"), std::string::npos)
-        << info.output;
-    EXPECT_NE(info.output.find(std::string("artist:      ") + c.storedArtist + "\n"), std::string::npos)
-        << info.output;
+    for (const std::string& line : {"title:       " + title, "artist:      " + artist,
+                                    "album:       " + album, "genre:       " + genre})
+      EXPECT_NE(info.output.find(line + "\n"), std::string::npos) << line << "\n" << info.output;
+  }
+}
+
+// Under a legacy code page a tag it cannot hold is named with its characters, and nothing is
+// encoded unless --lossy-tags lets them become '?'. What the code page holds passes whole.
+TEST_F(Cli, TagsALegacyCodePageCannotHoldAreRefusedOrLossy) {
+  struct Case {
+    const char* locale;
+    std::string extra;   // more options
+    const char* inFile;  // the input's own artist
+    int status;
+    const char* warning;  // in the output, or empty for none
+    const char* storedTitle;
+    const char* storedArtist;
+  };
+  const std::string title = "Caf\xC3\xA9 \xD0\x9C\xD0\xB8\xD1\x80";  // Café Мир
+  const Case cases[] = {
+      {"ru_RU.CP1251", "", "Plain", 1,
+       "the title tag \"Caf\xC3\xA9 \xD0\x9C\xD0\xB8\xD1\x80\" has characters that code page 1251 cannot "
+       "hold: \xC3\xA9; nothing encoded",
+       nullptr, nullptr},
+      {"ru_RU.CP1251", "--lossy-tags", "Plain", 0, "(stored as '?')", "Caf? \xD0\x9C\xD0\xB8\xD1\x80",
+       "Plain"},
+      {"de_DE", "--lossy-tags", "\xE5\xB1\xB1", 0, "the artist tag", "Caf\xC3\xA9 ???", "?"},  // 山
+      {"de_DE", "", "\xE5\xB1\xB1", 1, "code page 1252 cannot hold: \xD0\x9C\xD0\xB8\xD1\x80", nullptr,
+       nullptr},
+      {"ja_JP", "", "\xE5\xB1\xB1", 1, "cannot hold: \xC3\xA9", nullptr, nullptr},
+  };
+  const std::string in = Path("tagged.wav"), mp4 = Path("tagged.mp4");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + c.extra);
+    std::remove(mp4.c_str());
+    MakeInput(in, 1, "-metadata artist=" + Quote(c.inFile));
+    auto enc =
+        mp4_test::Run(std::string("LC_ALL=") + c.locale + " " + kHost + " encode " + Quote(in) + " -o " +
+                      Quote(mp4) + " --title " + Quote(title) + " " + c.extra + " </dev/null");
+    EXPECT_EQ(enc.status, c.status) << enc.output;
+    EXPECT_NE(enc.output.find(c.warning), std::string::npos) << enc.output;
+    if (!c.storedTitle) {
+      EXPECT_FALSE(Exists(mp4));
+      continue;
+    }
+    auto tags = ParsleyTags(mp4);
+    EXPECT_EQ(tags["\xC2\xA9nam"], c.storedTitle);
+    EXPECT_EQ(tags["\xC2\xA9"
+                   "ART"],
+              c.storedArtist);
   }
 }
 
@@ -299,11 +367,6 @@ std::string Leftovers(const std::string& folder) {
 uint64_t FileSize(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
-}
-
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
 }
 
 TEST_F(Cli, RefusalsLeaveNoFileBehind) {

@@ -27,6 +27,21 @@ TEST(HostLanguage, LocaleNamesMapToWindowsLanguages) {
   }
 }
 
+// A UTF-8 locale makes UTF-8 the process code page, whatever its language; any other keeps
+// the ANSI code page of the language, as a Windows system of that language has.
+TEST(HostLanguage, Utf8LocalesUseUtf8AsTheCodePage) {
+  const struct {
+    const char* locale;
+    uint32_t codePage;
+  } cases[] = {
+      {"C.UTF-8", 65001},    {"de_DE.utf8", 65001}, {"ja_JP.UTF-8@x", 65001},   {"ru_RU.CP1251", 1251},
+      {"ru_RU", 1251},       {"C", 1252},           {"de_DE.ISO-8859-1", 1252}, {"zh_TW.Big5", 950},
+      {"en_US.UTF8", 65001}, {"ko_KR.EUC-KR", 949},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(host::LocaleCodePage(c.locale, host::LanguageFromLocale(c.locale)), c.codePage) << c.locale;
+}
+
 TEST(HostLanguage, EnvironmentOrder) {
   setenv("LANG", "ru_RU.UTF-8", 1);
   setenv("LC_MESSAGES", "ja_JP.UTF-8", 1);
@@ -36,6 +51,9 @@ TEST(HostLanguage, EnvironmentOrder) {
   EXPECT_EQ(host::EnvironmentLocale(), "ja_JP.UTF-8");
   unsetenv("LC_MESSAGES");
   EXPECT_EQ(host::EnvironmentLocale(), "ru_RU.UTF-8");
+  setenv("LC_CTYPE", "C.UTF-8", 1);
+  EXPECT_EQ(host::EnvironmentCharsetLocale(), "C.UTF-8");  // the character set has its own
+  unsetenv("LC_CTYPE");
   unsetenv("LANG");
   EXPECT_EQ(host::EnvironmentLocale(), "C");
 }

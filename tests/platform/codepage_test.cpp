@@ -57,6 +57,32 @@ TEST(CodePage, WhatCannotBeConvertedBecomesQuestionMarks) {
   EXPECT_EQ(GetLastError(), kErrorInvalidParameter);
 }
 
+// What a tag loses on its way through a code page, named before anything is stored.
+TEST(CodePage, CharactersNotInNamesWhatIsLost) {
+  // "Café 東京 Москва 🎵 東": accents, CJK, Cyrillic and an emoji.
+  const std::string mixed =
+      "Caf\xC3\xA9 \xE6\x9D\xB1\xE4\xBA\xAC \xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0 "
+      "\xF0\x9F\x8E\xB5 \xE6\x9D\xB1";
+  struct Case {
+    uint32_t codePage;
+    std::string lost;
+  };
+  const Case cases[] = {
+      {kCodePageUtf8, ""},
+      {1252, "\xE6\x9D\xB1\xE4\xBA\xAC\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0\xF0\x9F\x8E\xB5"},
+      {1251, "\xC3\xA9\xE6\x9D\xB1\xE4\xBA\xAC\xF0\x9F\x8E\xB5"},
+      {932, "\xC3\xA9\xF0\x9F\x8E\xB5"},  // 932 holds the Cyrillic letters, not é
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codePage);
+    EXPECT_EQ(CharactersNotIn(mixed, c.codePage), c.lost);
+  }
+  EXPECT_EQ(Utf8ToAnsi(mixed, kCodePageUtf8), mixed);  // UTF-8 as the code page changes nothing
+  EXPECT_EQ(AnsiToUtf8(mixed, kCodePageUtf8), mixed);
+  EXPECT_EQ(CharactersNotIn("plain ?", 1252), "");
+  EXPECT_EQ(CharactersNotIn("a\xFF", kCodePageUtf8), "\xFF");  // no character at all
+}
+
 TEST(CodePage, ProcessSettingDefaultsToWestern) {
   EXPECT_EQ(GetAnsiCodePage(), 1252u);
   EXPECT_TRUE(SetAnsiCodePage(1251));
