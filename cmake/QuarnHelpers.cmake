@@ -1,12 +1,16 @@
 # quarn_add_test(NAME name SOURCES ... LIBS ...): one GoogleTest executable registered with CTest.
-# Tests see QUARN_BUILD_DIR (where the binaries are) and QUARN_SOURCE_DIR as compile definitions.
+# Tests see QUARN_BUILD_DIR (where the binaries are; BUILD_DIR names it differently, e.g. as a
+# Wine path) and QUARN_SOURCE_DIR as compile definitions.
 function(quarn_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;BUILD_DIR" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_BUILD_DIR)
+    set(T_BUILD_DIR ${CMAKE_BINARY_DIR})
+  endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(${T_NAME} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock ${T_LIBS})
   target_compile_definitions(${T_NAME} PRIVATE
-    QUARN_BUILD_DIR="${CMAKE_BINARY_DIR}" QUARN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    QUARN_BUILD_DIR="${T_BUILD_DIR}" QUARN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   if(NOT T_TIMEOUT)

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (set.english.size() > size || set.localised.size() > size) std::abort();
     if (set.code == "ENG" && !set.localised.empty()) std::abort();
 
-    ui::Window list(ui::ControlKind::ListBox, 1, "&" + std::string(code), ui::Rect{}, ui::style::kVisible);
+    ui::Window list(ui::ControlKind::ListBox, 1, std::string("&").append(code), ui::Rect{},
+                    ui::style::kVisible);
     for (size_t i = 0; i < set.english.size() && i < 64; ++i)
       list.SetItemData(list.AddItem(set.english[i]), intptr_t(i));
     const int count = list.ItemCount();

@@ -55,7 +55,7 @@ bool ReadValue(const ChoiceOption& o, const std::string& text, ArgReader& reader
           std::find(quarn::kBitRateChoices.begin(), quarn::kBitRateChoices.end(), rate.value_or(-1));
       if (entry == quarn::kBitRateChoices.end()) {
         std::string list;
-        for (int32_t r : quarn::kBitRateChoices) list += " " + std::to_string(r);
+        for (int32_t r : quarn::kBitRateChoices) list.append(" ").append(std::to_string(r));
         reader.Fail("--bitrate takes one of the dialog's rates (kbit/s):" + list);
         return false;
       }

@@ -16,15 +16,15 @@ class ByteWriter {
   const std::vector<uint8_t>& bytes() const { return out_; }
   size_t size() const { return out_.size(); }
 
-  void U8(uint8_t v) { out_.push_back(v); }
+  void U8(uint8_t v) { Append(&v, 1); }
   void U16(uint16_t v) { Be(v, 2); }
   void U24(uint32_t v) { Be(v, 3); }
   void U32(uint32_t v) { Be(v, 4); }
   void U64(uint64_t v) { Be(v, 8); }
   void Type(FourCC t) { U32(t.value); }
-  void Bytes(std::span<const uint8_t> b) { out_.insert(out_.end(), b.begin(), b.end()); }
-  void Text(std::string_view s) { out_.insert(out_.end(), s.begin(), s.end()); }
-  void Zeros(size_t n) { out_.insert(out_.end(), n, 0); }
+  void Bytes(std::span<const uint8_t> b) { Append(b.data(), b.size()); }
+  void Text(std::string_view s) { Append(s.data(), s.size()); }
+  void Zeros(size_t n);
   /// Overwrites 4 bytes at `at` (used to patch a size once the contents are known).
   void PatchU32(size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) out_[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
@@ -47,8 +47,14 @@ class ByteWriter {
 
  private:
   void Be(uint64_t v, int n) {
-    for (int i = n - 1; i >= 0; --i) out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    uint8_t field[8];
+    for (int i = 0; i < n; ++i) field[i] = static_cast<uint8_t>(v >> (8 * (n - 1 - i)));
+    Append(field, static_cast<size_t>(n));
   }
+  // Out of line (byte_writer.cpp): inlined into a writer's run of fields, GCC 12 follows the
+  // vector's growth with constant sizes and reports overflows on paths that cannot run
+  // (-Wstringop-overflow, -Warray-bounds).
+  void Append(const void* data, size_t n);
   std::vector<uint8_t> out_;
 };
 

@@ -188,8 +188,9 @@ void DescribeData(ByteReader b, DumpState&, std::ostream& line) {
     line << " !! 'data' box too short";
     return;
   }
-  line << " type=" << (type & 0xFFFFFF)
-       << " value=" << (type == 1 ? "\"" + Text(b.rest()) + "\"" : Hex(b.rest()));
+  line << " type=" << (type & 0xFFFFFF) << " value=";
+  if (type == 1) line << '"' << Text(b.rest()) << '"';
+  else line << Hex(b.rest());
 }
 
 void DescribeText(ByteReader b, DumpState&, std::ostream& line) { line << " \"" << Text(b.rest()) << "\""; }

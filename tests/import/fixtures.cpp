@@ -63,9 +63,9 @@ void Patch(const std::string& path, const std::vector<uint8_t>& from, const std:
 // ffmpeg's decoder specific information descriptor: tag 5, a 4-byte size of 5, then the
 // AudioSpecificConfig of AAC LC with the SBR sync extension saying "no SBR".
 std::vector<uint8_t> FfmpegConfig(std::vector<uint8_t> config) {
-  std::vector<uint8_t> d = {0x05, 0x80, 0x80, 0x80, 0x05};
-  d.insert(d.end(), config.begin(), config.end());
-  return d;
+  const uint8_t header[] = {0x05, 0x80, 0x80, 0x80, 0x05};
+  config.insert(config.begin(), std::begin(header), std::end(header));
+  return config;
 }
 
 // A 0.5 s 44100 Hz stereo file whose configuration starts with `head` instead of 12 10.
