@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "host/channel_layout.h"
 #include "host/command_line.h"
 #include "host/commands.h"
 #include "host/output_plan.h"
@@ -44,6 +45,11 @@ int ParseDecode(const Args& args, DecodeOptions& o) {
   return 0;
 }
 
+uint32_t ChannelMask(uint32_t channels) {
+  const ChannelLayout* layout = LayoutForChannels(channels);
+  return layout ? layout->mask : 0;
+}
+
 std::string Minutes(uint64_t frames, uint32_t rate) {
   return FormatClock(rate ? static_cast<double>(frames / rate) : 0);
 }
@@ -69,6 +75,8 @@ std::optional<uint64_t> Copy(ReaderHandle& r, const DecodeOptions& o, const quar
       return std::nullopt;
     }
     const size_t frames = got / frameBytes;
+    if (const ChannelLayout* layout = LayoutForChannels(f.channels))
+      ToFileOrder(*layout, buffer.data(), frames);
     if (!out.Write(buffer.data(), frames, &error)) {
       progress.Message(stderr, "quarn-host: " + o.output + ": " + error);
       return std::nullopt;
@@ -131,7 +139,8 @@ int RunDecode(HostContext& context, const Args& args) {
   StagedOutput staged;
   std::unique_ptr<PcmOutput> out;
   if (!staged.Begin(o.output, false, &error) ||
-      !(out = PcmOutput::Create(staged.Path(), o.output, f.sampleRate, f.channels, &error))) {
+      !(out = PcmOutput::Create(staged.Path(), o.output, f.sampleRate, f.channels, ChannelMask(f.channels),
+                                &error))) {
     std::fprintf(stderr, "quarn-host: %s: %s\n", o.output.c_str(), error.c_str());
     r.session->Close(nullptr);
     return 1;

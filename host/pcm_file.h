@@ -35,8 +35,11 @@ class PcmOutput {
   /// Whether `name` ends in an extension Create can write.
   static bool CanWrite(const std::string& name);
   /// Creates `path` in the container of `name`'s extension (the path may be a temporary name).
+  /// A channel mask (speaker positions, channel_layout.h; 0 for none) is stored where the
+  /// container has a place for it: WAV files of more than two channels are then extensible.
   static std::unique_ptr<PcmOutput> Create(const std::string& path, const std::string& name,
-                                           uint32_t sampleRate, uint32_t channels, std::string* error);
+                                           uint32_t sampleRate, uint32_t channels, uint32_t channelMask,
+                                           std::string* error);
 
   /// Writes `frames` interleaved frames; false with the reason in `error`.
   virtual bool Write(const int16_t* pcm, size_t frames, std::string* error) = 0;

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
+#include <vector>
 
 #include "host/pcm_file.h"
 #include "host/status_text.h"
@@ -67,6 +69,29 @@ int FormatForName(const std::string& name) {
   return 0;
 }
 
+// The library's names of the speaker positions, by mask bit.
+constexpr int kPositions[] = {SF_CHANNEL_MAP_LEFT,
+                              SF_CHANNEL_MAP_RIGHT,
+                              SF_CHANNEL_MAP_CENTER,
+                              SF_CHANNEL_MAP_LFE,
+                              SF_CHANNEL_MAP_REAR_LEFT,
+                              SF_CHANNEL_MAP_REAR_RIGHT,
+                              SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER,
+                              SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER,
+                              SF_CHANNEL_MAP_REAR_CENTER,
+                              SF_CHANNEL_MAP_SIDE_LEFT,
+                              SF_CHANNEL_MAP_SIDE_RIGHT};
+
+// The positions of a mask in the order of its bits, or empty when the mask does not name one
+// position per channel.
+std::vector<int> PositionsOf(uint32_t mask, uint32_t channels) {
+  std::vector<int> map;
+  for (size_t bit = 0; bit < std::size(kPositions); ++bit)
+    if (mask & (1u << bit)) map.push_back(kPositions[bit]);
+  if (map.size() != channels || mask >> std::size(kPositions)) map.clear();
+  return map;
+}
+
 // libsndfile words a failed open of the file itself its own way; when the system refuses
 // the file, its reason is given in the host's one wording instead.
 std::string InputOpenFailure(const std::string& path) {
@@ -89,11 +114,16 @@ std::unique_ptr<PcmInput> PcmInput::Open(const std::string& path, std::string* e
 bool PcmOutput::CanWrite(const std::string& name) { return FormatForName(name) != 0; }
 
 std::unique_ptr<PcmOutput> PcmOutput::Create(const std::string& path, const std::string& name,
-                                             uint32_t sampleRate, uint32_t channels, std::string* error) {
+                                             uint32_t sampleRate, uint32_t channels, uint32_t channelMask,
+                                             std::string* error) {
   SF_INFO info{};
   info.samplerate = static_cast<int>(sampleRate);
   info.channels = static_cast<int>(channels);
   info.format = FormatForName(name);
+  std::vector<int> positions = PositionsOf(channelMask, channels);
+  // Players read the positions of more than two WAV channels from the extensible format only.
+  if (!positions.empty() && channels > 2 && (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV)
+    info.format = SF_FORMAT_WAVEX | SF_FORMAT_PCM_16;
   errno = 0;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   if (!file) {
@@ -101,6 +131,10 @@ std::unique_ptr<PcmOutput> PcmOutput::Create(const std::string& path, const std:
     if (error) *error = savedErrno ? ErrnoText(savedErrno) : sf_strerror(nullptr);
     return nullptr;
   }
+  // Where the container has no place for the positions (FLAC), its order alone says them.
+  if (!positions.empty())
+    sf_command(file, SFC_SET_CHANNEL_MAP_INFO, positions.data(),
+               static_cast<int>(positions.size() * sizeof(int)));
   return std::make_unique<SndfileOutput>(file);
 }
 

@@ -17,7 +17,11 @@ namespace {
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
-constexpr size_t kHeaderBytes = 44;  // RIFF, fmt and data headers of a written file
+constexpr size_t kPlainHeaderBytes = 44;       // RIFF, fmt and data headers of a written file
+constexpr size_t kExtensibleHeaderBytes = 68;  // the same with the extensible format's fields
+// The extensible format's sub-format GUID of integer PCM, after its first two bytes (the code).
+constexpr uint8_t kPcmGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                      0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 uint32_t Le32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -160,15 +164,20 @@ class WavInput final : public PcmInput {
 
 class WavOutput final : public PcmOutput {
  public:
-  WavOutput(platform::File file, uint32_t sampleRate, uint32_t channels)
-      : file_(std::move(file)), sampleRate_(sampleRate), channels_(channels) {}
+  // More than two channels with their positions take the extensible format.
+  WavOutput(platform::File file, uint32_t sampleRate, uint32_t channels, uint32_t channelMask)
+      : file_(std::move(file)),
+        sampleRate_(sampleRate),
+        channels_(channels),
+        mask_(channels > 2 ? channelMask : 0),
+        headerBytes_(mask_ ? kExtensibleHeaderBytes : kPlainHeaderBytes) {}
 
   bool Write(const int16_t* pcm, size_t frames, std::string* error) override {
     const uint64_t bytes = static_cast<uint64_t>(frames) * channels_ * 2;
-    if (dataBytes_ + bytes > UINT32_MAX - kHeaderBytes) return Fail(error, "the WAV file would pass 4 GiB");
+    if (dataBytes_ + bytes > UINT32_MAX - headerBytes_) return Fail(error, "the WAV file would pass 4 GiB");
     bytes_.resize(static_cast<size_t>(bytes));
     for (size_t i = 0; i < frames * channels_; ++i) Put16(&bytes_[2 * i], static_cast<uint16_t>(pcm[i]));
-    if (!file_.WriteAt(kHeaderBytes + dataBytes_, bytes_.data(), bytes_.size()))
+    if (!file_.WriteAt(headerBytes_ + dataBytes_, bytes_.data(), bytes_.size()))
       return Fail(error, LastErrorText());
     dataBytes_ += bytes;
     return true;
@@ -176,20 +185,28 @@ class WavOutput final : public PcmOutput {
 
   // The header goes last, when the sizes are known.
   bool Close(std::string* error) override {
-    uint8_t h[kHeaderBytes];
+    uint8_t h[kExtensibleHeaderBytes] = {};
+    const size_t formatBytes = headerBytes_ - 28;
     std::memcpy(h, "RIFF", 4);
-    Put32(h + 4, static_cast<uint32_t>(kHeaderBytes - 8 + dataBytes_));
+    Put32(h + 4, static_cast<uint32_t>(headerBytes_ - 8 + dataBytes_));
     std::memcpy(h + 8, "WAVEfmt ", 8);
-    Put32(h + 16, 16);
-    Put16(h + 20, kFormatPcm);
+    Put32(h + 16, static_cast<uint32_t>(formatBytes));
+    Put16(h + 20, mask_ ? kFormatExtensible : kFormatPcm);
     Put16(h + 22, static_cast<uint16_t>(channels_));
     Put32(h + 24, sampleRate_);
     Put32(h + 28, sampleRate_ * channels_ * 2);
     Put16(h + 32, static_cast<uint16_t>(channels_ * 2));
     Put16(h + 34, 16);
-    std::memcpy(h + 36, "data", 4);
-    Put32(h + 40, static_cast<uint32_t>(dataBytes_));
-    if (!file_.WriteAt(0, h, sizeof h) || !file_.Close()) return Fail(error, LastErrorText());
+    if (mask_) {
+      Put16(h + 36, 22);  // the extension's size
+      Put16(h + 38, 16);  // valid bits
+      Put32(h + 40, mask_);
+      Put16(h + 44, kFormatPcm);
+      std::memcpy(h + 46, kPcmGuidTail, sizeof kPcmGuidTail);
+    }
+    std::memcpy(h + 20 + formatBytes, "data", 4);
+    Put32(h + 24 + formatBytes, static_cast<uint32_t>(dataBytes_));
+    if (!file_.WriteAt(0, h, headerBytes_) || !file_.Close()) return Fail(error, LastErrorText());
     return true;
   }
 
@@ -200,7 +217,8 @@ class WavOutput final : public PcmOutput {
   }
 
   platform::File file_;
-  uint32_t sampleRate_, channels_;
+  uint32_t sampleRate_, channels_, mask_;
+  size_t headerBytes_;
   uint64_t dataBytes_ = 0;
   std::vector<uint8_t> bytes_;
 };
@@ -233,7 +251,8 @@ std::unique_ptr<PcmInput> PcmInput::Open(const std::string& path, std::string* e
 bool PcmOutput::CanWrite(const std::string& name) { return IsWavName(name); }
 
 std::unique_ptr<PcmOutput> PcmOutput::Create(const std::string& path, const std::string& name,
-                                             uint32_t sampleRate, uint32_t channels, std::string* error) {
+                                             uint32_t sampleRate, uint32_t channels, uint32_t channelMask,
+                                             std::string* error) {
   if (!IsWavName(name) || channels == 0 || channels > 0xFFFF / 2 || sampleRate == 0 ||
       static_cast<uint64_t>(sampleRate) * channels * 2 > UINT32_MAX) {
     if (error) *error = "only 16-bit WAV files can be written here";
@@ -244,7 +263,7 @@ std::unique_ptr<PcmOutput> PcmOutput::Create(const std::string& path, const std:
     if (error) *error = LastErrorText();
     return nullptr;
   }
-  return std::make_unique<WavOutput>(std::move(*file), sampleRate, channels);
+  return std::make_unique<WavOutput>(std::move(*file), sampleRate, channels, channelMask);
 }
 
 const char* PcmInputKinds() { return "WAV files of integer or 32-bit float PCM"; }

@@ -156,11 +156,13 @@ EsdsFields AudioEsds(const NewTrack& t) {
 }
 
 std::vector<uint8_t> AudioSampleEntry(const NewTrack& t) {
+  // The real count of channel configurations 1 to 7 (7 has eight); 2 where the configuration
+  // does not say (a program config element).
   uint16_t channels = 2;
   if (t.esConfig) {
     auto c = ParseAudioConfig(*t.esConfig);
-    if (c.ok() && (c->channelConfiguration == 1 || c->channelConfiguration == 2))
-      channels = c->channelConfiguration;
+    if (c.ok() && c->channelConfiguration >= 1 && c->channelConfiguration <= 7)
+      channels = c->channelConfiguration == 7 ? 8 : c->channelConfiguration;
   }
   ByteWriter w;
   size_t box = w.BeginBox(FourCC("mp4a"));

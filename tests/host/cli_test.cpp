@@ -231,6 +231,79 @@ TEST_F(Cli, TagsALegacyCodePageCannotHoldAreRefusedOrLossy) {
   }
 }
 
+// Each channel of `path` by the tone among `tones` that is strongest in it (-1 when it cannot
+// be read).
+std::vector<int> ChannelTones(const std::string& path, const std::vector<int>& tones) {
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!f) return {-1};
+  std::vector<float> all(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
+  sf_readf_float(f, all.data(), info.frames);
+  sf_close(f);
+  std::vector<int> found;
+  const size_t n = static_cast<size_t>(info.channels), from = 8192, count = 8192;
+  for (size_t c = 0; c < n; ++c) {
+    double best = -1;
+    int tone = -1;
+    for (int hz : tones) {
+      double re = 0, im = 0;
+      for (size_t i = from; i < from + count && i * n + c < all.size(); ++i) {
+        const double phase = 2 * M_PI * hz * static_cast<double>(i) / info.samplerate;
+        re += all[i * n + c] * std::cos(phase);
+        im += all[i * n + c] * std::sin(phase);
+      }
+      if (re * re + im * im > best) best = re * re + im * im, tone = hz;
+    }
+    found.push_back(tone);
+  }
+  return found;
+}
+
+// Decoded PCM is in the standard order of the file format, with the channel mask of the
+// stream's channel configuration: the tone of each input channel comes back in its place, as
+// the independent decoder puts it too, and ffprobe names the layout.
+TEST_F(Cli, DecodedChannelsTakeTheirStandardPlaces) {
+  struct Case {
+    const char* layout;  // of the input, as ffmpeg names it
+    int channels;
+    int lfe;                // the LFE channel's index, or -1
+    const char* wavLayout;  // ffprobe's name of the decoded WAV file's layout
+  };
+  // Mono is left out: the reader delivers a mono stream as two channels.
+  const Case cases[] = {
+      {"stereo", 2, -1, ""}, {"3.0", 3, -1, "3.0"}, {"4.0", 4, -1, "4.0"},
+      {"5.0", 5, -1, "5.0"}, {"5.1", 6, 3, "5.1"},  {"7.1", 8, 3, "7.1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout);
+    std::vector<int> tones;
+    std::string expr;
+    for (int k = 0; k < c.channels; ++k) {
+      tones.push_back(k == c.lfe ? 80 : 300 + 200 * k);  // the LFE carries low tones only
+      expr += (k ? "|" : "") + std::string("0.3*sin(2*PI*") + std::to_string(tones.back()) + "*t)";
+    }
+    const std::string in = Path(std::string("in-") + c.layout + ".wav"), mp4 = Path("layout.mp4");
+    MustRun("ffmpeg -nostdin -v error -y -f lavfi -i \"aevalsrc='" + expr + "':s=48000:d=1:c=" + c.layout +
+            "\" " + Quote(in));
+    ASSERT_EQ(ChannelTones(in, tones), tones);
+    auto enc = Host("encode " + Quote(in) + " -o " + Quote(mp4) + " -y --preset 6");  // LC: no SBR upmix
+    ASSERT_EQ(enc.status, 0) << enc.output;
+    EXPECT_NE(Host("dump " + Quote(mp4)).output.find("channels=" + std::to_string(c.channels) + " "),
+              std::string::npos);
+    MustRun("ffmpeg -nostdin -v error -y -i " + Quote(mp4) + " " + Quote(Path("other.wav")));
+    EXPECT_EQ(ChannelTones(Path("other.wav"), tones), tones);
+    for (const char* ext : {"wav", "flac"}) {
+      const std::string out = Path(std::string("out.") + ext);
+      auto dec = Host("decode " + Quote(mp4) + " " + Quote(out) + " -y");
+      ASSERT_EQ(dec.status, 0) << dec.output;
+      EXPECT_EQ(ChannelTones(out, tones), tones) << ext;
+    }
+    if (*c.wavLayout) {
+      EXPECT_EQ(mp4_test::ProbeStream(Path("out.wav"), 0)["channel_layout"], c.wavLayout);
+    }
+  }
+}
+
 TEST_F(Cli, SeveralInputsConfiguredTogether) {
   MakeInput(Path("a.wav"), 2, "");
   MakeInput(Path("b.wav"), 3, "");

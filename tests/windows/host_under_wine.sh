@@ -34,13 +34,16 @@ same_but_times() {
 }
 pcm_md5() { ffmpeg -v error -i "$1" -f s16le - | md5sum | cut -d' ' -f1; }
 
-# Sources: a stereo tone, and a mono one at 48 kHz whose title is in its LIST INFO chunk.
+# Sources: a stereo tone, a mono one at 48 kHz whose title is in its LIST INFO chunk, and 5.1
+# with a tone of its own in each channel (decoded into the extensible WAV format).
 ffmpeg -v error -f lavfi -i "sine=frequency=440:duration=3:sample_rate=44100" -ac 2 -c:a pcm_s16le stereo.wav
 ffmpeg -v error -f lavfi -i "sine=frequency=1000:duration=2:sample_rate=48000" -c:a pcm_s16le \
   -metadata title="Mono Tone" -metadata artist="Wine" mono.wav
+ffmpeg -v error -f lavfi -i "aevalsrc='0.3*sin(2*PI*300*t)|0.3*sin(2*PI*500*t)|0.3*sin(2*PI*700*t)|0.3*sin(2*PI*80*t)|0.3*sin(2*PI*1100*t)|0.3*sin(2*PI*1300*t)':s=48000:d=2:c=5.1" \
+  -c:a pcm_s16le six.wav
 wine reg delete "$key" /f >/dev/null 2>&1
 
-for name in stereo mono; do
+for name in stereo mono six; do
   mkdir -p win linux
   wq encode "$(winpath $name.wav)" -o "$(winpath win/$name.mp4)" >/dev/null || fail "encode $name under Wine"
   sleep 1  # the header times differ, so the comparison below is seen to allow for them
@@ -51,8 +54,8 @@ for name in stereo mono; do
   wq decode "$(winpath linux/$name.mp4)" "$(winpath win/$name.wav)" >/dev/null || fail "decode $name under Wine"
   lq decode win/$name.mp4 linux/$name.wav >/dev/null || fail "decode $name on Linux"
   [ "$(pcm_md5 win/$name.wav)" = "$(pcm_md5 linux/$name.wav)" ] || fail "$name decodes to other PCM under Wine"
-  [ "$(ffprobe -v error -show_entries stream=codec_name,sample_rate,channels -of csv=p=0 win/$name.wav)" = \
-    "$(ffprobe -v error -show_entries stream=codec_name,sample_rate,channels -of csv=p=0 linux/$name.wav)" ] ||
+  [ "$(ffprobe -v error -show_entries stream=codec_name,sample_rate,channels,channel_layout -of csv=p=0 win/$name.wav)" = \
+    "$(ffprobe -v error -show_entries stream=codec_name,sample_rate,channels,channel_layout -of csv=p=0 linux/$name.wav)" ] ||
     fail "the WAV file written under Wine has another format than the one written on Linux"
   # What the reader reports, and the box tree, are the same through both.
   diff <(wq info "$(winpath win/$name.mp4)" | tail -n +2) <(lq info linux/$name.mp4 | tail -n +2) >&2 ||
