@@ -25,9 +25,10 @@ extern "C" {
 /// allow (from 256 bits per channel and access unit, and at least 8 kbit/s per channel, to the
 /// 6144 bits per channel an access unit holds).
 /// channels: 1 to 6 or 8 (seven have no AAC channel configuration).
-/// vbrMode: 0 constant bit rate, 3 to 10 the eight quality levels: the encoder's variable
-/// mode 2 for HE level 3, elsewhere a rate per channel calibrated so that the presets' ranges
-/// hold (aacenc/vbr_levels.cpp); others are refused.
+/// vbrMode: 0 constant bit rate, 3 to 10 the eight quality levels (aacenc/vbr_levels.cpp):
+/// the encoder's variable modes for LC levels 0 to 5 and HE levels 3 and 5, whose rate
+/// follows the signal; the others a constant rate per channel calibrated so that the presets'
+/// ranges hold. Others are refused.
 /// profile: 5 HE (AOT 5: the core at half the output rate with SBR above it, 2048-sample
 /// frames), any other value LC (AOT 2).
 /// bandwidth: Hz of the LC core (at most 20000 and half the rate), 0 lets the encoder choose;

@@ -61,11 +61,13 @@ bool EncoderStream::Open() {
 
   // With SBR the encoder uses no noise substitution anyway.
   const int32_t aot = s.he ? kAotHe : (s.pns ? kAotLc : kAotLcNoPns);
-  int32_t bitRateMode = 0, bitRate = s.bitRate;
+  int32_t bitRateMode = 0, bitRate = s.bitRate, bandwidth = s.bandwidth;
   if (s.vbrLevel >= 0) {
     const VbrLevel& level = VbrLevelFor(s.he, s.vbrLevel);
     bitRateMode = level.encoderMode;
     bitRate = level.bitRatePerChannel * s.channels;
+    // A band asked for wins over the level's; neither reaches above half the rate.
+    if (bandwidth == 0 && !s.he) bandwidth = std::min(level.bandwidth, s.outputRate / 2);
   }
   struct Param {
     AACENC_PARAM id;
@@ -89,15 +91,15 @@ bool EncoderStream::Open() {
       aacEncoder_SetParam(handle, AACENC_BITRATE, static_cast<UINT>(bitRate)) != AACENC_OK) {
     return false;
   }
-  if (s.bandwidth > 0 &&
-      aacEncoder_SetParam(handle, AACENC_BANDWIDTH, static_cast<UINT>(s.bandwidth)) != AACENC_OK) {
+  if (bandwidth > 0 &&
+      aacEncoder_SetParam(handle, AACENC_BANDWIDTH, static_cast<UINT>(bandwidth)) != AACENC_OK) {
     return false;
   }
   if (aacEncEncode(handle, nullptr, nullptr, nullptr, nullptr) != AACENC_OK) return false;
   AACENC_InfoStruct info{};
   if (aacEncInfo(handle, &info) != AACENC_OK || info.frameLength != static_cast<UINT>(s.frameSamples()))
     return false;
-  if (s.vbrLevel < 0) rate_.emplace(s.bitRate, s.coreRate());
+  if (bitRateMode == 0) rate_.emplace(bitRate, s.coreRate());
 
   const size_t values = static_cast<size_t>(s.frameSamples()) * static_cast<size_t>(s.channels);
   input_.reserve(static_cast<size_t>(DelayPad(s)) * static_cast<size_t>(s.channels) + 2 * values);

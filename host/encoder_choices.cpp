@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "aacenc/vbr_levels.h"
 #include "settings/encoder_settings_dialog.h"
 #include "settings/presets.h"
 #include "settings/settings_choices.h"
@@ -28,9 +29,13 @@ struct ChoiceOption {
 constexpr ChoiceOption kChoiceOptions[] = {
     {"--preset", "N", Kind::Preset, "a row of the preset list (--list-presets shows them)"},
     {"--bitrate", "KBPS", Kind::BitRate, "constant bit rate, an entry of the dialog's list (--list-presets)"},
-    {"--vbr", "LEVEL", Kind::Vbr, "variable bit rate at quality LEVEL, 0 (lowest) to 7"},
+    {"--vbr", "LEVEL", Kind::Vbr,
+     "quality LEVEL, 0 (lowest) to 7: a variable bit rate, or for some levels a constant one "
+     "(--list-presets)"},
     {"--profile", "lc|he", Kind::Profile, "AAC profile; HE where the dialog allows it, else LC"},
-    {"--size", "MB", Kind::Size, "fit to size: the constant bit rate that fills MB megabytes"},
+    {"--size", "MB", Kind::Size,
+     "fit to size: the constant bit rate whose file fills at most MB megabytes "
+     "(1 MB = 1,048,576 bytes = 1024 of the dialog's KB)"},
     {"--mono", nullptr, Kind::Mono, "downmix to mono"},
     {"--adts", nullptr, Kind::Adts, "also write the AAC track as an ADTS .aac file beside the MP4"},
     {"--hint", nullptr, Kind::Hint, "add a hint track for streaming servers"},
@@ -162,15 +167,24 @@ DialogOutcome RunDialog(const std::vector<Choice>& choices, bool interactive, Ru
   return outcome;
 }
 
+// What a quality level does: the encoder's variable mode, or the constant stereo rate it
+// was calibrated to.
+std::string LevelSetting(bool he, int level) {
+  const aacenc::VbrLevel& l = aacenc::VbrLevelFor(he, level);
+  if (l.encoderMode != 0) return "variable";
+  return "constant " + std::to_string(2 * l.bitRatePerChannel / 1000) + " kbit/s stereo";
+}
+
 std::string PresetSetting(const quarn::Preset& p, const std::vector<std::string>& qualities) {
   std::string text;
   if (p.mode == quarn::Preset::Mode::Constant) {
     text =
         "constant " + std::to_string(quarn::kBitRateChoices[static_cast<size_t>(p.bitRateEntry)]) + " kbit/s";
   } else {
-    text = "variable, quality " + std::to_string(p.qualityEntry);
+    text = "quality " + std::to_string(p.qualityEntry);
     if (static_cast<size_t>(p.qualityEntry) < qualities.size())
       text += " \"" + qualities[static_cast<size_t>(p.qualityEntry)] + "\"";
+    text += " (" + LevelSetting(p.profileEntry == quarn::kHeProfileEntry, p.qualityEntry) + ")";
   }
   text += p.profileEntry == quarn::kHeProfileEntry ? ", HE" : ", LC";
   const auto encoderQualities = SettingsListItems(Dlg::kEncoderQualityList);
@@ -261,7 +275,11 @@ void PrintPresets() {
     std::printf("  %2zu  %-52s %s\n", row, p.text, PresetSetting(p, qualities).c_str());
   }
   std::printf("quality levels (--vbr LEVEL):\n");
-  for (size_t i = 0; i < qualities.size(); ++i) std::printf("  %2zu  %s\n", i, qualities[i].c_str());
+  for (size_t i = 0; i < qualities.size(); ++i) {
+    const int level = static_cast<int>(i);
+    std::printf("  %2zu  %-24s LC %s, HE %s\n", i, qualities[i].c_str(), LevelSetting(false, level).c_str(),
+                LevelSetting(true, level).c_str());
+  }
   std::printf("bit rates (--bitrate KBPS):");
   for (int32_t r : quarn::kBitRateChoices) std::printf(" %d", r);
   std::printf("\n");

@@ -1,12 +1,14 @@
-// The rates a stream spends, in one table: constant bit rates within 2% of the rate asked for,
-// and each variable-bit-rate level inside the range its preset promises on the reference
-// program material, with the afterburner on and off; every level spends more than the one
-// below.
+// The rates a stream spends: constant bit rates within 2% of the rate asked for; each
+// variable-bit-rate level that uses one of the encoder's variable modes follows the signal
+// (silence costs less than half of music), each other level keeps its calibrated rate. On
+// recorded music (aacenc_music_test) every level's average lies inside the range its preset
+// promises.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
+#include "aacenc/vbr_levels.h"
 #include "bench/aacenc_bench.h"
 
 namespace quarn::aacenc_test {
@@ -40,7 +42,7 @@ void Check(const Row& r) {
   EXPECT_LE(r.kbps, r.high) << r.what;
 }
 
-TEST(AacEncRate, ConstantRatesAndVariableLevelsKeepTheirPromises) {
+TEST(AacEncRate, ConstantRatesKeepToTheirRate) {
   constexpr int32_t kLc = 4, kHe = 5;
   struct Constant {
     const char* signal;
@@ -71,21 +73,38 @@ TEST(AacEncRate, ConstantRatesAndVariableLevelsKeepTheirPromises) {
         {std::string(c.profile == kHe ? "HE " : "LC ") + std::to_string(c.bitRate) + " constant, " + c.signal,
          CallRate(encoded, c.pcm.sampleRate), 0.98 * c.bitRate, 1.02 * c.bitRate});
   }
+}
 
-  // Quality 9 turns the afterburner on ("High"), 6 leaves it off ("Fast").
+std::string LevelName(bool he, int level, int32_t quality) {
+  const auto& promises = he ? aacenc_bench::kHePromises : aacenc_bench::kLcPromises;
+  return std::string(he ? "HE" : "LC") + " level " + std::to_string(level) + " (" + promises[level].name +
+         "), quality " + std::to_string(quality);
+}
+
+// Quality 9 turns the afterburner on ("High"), 6 leaves it off ("Fast").
+TEST(AacEncRate, VariableLevelsFollowTheSignalAndConstantLevelsKeepTheirRate) {
   for (bool he : {false, true}) {
-    const auto& promises = he ? aacenc_bench::kHePromises : aacenc_bench::kLcPromises;
     for (int32_t quality : {9, 6}) {
-      double below = 0;
       for (int level = 0; level < 8; ++level) {
-        const double kbps = aacenc_bench::VbrProgramRate(he, level, kLevelSeconds, quality);
-        const std::string what = std::string(he ? "HE" : "LC") + " level " + std::to_string(level) + " (" +
-                                 promises[level].name + "), quality " + std::to_string(quality);
-        // A level no preset names lies between its neighbours.
-        Check({what, kbps, promises[level].high > 0 ? promises[level].low : below,
-               promises[level].high > 0 ? promises[level].high : 1e9});
-        EXPECT_GT(kbps, below) << what;
-        below = kbps;
+        const aacenc::VbrLevel& setting = aacenc::VbrLevelFor(he, level);
+        const int32_t rate = aacenc_bench::VbrRates(he, level).front();
+        EncodeOptions o;
+        o.profile = he ? 5 : 4;
+        o.vbrMode = level + 3;
+        o.quality = quality;
+        const signals::Pcm music = signals::MusicLike(rate, kSeconds);
+        const signals::Pcm silence = signals::Silence(rate, kLevelSeconds);
+        const double musicKbps = CallRate(aacenc_bench::EncodeSignal(music, o), rate);
+        const double silenceKbps = CallRate(aacenc_bench::EncodeSignal(silence, o), rate);
+        const std::string what = LevelName(he, level, quality);
+        if (setting.encoderMode != 0) {
+          std::printf("%-44s music %6.1f, silence %5.1f kbit/s\n", what.c_str(), musicKbps, silenceKbps);
+          EXPECT_LT(silenceKbps, musicKbps / 2) << what;
+        } else {
+          const double kbps = 2.0 * setting.bitRatePerChannel / 1000;
+          Check({what + ", music", musicKbps, 0.98 * kbps, 1.02 * kbps});
+          Check({what + ", silence", silenceKbps, 0.98 * kbps, 1.02 * kbps});
+        }
       }
     }
   }

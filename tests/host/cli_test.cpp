@@ -606,6 +606,11 @@ TEST_F(Cli, HelpAndVersion) {
   EXPECT_NE(presets.output.find("constant 128 kbit/s, LC, encoder quality High, PNS off"), std::string::npos)
       << presets.output;
   EXPECT_NE(presets.output.find("Transcoding :: Ultra"), std::string::npos) << presets.output;
+  // Which quality levels vary their rate, and the constant rate of those that do not.
+  for (const char* text :
+       {"\"Extreme :: High\" (variable), LC", "\"Audiophile :: Highest\" (constant 205 kbit/s stereo), LC",
+        "Tape :: Lowest           LC variable, HE constant 35 kbit/s stereo"})
+    EXPECT_NE(presets.output.find(text), std::string::npos) << text << "\n" << presets.output;
 }
 
 // The bar in a pseudo-terminal of each width: redrawn in place on one line, never wider.

@@ -1,0 +1,69 @@
+// The variable-bit-rate levels on the quality bench's recorded music: every level's average
+// lies inside the range its preset promises, and above the level below.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench/aacenc_bench.h"
+#include "bench/recorded_music.h"
+
+namespace quarn::aacenc_test {
+namespace {
+
+using aacenc_bench::EncodeOptions;
+
+// The bench's recorded music: 30 s of three tracks at each of a level's rates. Over 27 tracks
+// the variable levels' averages spread with a standard deviation of 7 to 11 kbit/s per track
+// (LC) and 7 (HE); the average of these three lies within 5 kbit/s of the 27 tracks' and
+// inside every promised range, with the afterburner on and off.
+TEST(AacEncMusic, LevelsKeepTheirPromises) {
+  std::vector<std::pair<int32_t, std::vector<std::pair<std::string, signals::Pcm>>>> music;
+  for (int32_t rate : {24000, 32000, 44100, 48000}) music.emplace_back(rate, bench::RecordedMusic(30, rate));
+  for (const auto& [rate, tracks] : music) {
+    if (tracks.size() == 3) continue;
+    // CI installs the music with the other dependencies; elsewhere it may be missing.
+    if (std::getenv("CI")) FAIL() << "no recorded music at " << rate << " Hz (drascula-music, ffmpeg)";
+    GTEST_SKIP() << "no recorded music (drascula-music and ffmpeg are needed)";
+  }
+  for (bool he : {false, true}) {
+    const auto& promises = he ? aacenc_bench::kHePromises : aacenc_bench::kLcPromises;
+    for (int32_t quality : {9, 6}) {
+      double below = 0;
+      for (int level = 0; level < 8; ++level) {
+        EncodeOptions o;
+        o.profile = he ? 5 : 4;
+        o.vbrMode = level + 3;
+        o.quality = quality;
+        double sum = 0;
+        int count = 0;
+        for (int32_t rate : aacenc_bench::VbrRates(he, level)) {
+          for (const auto& [r, tracks] : music) {
+            if (r != rate) continue;
+            for (const auto& [name, pcm] : tracks) {
+              sum += aacenc_bench::KbitPerSecond(aacenc_bench::EncodeSignal(pcm, o), pcm);
+              ++count;
+            }
+          }
+        }
+        const double kbps = sum / count;
+        const std::string what = std::string(he ? "HE" : "LC") + " level " + std::to_string(level) + " (" +
+                                 promises[level].name + "), quality " + std::to_string(quality);
+        // A level no preset names lies between its neighbours.
+        const double low = promises[level].high > 0 ? promises[level].low : below;
+        const double high = promises[level].high > 0 ? promises[level].high : 1e9;
+        std::printf("%-44s %7.2f kbit/s\n", what.c_str(), kbps);
+        EXPECT_GE(kbps, low) << what;
+        EXPECT_LE(kbps, high) << what;
+        EXPECT_GT(kbps, below) << what;
+        below = kbps;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quarn::aacenc_test
