@@ -1,7 +1,10 @@
 #include "ui/automation.h"
 
+#include <optional>
 #include <utility>
+#include <vector>
 
+#include "ui/keyboard.h"
 #include "ui/modal_run.h"
 #include "ui/process_state.h"
 #include "ui/window_peer.h"
@@ -121,6 +124,23 @@ bool PressEscape(Dialog& dialog) {
   if (button && !button->IsEnabled()) return false;
   run->backend().Key(dialog, IDCANCEL);
   return true;
+}
+
+bool PressKeys(Dialog& dialog, std::string_view keys) {
+  DialogRun* run = DialogRun::Of(dialog);
+  std::optional<std::vector<KeyStroke>> strokes = ParseKeys(keys);
+  if (!run || run->Ended() || !strokes) return false;
+  for (const KeyStroke& key : *strokes) {
+    // A key may end the run, or the dialog may open another (a button's mnemonic).
+    if (DialogRun::Of(dialog) != run || run->Ended()) break;
+    run->backend().PressKey(dialog, key);
+  }
+  return true;
+}
+
+bool IsListOpen(const Window* comboBox) {
+  DialogRun* run = RunFor(comboBox);
+  return run && comboBox->Kind() == ControlKind::ComboBox && run->backend().IsListOpen(*comboBox);
 }
 
 const Client& CurrentClient() { return Current(); }

@@ -86,5 +86,13 @@ QUARN_UI_API bool PressTab(Dialog& dialog);
 QUARN_UI_API bool PressEnter(Dialog& dialog);
 /// Esc: a click of IDCANCEL.
 QUARN_UI_API bool PressEscape(Dialog& dialog);
+/// Presses keys one after the other as a keyboard user would, each handled before the next:
+/// names separated by blanks, such as "Tab Shift+Tab Down Alt+E F4 Alt+Down Home End Space
+/// Return Escape", or a single character ("t"). With FLTK they go through its event handling,
+/// with Win32 through the dialog manager. False, pressing nothing, for an unknown name or a
+/// dialog that is not running.
+QUARN_UI_API bool PressKeys(Dialog& dialog, std::string_view keys);
+/// Whether a drop-down list shows its list now (never headless).
+QUARN_UI_API bool IsListOpen(const Window* comboBox);
 
 }  // namespace ui::automation

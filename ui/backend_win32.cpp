@@ -77,6 +77,7 @@ class Win32Run {
   std::vector<uint16_t> dialogTemplate;
   HWND hwnd = nullptr;
   HWND owner = nullptr;
+  HHOOK filter = nullptr;
   std::unordered_map<HWND, Peer*> peers;
   Peer* rootPeer = nullptr;
   std::map<std::tuple<std::string, int, bool>, HFONT> fonts;  // the controls' fonts
@@ -506,6 +507,36 @@ void CALLBACK TaskQueue::Fire(HWND, UINT, UINT_PTR, DWORD) { Tasks().RunDue(); }
 
 Peer* PeerOf(const Window& control) { return static_cast<Peer*>(WindowPeer::Of(control)); }
 
+// A mnemonic that several controls share moves the focus on to the next of them, as the
+// system's dialog manager does; some (Wine's) click the first instead. The dialog loop hands
+// every message to this filter before the dialog manager sees it; a mnemonic of one control
+// is left to the system.
+LRESULT CALLBACK DialogMessageFilter(int code, WPARAM wParam, LPARAM lParam) {
+  const auto* msg = reinterpret_cast<const MSG*>(lParam);
+  Win32Run* wr = Innermost();
+  if (code == MSGF_DIALOGBOX && msg && wr && wr->hwnd && !wr->run.Ended() &&
+      (msg->hwnd == wr->hwnd || IsChild(wr->hwnd, msg->hwnd))) {
+    Window* focus = wr->dialog().Focus();
+    const bool onButton =
+        focus && (focus->Kind() == ControlKind::PushButton || focus->Kind() == ControlKind::CheckBox ||
+                  focus->Kind() == ControlKind::RadioButton);
+    const bool mnemonic = msg->message == WM_SYSCHAR || (msg->message == WM_CHAR && onButton);
+    const std::string typed =
+        mnemonic ? FromSystemText(std::wstring(1, static_cast<wchar_t>(msg->wParam))) : std::string();
+    if (typed.size() == 1) {
+      std::vector<Window*> targets = MnemonicTargets(wr->dialog(), typed[0]);
+      if (targets.size() > 1) {
+        Window* next =
+            CanTakeFocus(*targets.front()) ? targets.front() : wr->dialog().NextTabStop(targets.front());
+        if (Peer* peer = next ? PeerOf(*next) : nullptr)
+          SendMessageW(wr->hwnd, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(peer->hwnd()), TRUE);
+        return TRUE;
+      }
+    }
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
 class Win32 final : public Backend {
  public:
   bool CanShow() override { return DisplayAvailable(); }
@@ -517,6 +548,7 @@ class Win32 final : public Backend {
     // Owned by the dialog below it, else by the window the host is active in.
     Win32Run* below = OpenRuns().size() >= 2 ? RunOf(OpenRuns()[OpenRuns().size() - 2]) : nullptr;
     wr->owner = below && below->hwnd ? below->hwnd : GetActiveWindow();
+    wr->filter = SetWindowsHookExW(WH_MSGFILTER, DialogMessageFilter, nullptr, GetCurrentThreadId());
     return true;
   }
 
@@ -535,6 +567,7 @@ class Win32 final : public Backend {
     run.data = nullptr;
     if (!wr) return;
     wr->DetachAll();
+    if (wr->filter) UnhookWindowsHookEx(wr->filter);
     for (auto& [key, font] : wr->fonts) DeleteObject(font);
     delete wr;
   }
@@ -639,6 +672,66 @@ class Win32 final : public Backend {
     Peer* peer = PeerOf(control);
     if (peer) ::SetFocus(peer->hwnd());
     if (control.OwnerDialog()->Focus() != &control) Backend::Focus(control);
+  }
+
+  // A key as the keyboard queues it (down, then up, to the control with the focus, with the
+  // modifiers in the thread's key state), taken through the loop the dialog manager runs.
+  void PressKey(Dialog& dialog, const KeyStroke& key) override {
+    Win32Run* wr = RunOf(DialogRun::Of(dialog));
+    if (!wr || !wr->hwnd) return Backend::PressKey(dialog, key);
+    bool shift = key.shift;
+    UINT vk = 0;
+    switch (key.key) {
+      case Key::Tab: vk = VK_TAB; break;
+      case Key::Enter: vk = VK_RETURN; break;
+      case Key::Escape: vk = VK_ESCAPE; break;
+      case Key::Space: vk = VK_SPACE; break;
+      case Key::Left: vk = VK_LEFT; break;
+      case Key::Right: vk = VK_RIGHT; break;
+      case Key::Up: vk = VK_UP; break;
+      case Key::Down: vk = VK_DOWN; break;
+      case Key::Home: vk = VK_HOME; break;
+      case Key::End: vk = VK_END; break;
+      case Key::F4: vk = VK_F4; break;
+      case Key::Char: {
+        const SHORT scan = VkKeyScanA(key.ch);
+        if (scan == -1) return;
+        vk = LOBYTE(scan);
+        shift = shift || (HIBYTE(scan) & 1);
+        break;
+      }
+    }
+    BYTE saved[256] = {}, state[256] = {};
+    GetKeyboardState(saved);
+    std::memcpy(state, saved, sizeof state);
+    if (shift) state[VK_SHIFT] = state[VK_LSHIFT] = 0x80;
+    if (key.alt) state[VK_MENU] = state[VK_LMENU] = 0x80;
+    SetKeyboardState(state);
+    HWND target = GetFocus() ? GetFocus() : wr->hwnd;
+    const LPARAM down =
+        1 | static_cast<LPARAM>(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC) << 16) | (key.alt ? 1 << 29 : 0);
+    const LPARAM up = down | (1 << 30) | static_cast<LPARAM>(1u << 31);
+    PostMessageA(target, key.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, down);
+    PostMessageA(target, key.alt ? WM_SYSKEYUP : WM_KEYUP, vk, up);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        break;
+      }
+      Win32Run* inner = Innermost();
+      if (!inner || !inner->hwnd || !IsDialogMessageW(inner->hwnd, &msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+    }
+    SetKeyboardState(saved);
+    EndFinishedRuns();
+  }
+
+  bool IsListOpen(const Window& control) override {
+    Peer* peer = PeerOf(control);
+    return peer && SendMessageA(peer->hwnd(), CB_GETDROPPEDSTATE, 0, 0) != 0;
   }
 
   void Key(Dialog& dialog, int commandId) override {

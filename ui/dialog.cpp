@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ui/automation.h"
+#include "ui/keyboard.h"
 #include "ui/modal_run.h"
 #include "ui/process_state.h"
 #include "ui/message_box.h"
@@ -14,16 +15,14 @@ namespace {
 // a * b / c rounded to nearest, as dialog-unit conversion does.
 int MulDiv(int a, int b, int c) { return static_cast<int>(std::lround(static_cast<double>(a) * b / c)); }
 
-bool CanFocus(const Window& w) {
-  switch (w.Kind()) {
-    case ControlKind::PushButton:
-    case ControlKind::RadioButton:
-    case ControlKind::CheckBox:
-    case ControlKind::Edit:
-    case ControlKind::ComboBox:
-    case ControlKind::ListBox: return true;
-    default: return false;
-  }
+// A group of radio buttons is one tab stop: the checked button, or the template's stop of
+// the group while none is checked.
+bool IsTabStop(const Dialog& dialog, Window& w) {
+  if (w.Kind() != ControlKind::RadioButton) return (w.Style() & style::kTabStop) != 0;
+  if (w.IsChecked()) return true;
+  for (Window* other : dialog.GroupOf(&w))
+    if (other->Kind() == ControlKind::RadioButton && other->IsChecked()) return false;
+  return (w.Style() & style::kTabStop) != 0;
 }
 
 }  // namespace
@@ -216,17 +215,31 @@ void Dialog::SetFocus(Window* control) {
   if (control && focus_ == control) Notify(control->Id(), Notification::SetFocus);
 }
 
-Window* Dialog::NextTabStop(Window* from) const {
+Window* Dialog::NextTabStop(Window* from, bool previous) const {
   if (!root_) return nullptr;
   std::vector<Window*> all = root_->Children();
-  size_t n = all.size(), start = 0;
+  const size_t n = all.size();
+  size_t at = previous ? 0 : n - 1;  // without `from`, the first stop (or the last one)
   for (size_t i = 0; i < n; ++i)
-    if (all[i] == from) start = i + 1;
-  for (size_t k = 0; k < n; ++k) {
-    Window* w = all[(start + k) % n];
-    if (CanFocus(*w) && w->IsVisible() && w->IsEnabled() && (w->Style() & style::kTabStop)) return w;
+    if (all[i] == from) at = i;
+  for (size_t k = 1; k <= n; ++k) {
+    Window* w = all[(previous ? at + n - k : at + k) % n];
+    if (CanTakeFocus(*w) && w->IsVisible() && w->IsEnabled() && IsTabStop(*this, *w)) return w;
   }
   return nullptr;
+}
+
+std::vector<Window*> Dialog::GroupOf(Window* control) const {
+  if (!root_) return {};
+  std::vector<Window*> all = root_->Children();
+  size_t at = 0;
+  while (at < all.size() && all[at] != control) ++at;
+  if (at == all.size()) return {};
+  size_t first = at, end = at + 1;
+  while (first > 0 && !(all[first]->Style() & style::kGroup)) --first;
+  while (end < all.size() && !(all[end]->Style() & style::kGroup)) ++end;
+  return std::vector<Window*>(all.begin() + static_cast<std::ptrdiff_t>(first),
+                              all.begin() + static_cast<std::ptrdiff_t>(end));
 }
 
 int Dialog::DefaultId() const {
@@ -242,18 +255,9 @@ void Dialog::Notify(int id, Notification code) {
   if (code == Notification::Clicked) {
     if (Window* w = GetDlgItem(id)) {
       if (w->Kind() == ControlKind::CheckBox) w->SetCheck(w->IsChecked() ? 0 : 1);
-      if (w->Kind() == ControlKind::RadioButton) {
-        // The group runs from the nearest group start at or before the button to the next.
-        std::vector<Window*> all = root_->Children();
-        size_t at = 0;
-        while (all[at] != w) ++at;
-        size_t first = at;
-        while (first > 0 && !(all[first]->Style() & style::kGroup)) --first;
-        for (size_t i = first; i < all.size(); ++i) {
-          if (i > first && (all[i]->Style() & style::kGroup)) break;
-          if (all[i]->Kind() == ControlKind::RadioButton) all[i]->SetCheck(all[i] == w ? 1 : 0);
-        }
-      }
+      if (w->Kind() == ControlKind::RadioButton)
+        for (Window* other : GroupOf(w))
+          if (other->Kind() == ControlKind::RadioButton) other->SetCheck(other == w ? 1 : 0);
     }
   }
   Guarded([&] { OnCommand(id, code); });

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "ui/api.h"
 #include "ui/dialog_template.h"
@@ -96,9 +97,13 @@ class QUARN_UI_API Dialog {
   /// Moves the focus (KillFocus to the old control, SetFocus to the new one).
   void SetFocus(Window* control);
   Window* Focus() const { return focus_; }
-  /// The control after `from` in tab order that is visible, enabled and a tab stop
-  /// (wrapping around), or null.
-  Window* NextTabStop(Window* from) const;
+  /// The control after (or before) `from` in tab order that is visible, enabled and a tab
+  /// stop, wrapping around; the first (or last) one without `from`; null when there is none.
+  /// A radio group is one stop: its checked button.
+  Window* NextTabStop(Window* from, bool previous = false) const;
+  /// The controls of the group `control` belongs to, in window order: from the nearest group
+  /// start at or before it up to the next group start.
+  std::vector<Window*> GroupOf(Window* control) const;
   /// The id Enter sends: the enabled default push button's, else IDOK.
   int DefaultId() const;
 

@@ -67,12 +67,13 @@ uint32_t ControlStyle(const Window& w) {
   if (s & style::kTabStop) ws |= WS_TABSTOP;
   if (s & style::kGroup) ws |= WS_GROUP;
   if (s & style::kVScroll) ws |= WS_VSCROLL;
-  // Check boxes and radio buttons are not the automatic kinds: the window tree changes their
-  // state on a click (groups as it defines them) and the buttons follow it.
+  // Check boxes are not the automatic kind: the window tree changes their state on a click and
+  // the box follows it. Radio buttons are, so that the dialog manager checks the one the arrow
+  // keys reach; their groups are the tree's, and the tree checks the same button.
   switch (w.Kind()) {
     case ControlKind::PushButton:
       return ws | BS_NOTIFY | ((s & style::kDefault) ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
-    case ControlKind::RadioButton: return ws | BS_NOTIFY | BS_RADIOBUTTON;
+    case ControlKind::RadioButton: return ws | BS_NOTIFY | BS_AUTORADIOBUTTON;
     case ControlKind::CheckBox: return ws | BS_NOTIFY | BS_CHECKBOX;
     case ControlKind::GroupBox: return ws | BS_GROUPBOX;
     case ControlKind::Edit:

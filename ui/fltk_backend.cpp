@@ -20,6 +20,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 #include <unordered_map>
 #include <utility>
@@ -27,6 +29,7 @@
 #include "ui/bmp.h"
 #include "ui/fltk_fonts.h"
 #include "ui/fltk_widgets.h"
+#include "ui/keyboard.h"
 #include "ui/modal_run.h"
 #include "ui/system_backend.h"
 #include "ui/text_codec.h"
@@ -131,7 +134,10 @@ void SyncFocus() {
   FltkRun* run = Innermost();
   if (!run || run->run.Ended()) return;
   Peer* peer = run->Find(Fl::focus());
-  if (peer && run->dialog().Focus() != &peer->window()) run->dialog().SetFocus(&peer->window());
+  if (peer && run->dialog().Focus() != &peer->window()) {
+    run->dialog().SetFocus(&peer->window());
+    run->window->redraw();  // the default frame follows a focused push button
+  }
 }
 
 void RestoreFocus() {
@@ -142,7 +148,55 @@ void RestoreFocus() {
     peer->widget()->take_focus();
 }
 
+// The key of the current FLTK event as the dialog manager reads it; nothing for keys it leaves
+// alone (with Ctrl, function keys other than F4, keys that type nothing).
+std::optional<KeyStroke> StrokeOfEvent() {
+  const int state = Fl::event_state();
+  if (state & (FL_CTRL | FL_META)) return std::nullopt;
+  KeyStroke stroke;
+  stroke.shift = (state & FL_SHIFT) != 0;
+  stroke.alt = (state & FL_ALT) != 0;
+  switch (const int key = Fl::event_key()) {
+    case FL_Tab:
+    case 0xfe20: stroke.key = Key::Tab; break;  // ISO_Left_Tab: Shift+Tab on some layouts
+    case FL_Enter:
+    case FL_KP_Enter: stroke.key = Key::Enter; break;
+    case FL_Escape: stroke.key = Key::Escape; break;
+    case ' ': stroke.key = Key::Space; break;
+    case FL_Left: stroke.key = Key::Left; break;
+    case FL_Right: stroke.key = Key::Right; break;
+    case FL_Up: stroke.key = Key::Up; break;
+    case FL_Down: stroke.key = Key::Down; break;
+    case FL_Home: stroke.key = Key::Home; break;
+    case FL_End: stroke.key = Key::End; break;
+    case FL_F + 4: stroke.key = Key::F4; break;
+    default: {
+      // The typed character; with Alt some layouts type nothing, so the key's own letter.
+      std::string typed = DisplayToAnsi(std::string(Fl::event_text(), Fl::event_length()));
+      if (typed.size() == 1 && static_cast<unsigned char>(typed[0]) >= ' ' && typed[0] != 0x7f) {
+        stroke.ch = typed[0];
+      } else if (stroke.alt && key > ' ' && key < 0x7f) {
+        stroke.ch = static_cast<char>(key);
+      } else {
+        return std::nullopt;
+      }
+    }
+  }
+  return stroke;
+}
+
+// Keys go to the dialog manager first, as they do in a dialog; what it leaves goes to the
+// control with the focus. An open list (a menu holding the grab) has the keys to itself.
+bool DialogKey(Fl_Window* window) {
+  FltkRun* run = Innermost();
+  if (!run || run->run.Ended() || Fl::grab() || window != run->window.get()) return false;
+  SyncFocus();
+  std::optional<KeyStroke> stroke = StrokeOfEvent();
+  return stroke && HandleDialogKey(run->dialog(), *stroke);
+}
+
 int DispatchEvent(int event, Fl_Window* window) {
+  if (event == FL_KEYBOARD && DialogKey(window)) return 1;
   int handled = Fl::handle_(event, window);
   switch (event) {
     case FL_PUSH:
@@ -370,7 +424,9 @@ Fl_Widget* MakeWidget(const Window& w) {
   switch (w.Kind()) {
     case ControlKind::PushButton: {
       auto* b = new fltk::PushButton(x, y, width, height);
-      b->isDefault = (s & style::kDefault) != 0;
+      Dialog* dialog = w.OwnerDialog();
+      const int id = w.Id();
+      b->drawnAsDefault = [dialog, id] { return dialog && dialog->DefaultId() == id; };
       return b;
     }
     case ControlKind::RadioButton: {
@@ -514,8 +570,6 @@ class Fltk final : public Backend {
     win->end();
     fr->rootPeer = std::make_unique<Peer>(*fr, root, win);
     fr->rootPeer->ApplyAll();
-    win->onEnter = [&run] { automation::PressEnter(run.dialog()); };
-    win->onEscape = [&run] { run.dialog().Notify(IDCANCEL, Notification::Clicked); };
     // The close box is a Cancel command, as it is for dialogs.
     win->callback(
         [](Fl_Widget*, void* data) {
@@ -583,6 +637,7 @@ class Fltk final : public Backend {
     if (!fr || !control) return;
     auto* peer = static_cast<Peer*>(WindowPeer::Of(*control));
     if (peer && Fl::focus() != peer->widget() && fr->window->shown()) peer->widget()->take_focus();
+    fr->window->redraw();  // the default frame follows a focused push button
   }
 
   void Post(std::function<void()> task, int delayMs) override {
@@ -616,6 +671,58 @@ class Fltk final : public Backend {
     if (auto* choice = dynamic_cast<Fl_Choice*>(peer->widget())) choice->value(index);
     if (auto* browser = dynamic_cast<Fl_Hold_Browser*>(peer->widget())) browser->value(index + 1);
     peer->widget()->do_callback();
+  }
+
+  // A key as X would deliver it: the event fields FLTK reads, then its dispatch.
+  void PressKey(Dialog& dialog, const KeyStroke& key) override {
+    auto* fr = static_cast<FltkRun*>(DialogRun::Of(dialog)->data);
+    if (!fr) return Backend::PressKey(dialog, key);
+    static char text[2];
+    text[0] = text[1] = 0;
+    int sym = 0;
+    switch (key.key) {
+      case Key::Tab: sym = FL_Tab; break;
+      case Key::Enter: sym = FL_Enter; break;
+      case Key::Escape: sym = FL_Escape; break;
+      case Key::Space: sym = ' ', text[0] = ' '; break;
+      case Key::Left: sym = FL_Left; break;
+      case Key::Right: sym = FL_Right; break;
+      case Key::Up: sym = FL_Up; break;
+      case Key::Down: sym = FL_Down; break;
+      case Key::Home: sym = FL_Home; break;
+      case Key::End: sym = FL_End; break;
+      case Key::F4: sym = FL_F + 4; break;
+      case Key::Char:
+        text[0] = key.ch;
+        sym = key.ch >= 'A' && key.ch <= 'Z' ? key.ch - 'A' + 'a' : static_cast<unsigned char>(key.ch);
+        break;
+    }
+    Fl::e_keysym = Fl::e_original_keysym = sym;
+    Fl::e_state = (key.shift ? FL_SHIFT : 0) | (key.alt ? FL_ALT : 0);
+    Fl::e_text = text;
+    Fl::e_length = text[0] ? 1 : 0;
+    Fl_Window* target = Fl::grab() ? Fl::grab() : fr->window.get();
+    Fl::handle(FL_KEYBOARD, target);
+    Fl::e_state = 0;
+  }
+
+  // The list opens on the next turn of the loop: its menu runs a loop of its own, and the key
+  // that opened it is done by then.
+  void OpenList(Window& control) override {
+    auto* peer = static_cast<Peer*>(WindowPeer::Of(control));
+    auto* list = peer ? dynamic_cast<fltk::DropDownList*>(peer->widget()) : nullptr;
+    if (!list) return;
+    auto tracker = std::make_shared<Fl_Widget_Tracker>(list);
+    ArmTask(std::make_unique<Task>([tracker, list] {
+              if (!tracker->deleted() && list->visible_r() && list->active_r()) list->OpenList();
+            }),
+            0.0);
+  }
+
+  bool IsListOpen(const Window& control) override {
+    auto* peer = static_cast<Peer*>(WindowPeer::Of(control));
+    auto* list = peer ? dynamic_cast<fltk::DropDownList*>(peer->widget()) : nullptr;
+    return list && list->IsOpen();
   }
 
   void Type(Window& edit, const std::string& text) override {

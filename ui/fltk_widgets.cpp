@@ -3,27 +3,19 @@
 #include <FL/Fl.H>
 #include <FL/fl_draw.H>
 
+#include <algorithm>
+
 #include "ui/types.h"
 
 namespace ui::fltk {
 
 int DialogWindow::handle(int event) {
-  if (event == FL_SHORTCUT) {
-    int key = Fl::event_key();
-    if ((key == FL_Enter || key == FL_KP_Enter) && onEnter) {
-      onEnter();
-      return 1;
-    }
-    if (key == FL_Escape && onEscape) {
-      onEscape();
-      return 1;
-    }
-  }
+  if (event == FL_KEYBOARD || event == FL_SHORTCUT) return 1;
   return Fl_Double_Window::handle(event);
 }
 
 void PushButton::draw() {
-  if (!isDefault) {
+  if (!drawnAsDefault || !drawnAsDefault()) {
     Fl_Button::draw();
     return;
   }
@@ -42,6 +34,16 @@ int DropDownList::handle(int event) {
     return 1;
   }
   return Fl_Choice::handle(event);
+}
+
+void DropDownList::OpenList() {
+  if (open_ || !menu() || !menu()->text) return;
+  open_ = true;
+  redraw();
+  const Fl_Menu_Item* chosen = menu()->pulldown(x(), y(), w(), h(), mvalue(), this);
+  open_ = false;
+  redraw();
+  if (chosen && !chosen->submenu()) picked(chosen);
 }
 
 void DropDownList::draw() {
@@ -79,6 +81,39 @@ void EditBox::draw() {
   drawtext(X + pad, y() + Fl::box_dy(b), W - pad, h() - Fl::box_dh(b));
 }
 
+int TextView::handle(int event) {
+  switch (event) {
+    case FL_FOCUS:
+    case FL_UNFOCUS:
+      if (!Fl::visible_focus()) return 0;
+      redraw();
+      return 1;
+    case FL_PUSH:
+      if (Fl::visible_focus()) take_focus();
+      return 1;
+    case FL_KEYBOARD: {
+      fl_font(labelfont(), labelsize());
+      const int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+      const int shown = (h() - Fl::box_dh(box()) - 2) / (fl_height() > 0 ? fl_height() : 1);
+      const int last = lines > shown ? lines - shown : 0;
+      int top = firstLine_;
+      switch (Fl::event_key()) {
+        case FL_Up: --top; break;
+        case FL_Down: ++top; break;
+        case FL_Page_Up: top -= shown; break;
+        case FL_Page_Down: top += shown; break;
+        case FL_Home: top = 0; break;
+        case FL_End: top = last; break;
+        default: return 0;
+      }
+      top = top < 0 ? 0 : (top > last ? last : top);
+      if (top != firstLine_) firstLine_ = top, redraw();
+      return 1;
+    }
+    default: return Fl_Widget::handle(event);
+  }
+}
+
 void TextView::draw() {
   draw_box(box(), color());
   fl_push_clip(x() + Fl::box_dx(box()), y() + Fl::box_dy(box()), w() - Fl::box_dw(box()),
@@ -88,6 +123,10 @@ void TextView::draw() {
   int left = x() + Fl::box_dx(box()) + 2;
   int lineY = y() + Fl::box_dy(box()) + 1;
   size_t start = 0;
+  for (int skipped = 0; skipped < firstLine_ && start <= text.size(); ++skipped) {
+    size_t end = text.find('\n', start);
+    start = end == std::string::npos ? text.size() + 1 : end + 1;
+  }
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
@@ -116,6 +155,7 @@ void TextView::draw() {
     start = end + 1;
   }
   fl_pop_clip();
+  if (Fl::focus() == this) draw_focus(box(), x(), y(), w(), h());
 }
 
 void GroupFrame::draw() {

@@ -15,20 +15,20 @@
 
 namespace ui::fltk {
 
-/// The dialog window: Enter and Esc become commands.
+/// The dialog window. The dialog's keys are handled before the controls see them; what
+/// reaches the window after a control left it is nobody's, so FLTK's own navigation and label
+/// shortcuts never act.
 class DialogWindow : public Fl_Double_Window {
  public:
   DialogWindow(int w, int h) : Fl_Double_Window(w, h) {}
-  std::function<void()> onEnter;
-  std::function<void()> onEscape;
   int handle(int event) override;
 };
 
-/// A push button; the default one has the dark outer frame.
+/// A push button; the one Enter would click has the dark outer frame.
 class PushButton : public Fl_Button {
  public:
   PushButton(int x, int y, int w, int h) : Fl_Button(x, y, w, h) {}
-  bool isDefault = false;
+  std::function<bool()> drawnAsDefault;
   void draw() override;
 };
 
@@ -49,16 +49,28 @@ class DropDownList : public Fl_Choice {
   DropDownList(int x, int y, int w, int h) : Fl_Choice(x, y, w, h) {}
   int handle(int event) override;
   void draw() override;
+  /// Shows the list below the box until the user picks an entry or leaves it; a pick calls
+  /// back as a click on an entry does.
+  void OpenList();
+  bool IsOpen() const { return open_; }
+
+ private:
+  bool open_ = false;
 };
 
-/// A read-only multi-line text with tab stops in pixels.
+/// A read-only multi-line text with tab stops in pixels. It takes the focus, and the arrow
+/// keys scroll it by lines.
 class TextView : public Fl_Widget {
  public:
   TextView(int x, int y, int w, int h) : Fl_Widget(x, y, w, h) {}
   std::string text;           // UTF-8
   std::vector<int> tabStops;  // pixels from the text's left edge
   int defaultTab = 48;        // pixels between stops past the last one
+  int handle(int event) override;
   void draw() override;
+
+ private:
+  int firstLine_ = 0;  // the line shown at the top
 };
 
 /// A frame with its caption set into the top edge.

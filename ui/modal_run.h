@@ -10,6 +10,7 @@
 #include "ui/automation.h"
 #include "ui/backend.h"
 #include "ui/dialog.h"
+#include "ui/keyboard.h"
 
 namespace ui {
 
@@ -78,6 +79,11 @@ class Backend {
   virtual void Type(Window& edit, const std::string& text);
   virtual void Focus(Window& control);
   virtual void Key(Dialog& dialog, int commandId);
+  /// A key as the keyboard sends it, through the system's handling where there is one.
+  virtual void PressKey(Dialog& dialog, const KeyStroke& key) { HandleDialogKey(dialog, key); }
+  /// Opens a drop-down list's list (F4, Alt+Down); headless there is no list to open.
+  virtual void OpenList(Window&) {}
+  virtual bool IsListOpen(const Window&) { return false; }
 };
 
 Backend& HeadlessBackend();

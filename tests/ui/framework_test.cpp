@@ -415,3 +415,161 @@ TEST_P(FrameworkTest, WindowTreeGeometryAndRunTimeControls) {
 }
 
 }  // namespace
+
+namespace {
+
+// The keyboard of the plug-in's dialogs, as the templates stand before their dialog classes
+// set them up: each row opens one template, brings it to the state its opening would show,
+// presses the keys and compares what has the focus, what is checked and selected, or how the
+// dialog ended.
+struct KeyCase {
+  const char* name;
+  int templateId;
+  const char* keys;
+  int focus;                                // the control with the focus after the keys
+  std::vector<std::pair<int, int>> checks;  // control, check state
+  std::vector<std::pair<int, int>> selections;
+  int result = 0;  // how the keys ended the dialog; 0: they leave it open
+  int hidden = 0;  // a control hidden before the keys
+};
+
+constexpr int kLeftOpen = -3;
+
+// What the settings dialog shows on the defaults: "Variable Bitrate" with its list, the
+// bit-rate list disabled, the PNS box shown. The details dialog disables its hidden button 2
+// while nothing has changed.
+void ShowAsOpened(ui::Dialog& d) {
+  if (d.TemplateId() == 4003) d.EnableDlgItem(ui::IDCANCEL, false);
+  if (d.TemplateId() == 5000) {
+    d.CheckDlgButton(5011, 1);
+    d.EnableDlgItem(5006, false);
+    d.GetDlgItem(5007)->SetCurSel(3);
+    d.GetDlgItem(5014)->SetCurSel(1);
+    d.GetDlgItem(5015)->SetCurSel(1);
+    d.ShowDlgItem(5019, true);
+  }
+  if (d.TemplateId() == 5009) d.On(5039, ui::Notification::Clicked, [&d] { d.EndDialog(5039); });
+}
+
+const KeyCase kKeyCases[] = {
+    // The file details: every tab stop in template order, the read-only multi-line box too.
+    {"details: Tab to Close", 4003, "Tab Tab Tab Tab Tab Tab", ui::IDOK, {}, {}},
+    {"details: then the data format box", 4003, "Tab Tab Tab Tab Tab Tab Tab", 4011, {}, {}},
+    {"details: and round to the path", 4003, "Tab Tab Tab Tab Tab Tab Tab Tab", 4005, {}, {}},
+    {"details: Shift+Tab backwards", 4003, "Shift+Tab", 4011, {}, {}},
+    {"details: Shift+Tab twice", 4003, "Shift+Tab Shift+Tab", ui::IDOK, {}, {}},
+    {"details: Space on Close", 4003, "Shift+Tab Shift+Tab Space", 0, {}, {}, ui::IDOK},
+    {"details: Esc", 4003, "Tab Escape", 0, {}, {}, ui::IDCANCEL},
+    // The settings: a radio group is one stop, its checked button; the arrows check.
+    {"settings: Tab into the radio group", 5000, "Tab", 5011, {{5010, 0}, {5011, 1}}, {}},
+    {"settings: one stop for the group", 5000, "Tab Tab", 5007, {}, {}},
+    {"settings: back into the group", 5000, "Tab Tab Shift+Tab", 5011, {}, {}},
+    {"settings: Up checks the button above", 5000, "Tab Up", 5010, {{5010, 1}, {5011, 0}, {5012, 0}}, {}},
+    {"settings: Down skips the disabled button",
+     5000,
+     "Tab Down",
+     5010,
+     {{5010, 1}, {5011, 0}, {5012, 0}},
+     {}},
+    {"settings: Left and Right", 5000, "Tab Left Right", 5011, {{5010, 0}, {5011, 1}}, {}},
+    {"settings: the stop moves with the check", 5000, "Tab Up Tab Shift+Tab", 5010, {{5010, 1}}, {}},
+    // Drop-down lists change their selection and keep the focus.
+    {"settings: Down in a list", 5000, "Tab Tab Down", 5007, {}, {{5007, 4}}},
+    {"settings: Up in a list", 5000, "Tab Tab Up Up", 5007, {}, {{5007, 1}}},
+    {"settings: End", 5000, "Tab Tab End", 5007, {}, {{5007, 7}}},
+    {"settings: Home", 5000, "Tab Tab Home", 5007, {}, {{5007, 0}}},
+    {"settings: Down at the end stays", 5000, "Tab Tab End Down", 5007, {}, {{5007, 7}}},
+    {"settings: a letter picks the next entry", 5000, "Tab Tab t", 5007, {}, {{5007, 7}}},
+    {"settings: Left in the profile list, reached backwards",
+     5000,
+     "Shift+Tab Shift+Tab Shift+Tab Shift+Tab "
+     "Shift+Tab Shift+Tab Shift+Tab Shift+Tab Shift+Tab Left",
+     5015,
+     {},
+     {{5015, 0}}},
+    // Mnemonics: a shared one moves the focus, a unique one acts.
+    {"settings: Alt+E to the first of two", 5000, "Alt+E", 5019, {{5019, 0}, {5032, 0}}, {}},
+    {"settings: Alt+E again to the second", 5000, "Alt+E Alt+E", 5032, {{5019, 0}, {5032, 0}}, {}},
+    {"settings: Alt+E round again", 5000, "Alt+E Alt+E Alt+E", 5019, {{5019, 0}, {5032, 0}}, {}},
+    {"settings: Space toggles the box reached", 5000, "Alt+E Space", 5019, {{5019, 1}, {5032, 0}}, {}},
+    {"settings: Alt+D is unique", 5000, "Alt+D", 5021, {{5021, 1}}, {}},
+    {"settings: Alt+C Alt+C", 5000, "Alt+C Alt+C", 5016, {{5016, 0}}, {}},
+    {"settings: a letter on a check box", 5000, "Alt+D m", 5020, {{5020, 1}, {5021, 1}}, {}},
+    {"settings: Alt+E with PNS hidden acts", 5000, "Alt+E", 5032, {{5032, 1}}, {}, 0, 5019},
+    {"settings: Enter", 5000, "Tab Tab Down Return", 0, {}, {}, ui::IDOK},
+    // The calculator: edits and buttons in order; Enter without a default button is OK.
+    {"calculator: Tab", 5009, "Tab", 5027, {}, {}},
+    {"calculator: Tab Tab", 5009, "Tab Tab", ui::IDCANCEL, {}, {}},
+    {"calculator: Shift+Tab", 5009, "Shift+Tab", 5039, {}, {}},
+    {"calculator: Enter", 5009, "Tab Return", 0, {}, {}, ui::IDOK},
+    {"calculator: Alt+A clicks Apply", 5009, "Alt+A", 0, {}, {}, 5039},
+    {"calculator: Enter on Close", 5009, "Tab Tab Return", 0, {}, {}, ui::IDCANCEL},
+};
+
+}  // namespace
+
+TEST_P(FrameworkTest, KeyboardTable) {
+  for (const KeyCase& c : kKeyCases) {
+    SCOPED_TRACE(c.name);
+    ui::Dialog dialog("aac.dll", c.templateId);
+    int focus = -1;
+    std::vector<std::pair<int, int>> checks, selections;
+    bool pressed = false;
+    ScopedClient client(Client{[&](ui::Dialog& d) {
+                                 ShowAsOpened(d);
+                                 if (c.hidden) d.ShowDlgItem(c.hidden, false);
+                                 pressed = au::PressKeys(d, c.keys);
+                                 focus = d.Focus() ? d.Focus()->Id() : -1;
+                                 for (auto [id, state] : c.checks)
+                                   checks.emplace_back(id, d.IsDlgButtonChecked(id));
+                                 for (auto [id, sel] : c.selections)
+                                   selections.emplace_back(id, d.GetDlgItem(id)->CurSel());
+                                 // Later, so a result the keys gave stays.
+                                 au::Post([&d] { d.EndDialog(kLeftOpen); });
+                               },
+                               {}});
+    const int result = dialog.DoModal();
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(result, c.result ? c.result : kLeftOpen);
+    if (c.result) continue;
+    EXPECT_EQ(focus, c.focus);
+    EXPECT_EQ(checks, c.checks);
+    EXPECT_EQ(selections, c.selections);
+  }
+}
+
+// F4 and Alt+Down open a drop-down list without changing its selection; Esc then closes the
+// list and leaves the dialog open.
+TEST_P(FrameworkTest, KeysOpenADropDownList) {
+  if (IsHeadless()) GTEST_SKIP() << "no list to show without windows";
+  for (const char* keys : {"Tab Tab F4", "Tab Tab Alt+Down"}) {
+    SCOPED_TRACE(keys);
+    ui::Dialog dialog("aac.dll", 5000);
+    bool openAfterKeys = false, closedAfterEscape = false;
+    int selection = -1;
+    ScopedClient client(Client{[&](ui::Dialog& d) {
+                                 ShowAsOpened(d);
+                                 ui::Window* list = d.GetDlgItem(5007);
+                                 au::PressKeys(d, keys);
+                                 // The list may open on the loop's next turn.
+                                 au::Post(
+                                     [&d, &openAfterKeys, &closedAfterEscape, &selection, list] {
+                                       openAfterKeys = au::IsListOpen(list);
+                                       au::PressKeys(d, "Escape");
+                                       au::Post(
+                                           [&d, &closedAfterEscape, &selection, list] {
+                                             closedAfterEscape = !au::IsListOpen(list);
+                                             selection = list->CurSel();
+                                             d.EndDialog(kLeftOpen);
+                                           },
+                                           200);
+                                     },
+                                     200);
+                               },
+                               {}});
+    EXPECT_EQ(dialog.DoModal(), kLeftOpen);
+    EXPECT_TRUE(openAfterKeys);
+    EXPECT_TRUE(closedAfterEscape);
+    EXPECT_EQ(selection, 3);
+  }
+}
