@@ -1,9 +1,13 @@
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "host/channel_layout.h"
 #include "host/command_line.h"
+#include "host/encode_job.h"
+#include "host/terminal.h"
+#include "host/wav_header.h"
 #include "host/commands.h"
 #include "host/output_plan.h"
 #include "host/pcm_file.h"
@@ -38,8 +42,8 @@ int ParseDecode(const Args& args, DecodeOptions& o) {
   if (files.size() != 2) return UsageError("decode", "give one MP4 file and one output");
   o.input = files[0];
   o.output = files[1];
-  if (!PcmOutput::CanWrite(o.output))
-    return UsageError("decode", o.output + ": the output must end in .wav, .flac or .aiff");
+  if (o.input == "-")
+    return UsageError("decode", "the MP4 input must be a file (it is read out of order); '-' is none");
   if (o.policy.replace && o.policy.skipExisting)
     return UsageError("decode", "-y and -n contradict each other");
   return 0;
@@ -72,6 +76,10 @@ std::optional<uint64_t> Copy(ReaderHandle& r, const DecodeOptions& o, const quar
     if (!r.pcm->Read(buffer.data(), static_cast<int32_t>(want), &got, &state, status.out())) {
       if (status && status->GetErrorCode() == quarn::kErrorEndOfStream) break;
       progress.Message(stderr, "quarn-host: " + o.input + ": " + DescribeStatus(status, "read failed"));
+      return std::nullopt;
+    }
+    if (gInterrupted) {
+      progress.Message(stderr, "quarn-host: " + o.output + ": interrupted; not written");
       return std::nullopt;
     }
     const size_t frames = got / frameBytes;
@@ -118,14 +126,63 @@ bool OpenAtStart(Session& s, const DecodeOptions& o, ReaderHandle& r, quarn::Pcm
   return false;
 }
 
+// Where decode writes: a file staged beside its name, or a stream (standard output, a pipe
+// or device at the name) written in order. Null after printing why.
+struct DecodeTarget {
+  StagedOutput staged;
+  std::FILE* stream = nullptr;
+  bool ownStream = false;
+  std::unique_ptr<PcmOutput> out;
+
+  ~DecodeTarget() {
+    out.reset();
+    if (ownStream) std::fclose(stream);
+  }
+  bool Open(const DecodeOptions& o, const PlannedOutput& plan, const quarn::PcmFormat& f,
+            std::string* error) {
+    const uint32_t mask = ChannelMask(f.channels);
+    if (o.output == "-") {
+      stream = stdout;
+      UseBinaryStream(stream);
+    } else if (plan.inPlace) {
+      // A pipe or device: written into as it is; a pipe's open waits for its reader.
+      if (PcmOutput::CanWrite(o.output) && !HasWavExtension(o.output)) {
+        *error = "only WAV is written into a pipe or device";
+        return false;
+      }
+      errno = 0;
+      if (!(stream = std::fopen(o.output.c_str(), "wb"))) {
+        *error = ErrnoText(errno);
+        return false;
+      }
+      ownStream = true;
+    }
+    if (stream)
+      return static_cast<bool>(out = PcmOutput::CreateStream(stream, f.sampleRate, f.channels, mask, error));
+    return staged.Begin(o.output, false, error) &&
+           (out = PcmOutput::Create(staged.Path(), o.output, f.sampleRate, f.channels, mask, error));
+  }
+  bool Finish(bool replace, std::string* error) {
+    return out->Close(error) && (stream || staged.Commit(replace, error));
+  }
+};
+
 }  // namespace
 
 int RunDecode(HostContext& context, const Args& args) {
   DecodeOptions o;
   if (const int status = ParseDecode(args, o)) return status;
-  std::vector<PlannedOutput> plan;
-  if (const int status = PlanOutputs({o.input}, o.output, "", o.policy, &plan)) return status;
-  if (plan[0].skip) return 0;
+  std::vector<PlannedOutput> plan{{o.input, o.output}};
+  if (o.output != "-") {
+    if (const int status = PlanOutputs({o.input}, o.output, "", o.policy, &plan)) return status;
+    if (plan[0].skip) return 0;
+    // A pipe or device takes WAV whatever its name.
+    if (!plan[0].inPlace && !PcmOutput::CanWrite(o.output))
+      return UsageError("decode",
+                        o.output +
+                            ": the output must end in .wav, .flac or .aiff ('-' writes WAV to standard "
+                            "output)");
+  }
   Session* s = context.OpenSession();
   if (!s) return 1;
 
@@ -135,21 +192,20 @@ int RunDecode(HostContext& context, const Args& args) {
   if (!OpenAtStart(*s, o, r, f, length)) return 1;
 
   std::string error;
-  // Written under a temporary name, so a failed decode leaves what was at the output path.
-  StagedOutput staged;
-  std::unique_ptr<PcmOutput> out;
-  if (!staged.Begin(o.output, false, &error) ||
-      !(out = PcmOutput::Create(staged.Path(), o.output, f.sampleRate, f.channels, ChannelMask(f.channels),
-                                &error))) {
+  // A file is written under a temporary name, so a failed decode leaves what was at its path.
+  DecodeTarget target;
+  if (!target.Open(o, plan[0], f, &error)) {
     std::fprintf(stderr, "quarn-host: %s: %s\n", o.output.c_str(), error.c_str());
     r.session->Close(nullptr);
     return 1;
   }
+  CatchInterrupts();
   const uint64_t expected = std::min(o.limit, length - std::min(o.from, length));
-  const std::optional<uint64_t> written = Copy(r, o, f, expected, *out);
+  const std::optional<uint64_t> written = Copy(r, o, f, expected, *target.out);
   r.session->Close(nullptr);
+  if (gInterrupted) return 130;
   if (!written) return 1;
-  if (!out->Close(&error) || !staged.Commit(o.policy.replace, &error)) {
+  if (!target.Finish(o.policy.replace, &error)) {
     std::fprintf(stderr, "quarn-host: %s: %s\n", o.output.c_str(), error.c_str());
     return 1;
   }

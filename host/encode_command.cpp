@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -72,6 +73,8 @@ int ParseEncode(const Args& args, EncodeOptions& o) {
     return UsageError("encode", "give either -o OUT.mp4 or -d OUTDIR");
   if (!o.output.empty() && o.inputs.size() > 1)
     return UsageError("encode", "-o takes one input; use -d for several");
+  if (std::count(o.inputs.begin(), o.inputs.end(), "-") > 1)
+    return UsageError("encode", "'-' (standard input) can be given only once");
   if (o.output == "-" || o.outDir == "-")
     return UsageError("encode", "the MP4 output must be a file (it is rewritten at the end); '-' is none");
   if (o.policy.replace && o.policy.skipExisting)
@@ -145,6 +148,14 @@ int RunEncode(HostContext& context, const Args& args) {
     jobs.push_back(std::move(job));
   }
 
+  // Fit to size divides the size by the length, which a stream does not tell before its end.
+  if (AsksForFitToSize(o.choices))
+    for (const auto& job : jobs)
+      if (!job->lengthKnown)
+        return UsageError("encode",
+                          job->plan.input == "-"
+                              ? "--size needs the length of the input, and standard input does not tell it"
+                              : "--size needs the length of " + job->plan.input + ", which it does not tell");
   if (!jobs.empty() && (!o.choices.empty() || o.interactive || jobs.size() > 1) && !Configure(*s, jobs, o))
     return 1;
 

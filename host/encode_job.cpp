@@ -81,6 +81,7 @@ bool EncodeJob::Prepare(Session& s, uint32_t rate, const std::map<std::string, s
   }
   sourceFrames = in->Frames();
   sourceRate = in->SampleRate();
+  lengthKnown = in->LengthKnown();
   const uint32_t declared = rate ? rate : in->SampleRate();
   const quarn::PcmFormat source{declared, 16, in->Channels()};
   if (!encoder.Create(s, source, &error)) {
@@ -110,12 +111,13 @@ bool EncodeJob::Prepare(Session& s, uint32_t rate, const std::map<std::string, s
   if (!tagsFit) return false;
   const uint64_t frames = rate ? sourceFrames * rate / std::max<uint32_t>(sourceRate, 1) : sourceFrames;
   encoder.length->SetSourceLength(static_cast<uint32_t>(std::min<uint64_t>(frames, UINT32_MAX)));
+  if (plan.input == "-") input = std::move(in);
   return true;
 }
 
 bool EncodeJob::Run(Progress& progress, bool replace) {
   std::string error;
-  auto in = PcmInput::Open(plan.input, &error);
+  std::unique_ptr<PcmInput> in = input ? std::move(input) : PcmInput::Open(plan.input, &error);
   if (!in) {
     Fail(progress, plan.input, error);
     return false;

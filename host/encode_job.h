@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "host/encoder_handle.h"
 #include "host/output_plan.h"
+#include "host/pcm_file.h"
 #include "host/progress.h"
 
 namespace host {
@@ -15,8 +17,11 @@ namespace host {
 struct EncodeJob {
   PlannedOutput plan;
   EncoderHandle encoder;
-  uint64_t sourceFrames = 0;
+  uint64_t sourceFrames = 0;  // 0 when not known (a stream)
   uint32_t sourceRate = 0;
+  bool lengthKnown = true;
+  /// The input opened by Prepare, kept for Run where it cannot be opened twice (standard input).
+  std::unique_ptr<PcmInput> input;
 
   /// Opens the input, makes its encoder for `rate` (0: the input's rate) and hands it the
   /// output name, the tags (given ones before the file's) and the length. A tag the process

@@ -209,6 +209,10 @@ bool ReadChoice(const std::string& arg, ArgReader& reader, std::vector<Choice>& 
   return false;
 }
 
+bool AsksForFitToSize(const std::vector<Choice>& choices) {
+  return std::any_of(choices.begin(), choices.end(), [](const Choice& c) { return c.kind == Kind::Size; });
+}
+
 bool AsksForMuxVideo(const std::vector<Choice>& choices) {
   return std::any_of(choices.begin(), choices.end(),
                      [](const Choice& c) { return c.kind == Kind::MuxVideo; });

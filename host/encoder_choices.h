@@ -21,6 +21,8 @@ struct Choice {
 /// Reads an encoder option at the reader's position when `arg` is one: true when it was
 /// (a bad value is recorded as a usage error in the reader).
 bool ReadChoice(const std::string& arg, ArgReader& reader, std::vector<Choice>& choices);
+/// Whether the choices ask for fit to size (--size).
+bool AsksForFitToSize(const std::vector<Choice>& choices);
 /// Whether the choices ask for the mix-into-video box.
 bool AsksForMuxVideo(const std::vector<Choice>& choices);
 

@@ -83,8 +83,11 @@ std::string BaseName(const std::string& path) {
 int PlanOutputs(const std::vector<std::string>& inputs, const std::string& output, const std::string& outDir,
                 const OutputPolicy& policy, std::vector<PlannedOutput>* plan) {
   plan->clear();
+  // Standard input has no name of its own: "stdin" in OUTDIR.
   for (const std::string& in : inputs)
-    plan->push_back({in, output.empty() ? (fs::path(outDir) / (BaseName(in) + ".mp4")).string() : output});
+    plan->push_back({in, output.empty()
+                             ? (fs::path(outDir) / ((in == "-" ? "stdin" : BaseName(in)) + ".mp4")).string()
+                             : output});
 
   std::map<std::string, const PlannedOutput*> byOutput;
   for (const PlannedOutput& p : *plan) {
@@ -95,7 +98,7 @@ int PlanOutputs(const std::vector<std::string>& inputs, const std::string& outpu
       return 2;
     }
     for (const std::string& in : inputs) {
-      if (SameFile(p.output, in)) {
+      if (in != "-" && SameFile(p.output, in)) {
         std::fprintf(stderr, "quarn-host: %s: the output is the input %s; nothing encoded\n",
                      p.output.c_str(), in.c_str());
         return 2;

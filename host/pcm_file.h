@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -15,13 +16,16 @@ enum class PcmTag { Title, Artist, Album, Year, Genre };
 class PcmInput {
  public:
   virtual ~PcmInput() = default;
-  /// Opens `path`; null with the reason in `error` when it cannot be read as audio.
+  /// Opens `path` ("-": standard input); null with the reason in `error` when it cannot be
+  /// read as audio.
   static std::unique_ptr<PcmInput> Open(const std::string& path, std::string* error);
 
   virtual uint32_t SampleRate() const = 0;
   virtual uint32_t Channels() const = 0;
-  /// Sample frames, as the file's header says.
+  /// Sample frames, as the file's header says; 0 when the length is not known.
   virtual uint64_t Frames() const = 0;
+  /// Whether the length is known before the end: not for a stream such as standard input.
+  virtual bool LengthKnown() const = 0;
   /// The tag text, or empty.
   virtual std::string Tag(PcmTag tag) const = 0;
   /// Reads up to `frames` interleaved frames; 0 at the end.
@@ -40,6 +44,12 @@ class PcmOutput {
   static std::unique_ptr<PcmOutput> Create(const std::string& path, const std::string& name,
                                            uint32_t sampleRate, uint32_t channels, uint32_t channelMask,
                                            std::string* error);
+
+  /// A WAV stream written in order to `stream` (standard output, a pipe, a device): the size
+  /// fields are patched at Close where the stream can be rewound, else they stay those of the
+  /// longest file, as streamed WAV has them. The stream stays open.
+  static std::unique_ptr<PcmOutput> CreateStream(std::FILE* stream, uint32_t sampleRate, uint32_t channels,
+                                                 uint32_t channelMask, std::string* error);
 
   /// Writes `frames` interleaved frames; false with the reason in `error`.
   virtual bool Write(const int16_t* pcm, size_t frames, std::string* error) = 0;

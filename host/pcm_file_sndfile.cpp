@@ -1,5 +1,6 @@
 // PCM files through libsndfile.
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -20,7 +21,11 @@ class SndfileInput final : public PcmInput {
   ~SndfileInput() override { sf_close(file_); }
   uint32_t SampleRate() const override { return static_cast<uint32_t>(info_.samplerate); }
   uint32_t Channels() const override { return static_cast<uint32_t>(info_.channels); }
-  uint64_t Frames() const override { return info_.frames > 0 ? static_cast<uint64_t>(info_.frames) : 0; }
+  // A stream's header may say anything (streamed WAV says the longest file).
+  uint64_t Frames() const override {
+    return LengthKnown() && info_.frames > 0 ? static_cast<uint64_t>(info_.frames) : 0;
+  }
+  bool LengthKnown() const override { return info_.seekable != 0; }
   std::string Tag(PcmTag tag) const override {
     static constexpr int kIds[] = {SF_STR_TITLE, SF_STR_ARTIST, SF_STR_ALBUM, SF_STR_DATE, SF_STR_GENRE};
     const char* text = sf_get_string(file_, kIds[static_cast<int>(tag)]);
@@ -103,9 +108,15 @@ std::string InputOpenFailure(const std::string& path) {
 
 std::unique_ptr<PcmInput> PcmInput::Open(const std::string& path, std::string* error) {
   SF_INFO info{};
-  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  const bool standardInput = path == "-";
+  SNDFILE* file = standardInput ? sf_open_fd(STDIN_FILENO, SFM_READ, &info, SF_FALSE)
+                                : sf_open(path.c_str(), SFM_READ, &info);
   if (!file) {
-    if (error) *error = InputOpenFailure(path);
+    if (error)
+      *error = standardInput
+                   ? std::string("standard input is no audio that libsndfile reads from a stream (") +
+                         sf_strerror(nullptr) + ")"
+                   : InputOpenFailure(path);
     return nullptr;
   }
   return std::make_unique<SndfileInput>(file, info);

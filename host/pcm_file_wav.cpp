@@ -4,11 +4,15 @@
 // 16-bit PCM.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "host/pcm_file.h"
 #include "host/status_text.h"
+#include "host/terminal.h"
+#include "host/wav_header.h"
 #include "platform/files.h"
 
 namespace host {
@@ -17,20 +21,12 @@ namespace {
 constexpr uint16_t kFormatPcm = 1;
 constexpr uint16_t kFormatFloat = 3;
 constexpr uint16_t kFormatExtensible = 0xFFFE;
-constexpr size_t kPlainHeaderBytes = 44;       // RIFF, fmt and data headers of a written file
-constexpr size_t kExtensibleHeaderBytes = 68;  // the same with the extensible format's fields
-// The extensible format's sub-format GUID of integer PCM, after its first two bytes (the code).
-constexpr uint8_t kPcmGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
-                                      0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
 uint32_t Le32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
          static_cast<uint32_t>(p[3]) << 24;
 }
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 void Put16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
@@ -47,10 +43,52 @@ struct WavLayout {
   std::string tags[5];
 };
 
+// Where the bytes come from: a file, read anywhere, or standard input, read front to back
+// (the chunks are walked in order, so no read goes back before what was read already).
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual bool ReadAt(uint64_t offset, void* data, size_t size, size_t* done) = 0;
+};
+
+class FileSource final : public ByteSource {
+ public:
+  explicit FileSource(platform::File file) : file_(std::move(file)) {}
+  bool ReadAt(uint64_t offset, void* data, size_t size, size_t* done) override {
+    return file_.ReadAt(offset, data, size, done);
+  }
+
+ private:
+  platform::File file_;
+};
+
+class StreamSource final : public ByteSource {
+ public:
+  explicit StreamSource(std::FILE* stream) : stream_(stream) {}
+  bool ReadAt(uint64_t offset, void* data, size_t size, size_t* done) override {
+    *done = 0;
+    if (offset < position_) return false;
+    char skipped[4096];
+    while (position_ < offset) {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof skipped, offset - position_));
+      const size_t got = std::fread(skipped, 1, want, stream_);
+      position_ += got;
+      if (got < want) return !std::ferror(stream_);
+    }
+    *done = std::fread(data, 1, size, stream_);
+    position_ += *done;
+    return !std::ferror(stream_);
+  }
+
+ private:
+  std::FILE* stream_;
+  uint64_t position_ = 0;
+};
+
 // Reads exactly `size` bytes at `offset`; false at a short read or an error.
-bool ReadExactly(const platform::File& file, uint64_t offset, void* data, size_t size) {
+bool ReadExactly(ByteSource& source, uint64_t offset, void* data, size_t size) {
   size_t done = 0;
-  return file.ReadAt(offset, data, size, &done) && done == size;
+  return source.ReadAt(offset, data, size, &done) && done == size;
 }
 
 // The INFO texts of a LIST chunk (bounded by the chunk), in PcmTag order.
@@ -68,7 +106,7 @@ void ReadInfo(const std::vector<uint8_t>& list, std::string* tags) {
 }
 
 // Walks the chunks of a RIFF WAVE file; an error text for anything this reader cannot take.
-std::string ReadLayout(const platform::File& file, uint64_t fileSize, WavLayout* out) {
+std::string ReadLayout(ByteSource& file, uint64_t fileSize, WavLayout* out) {
   uint8_t riff[12];
   if (!ReadExactly(file, 0, riff, sizeof riff) || std::memcmp(riff, "RIFF", 4) != 0 ||
       std::memcmp(riff + 8, "WAVE", 4) != 0)
@@ -119,18 +157,21 @@ std::string ReadLayout(const platform::File& file, uint64_t fileSize, WavLayout*
 
 class WavInput final : public PcmInput {
  public:
-  WavInput(platform::File file, WavLayout layout) : file_(std::move(file)), layout_(std::move(layout)) {}
+  WavInput(std::unique_ptr<ByteSource> source, WavLayout layout, bool lengthKnown)
+      : file_(std::move(source)), layout_(std::move(layout)), lengthKnown_(lengthKnown) {}
   uint32_t SampleRate() const override { return layout_.sampleRate; }
   uint32_t Channels() const override { return layout_.channels; }
-  uint64_t Frames() const override { return layout_.dataBytes / layout_.blockAlign; }
+  uint64_t Frames() const override { return lengthKnown_ ? layout_.dataBytes / layout_.blockAlign : 0; }
+  bool LengthKnown() const override { return lengthKnown_; }
   std::string Tag(PcmTag tag) const override { return layout_.tags[static_cast<int>(tag)]; }
 
   size_t ReadFloat(float* out, size_t frames) override {
-    frames = static_cast<size_t>(std::min<uint64_t>(frames, Frames() - position_));
+    frames =
+        static_cast<size_t>(std::min<uint64_t>(frames, layout_.dataBytes / layout_.blockAlign - position_));
     bytes_.resize(frames * layout_.blockAlign);
     size_t done = 0;
-    if (frames == 0 || !file_.ReadAt(layout_.dataOffset + position_ * layout_.blockAlign, bytes_.data(),
-                                     bytes_.size(), &done))
+    if (frames == 0 || !file_->ReadAt(layout_.dataOffset + position_ * layout_.blockAlign, bytes_.data(),
+                                      bytes_.size(), &done))
       return 0;
     frames = done / layout_.blockAlign;
     const size_t width = layout_.bits / 8;
@@ -156,25 +197,26 @@ class WavInput final : public PcmInput {
     return static_cast<float>(static_cast<double>(static_cast<int32_t>(v)) / 2147483648.0);
   }
 
-  platform::File file_;
+  std::unique_ptr<ByteSource> file_;
   WavLayout layout_;
+  bool lengthKnown_;
   uint64_t position_ = 0;
   std::vector<uint8_t> bytes_;
 };
 
 class WavOutput final : public PcmOutput {
  public:
-  // More than two channels with their positions take the extensible format.
   WavOutput(platform::File file, uint32_t sampleRate, uint32_t channels, uint32_t channelMask)
       : file_(std::move(file)),
         sampleRate_(sampleRate),
         channels_(channels),
-        mask_(channels > 2 ? channelMask : 0),
-        headerBytes_(mask_ ? kExtensibleHeaderBytes : kPlainHeaderBytes) {}
+        mask_(channelMask),
+        headerBytes_(WavHeader(sampleRate, channels, channelMask, 0).size()) {}
 
   bool Write(const int16_t* pcm, size_t frames, std::string* error) override {
     const uint64_t bytes = static_cast<uint64_t>(frames) * channels_ * 2;
-    if (dataBytes_ + bytes > UINT32_MAX - headerBytes_) return Fail(error, "the WAV file would pass 4 GiB");
+    if (dataBytes_ + bytes > MaxWavDataBytes(headerBytes_))
+      return Fail(error, "the WAV file would pass 4 GiB");
     bytes_.resize(static_cast<size_t>(bytes));
     for (size_t i = 0; i < frames * channels_; ++i) Put16(&bytes_[2 * i], static_cast<uint16_t>(pcm[i]));
     if (!file_.WriteAt(headerBytes_ + dataBytes_, bytes_.data(), bytes_.size()))
@@ -185,28 +227,8 @@ class WavOutput final : public PcmOutput {
 
   // The header goes last, when the sizes are known.
   bool Close(std::string* error) override {
-    uint8_t h[kExtensibleHeaderBytes] = {};
-    const size_t formatBytes = headerBytes_ - 28;
-    std::memcpy(h, "RIFF", 4);
-    Put32(h + 4, static_cast<uint32_t>(headerBytes_ - 8 + dataBytes_));
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    Put32(h + 16, static_cast<uint32_t>(formatBytes));
-    Put16(h + 20, mask_ ? kFormatExtensible : kFormatPcm);
-    Put16(h + 22, static_cast<uint16_t>(channels_));
-    Put32(h + 24, sampleRate_);
-    Put32(h + 28, sampleRate_ * channels_ * 2);
-    Put16(h + 32, static_cast<uint16_t>(channels_ * 2));
-    Put16(h + 34, 16);
-    if (mask_) {
-      Put16(h + 36, 22);  // the extension's size
-      Put16(h + 38, 16);  // valid bits
-      Put32(h + 40, mask_);
-      Put16(h + 44, kFormatPcm);
-      std::memcpy(h + 46, kPcmGuidTail, sizeof kPcmGuidTail);
-    }
-    std::memcpy(h + 20 + formatBytes, "data", 4);
-    Put32(h + 24 + formatBytes, static_cast<uint32_t>(dataBytes_));
-    if (!file_.WriteAt(0, h, headerBytes_) || !file_.Close()) return Fail(error, LastErrorText());
+    const std::vector<uint8_t> h = WavHeader(sampleRate_, channels_, mask_, dataBytes_);
+    if (!file_.WriteAt(0, h.data(), h.size()) || !file_.Close()) return Fail(error, LastErrorText());
     return true;
   }
 
@@ -223,38 +245,41 @@ class WavOutput final : public PcmOutput {
   std::vector<uint8_t> bytes_;
 };
 
-bool IsWavName(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string ext = name.substr(name.size() - 4);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".wav";
-}
-
 }  // namespace
 
 std::unique_ptr<PcmInput> PcmInput::Open(const std::string& path, std::string* error) {
-  std::optional<platform::File> file = platform::File::OpenForReading(path.c_str());
-  std::optional<uint64_t> size = file ? file->Size() : std::nullopt;
-  if (!size) {
-    if (error) *error = LastErrorText();
-    return nullptr;
+  std::unique_ptr<ByteSource> source;
+  // Standard input is read to its end: its header's sizes are not to be trusted.
+  uint64_t size = UINT64_MAX;
+  if (path == "-") {
+    UseBinaryStream(stdin);
+    source = std::make_unique<StreamSource>(stdin);
+  } else {
+    std::optional<platform::File> file = platform::File::OpenForReading(path.c_str());
+    std::optional<uint64_t> fileSize = file ? file->Size() : std::nullopt;
+    if (!fileSize) {
+      if (error) *error = LastErrorText();
+      return nullptr;
+    }
+    size = *fileSize;
+    source = std::make_unique<FileSource>(std::move(*file));
   }
   WavLayout layout;
-  const std::string problem = ReadLayout(*file, *size, &layout);
+  const std::string problem = ReadLayout(*source, size, &layout);
   if (!problem.empty()) {
     if (error) *error = problem;
     return nullptr;
   }
-  return std::make_unique<WavInput>(std::move(*file), std::move(layout));
+  if (path == "-") layout.dataBytes = UINT64_MAX - layout.dataOffset;
+  return std::make_unique<WavInput>(std::move(source), std::move(layout), path != "-");
 }
 
-bool PcmOutput::CanWrite(const std::string& name) { return IsWavName(name); }
+bool PcmOutput::CanWrite(const std::string& name) { return HasWavExtension(name); }
 
 std::unique_ptr<PcmOutput> PcmOutput::Create(const std::string& path, const std::string& name,
                                              uint32_t sampleRate, uint32_t channels, uint32_t channelMask,
                                              std::string* error) {
-  if (!IsWavName(name) || channels == 0 || channels > 0xFFFF / 2 || sampleRate == 0 ||
-      static_cast<uint64_t>(sampleRate) * channels * 2 > UINT32_MAX) {
+  if (!HasWavExtension(name) || !CanWriteWav(sampleRate, channels)) {
     if (error) *error = "only 16-bit WAV files can be written here";
     return nullptr;
   }

@@ -9,6 +9,8 @@ namespace host {
 
 bool ErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
+void UseBinaryStream(std::FILE*) {}
+
 int TerminalColumns() {
   winsize size{};
   if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;

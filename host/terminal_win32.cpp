@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdlib>
 
 #include "host/terminal.h"
@@ -10,6 +13,8 @@ bool ErrorIsTerminal() {
   DWORD mode = 0;
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
+
+void UseBinaryStream(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 
 int TerminalColumns() {
   CONSOLE_SCREEN_BUFFER_INFO info{};

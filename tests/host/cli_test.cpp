@@ -708,6 +708,84 @@ TEST_F(Cli, InterruptedEncodeLeavesNothing) {
   EXPECT_EQ(Leftovers(Path("")), "");
 }
 
+// Ctrl-C during a decode: exit 130, neither the output nor its temporary folder left.
+TEST_F(Cli, InterruptedDecodeLeavesNothing) {
+  const std::string in = Path("long.wav"), mp4 = Path("long.mp4"), out = Path("out");
+  MakeInput(in, 120, "");
+  ASSERT_EQ(Host("encode " + Quote(in) + " -o " + Quote(mp4) + " --preset 6").status, 0);
+  MustRun("mkdir -p " + Quote(out));
+  const std::string wav = out + "/long.wav";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl(kHost.c_str(), kHost.c_str(), "decode", mp4.c_str(), wav.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  for (int i = 0; i < 2000 && Leftovers(out).empty(); ++i) usleep(2 * 1000);
+  usleep(20 * 1000);  // the handler is in place once the output is open
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+  EXPECT_FALSE(Exists(wav));
+  EXPECT_EQ(Leftovers(out), "");
+}
+
+// quarn-host in shell pipelines: standard input to encode (the length unknown until its end),
+// standard output from decode (streamed WAV into a pipe, the true sizes into a file), and a
+// FIFO at the output name written into, not replaced.
+TEST_F(Cli, PipelinesBothWays) {
+  const std::string host = Quote(kHost), mp4 = Quote(Path("piped.mp4"));
+  const std::string tone =
+      "ffmpeg -nostdin -v error -f lavfi -i \"aevalsrc='0.3*sin(2*PI*440*t)|0.3*sin(2*PI*550*t)':"
+      "s=44100:d=3\" -f wav - 2>/dev/null | ";
+  auto enc = mp4_test::Run(tone + host + " encode - -o " + mp4 + " --preset 6 --title Piped");
+  ASSERT_EQ(enc.status, 0) << enc.output;
+  auto info = Host("info " + mp4);
+  EXPECT_NE(info.output.find("132300 frames"), std::string::npos) << info.output;
+  EXPECT_NE(info.output.find("title:       Piped"), std::string::npos) << info.output;
+
+  ASSERT_EQ(Host("decode " + mp4 + " " + Quote(Path("file.wav"))).status, 0);
+  const std::string pcm = " -f s16le - | md5sum";
+  const std::string reference = MustRun("ffmpeg -v error -i " + Quote(Path("file.wav")) + pcm);
+  auto piped = mp4_test::Run(host + " decode " + mp4 + " - </dev/null | ffmpeg -v error -i -" + pcm);
+  ASSERT_EQ(piped.status, 0) << piped.output;
+  EXPECT_EQ(piped.output, reference);
+  // Redirected into a file, the header gets its sizes: the same bytes as the staged file.
+  ASSERT_EQ(mp4_test::Run(host + " decode " + mp4 + " - </dev/null >" + Quote(Path("stdout.wav"))).status, 0);
+  EXPECT_EQ(MustRun("cmp " + Quote(Path("file.wav")) + " " + Quote(Path("stdout.wav")) + " && echo same"),
+            "same\n");
+
+  MustRun("mkfifo " + Quote(Path("fifo.wav")));
+  auto fifo =
+      mp4_test::Run("(cat " + Quote(Path("fifo.wav")) + " >" + Quote(Path("from-fifo.wav")) + " &) && " +
+                    host + " decode " + mp4 + " " + Quote(Path("fifo.wav")) + " -y </dev/null && sleep 0.2");
+  ASSERT_EQ(fifo.status, 0) << fifo.output;
+  struct stat st {};
+  ASSERT_EQ(lstat(Path("fifo.wav").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(MustRun("ffmpeg -v error -i " + Quote(Path("from-fifo.wav")) + pcm), reference);
+
+  struct Case {
+    std::string command;
+    const char* message;
+  };
+  const Case refusals[] = {
+      {tone + host + " encode - -o " + Quote(Path("sized.mp4")) + " --size 1",
+       "standard input does not tell it"},
+      {host + " encode - - -d " + Quote(Path("out")) + " </dev/null",
+       "'-' (standard input) can be given only once"},
+      {host + " decode - " + Quote(Path("x.wav")) + " </dev/null", "the MP4 input must be a file"},
+  };
+  for (const auto& r : refusals) {
+    auto run = mp4_test::Run(r.command + " 2>&1");
+    EXPECT_EQ(run.status, 2) << r.command << "\n" << run.output;
+    EXPECT_NE(run.output.find(r.message), std::string::npos) << run.output;
+  }
+  EXPECT_FALSE(Exists(Path("sized.mp4")));
+  EXPECT_FALSE(Exists(Path("out")));
+}
+
 // A kill -9 mid-encode leaves its temporary folder; the next encode beside it removes that,
 // and only that: not a folder a live process holds the lock of, not one without a lock, not
 // a link to a folder, and nothing outside our own pattern.

@@ -94,6 +94,13 @@ wq encode "$(winpath stereo.wav)" -o "$(winpath win/long-text.mp4)" >/dev/null |
 wq defaults --show | grep -q "DefBitRate *64 " || fail "a long text value did not leave the built-in 64 kbit/s"
 wine reg delete "HKCU\\Software\\$vendor" /f >/dev/null 2>&1
 
+# Pipelines: standard input into encode gives the file's export, decode into standard output
+# the file's PCM (streamed WAV into a pipe).
+cat stereo.wav | wq encode - -o "$(winpath win/piped.mp4)" >/dev/null || fail "encode from standard input under Wine"
+[ -f win/piped.mp4 ] && same_but_times win/piped.mp4 win/stereo.mp4
+[ "$(wine "$win/quarn-host.exe" decode "$(winpath win/six.mp4)" - | ffmpeg -v error -i - -f s16le - | md5sum | cut -d' ' -f1)" = \
+  "$(pcm_md5 win/six.wav)" ] || fail "decode into standard output under Wine gives other PCM"
+
 # Bad input: a clear failure, no file left behind.
 out=$(wq encode "$(winpath missing.wav)" -o "$(winpath win/missing.mp4)" 2>&1)
 [ $? -eq 1 ] && grep -q "system error 2" <<<"$out" || fail "a missing input: $out"
