@@ -1,12 +1,13 @@
 #include "contract/status.h"
 
 #include <new>
+#include <utility>
 
 #include "platform/interlocked.h"
 
 namespace quarn {
 
-StatusObject::StatusObject(Kind kind, uint32_t value) {
+StatusObject::StatusObject(Kind kind, uint32_t value, std::string message) : message_(std::move(message)) {
   (kind == Kind::ErrorCode ? errorCode_ : systemError_) = value;
 }
 
@@ -29,15 +30,15 @@ uint32_t StatusObject::Release() {
   return static_cast<uint32_t>(count);
 }
 
-static void Report(IStatus** out, StatusObject::Kind kind, uint32_t value) {
+static void Report(IStatus** out, StatusObject::Kind kind, uint32_t value, std::string message = {}) {
   if (!out) return;
-  *out = new (std::nothrow) StatusObject(kind, value);
+  *out = new (std::nothrow) StatusObject(kind, value, std::move(message));
 }
 
 void ReportError(IStatus** out, uint32_t errorCode) { Report(out, StatusObject::Kind::ErrorCode, errorCode); }
 
-void ReportSystemError(IStatus** out, uint32_t systemError) {
-  Report(out, StatusObject::Kind::SystemError, systemError);
+void ReportSystemError(IStatus** out, uint32_t systemError, std::string message) {
+  Report(out, StatusObject::Kind::SystemError, systemError, std::move(message));
 }
 
 }  // namespace quarn

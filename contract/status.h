@@ -12,7 +12,7 @@ namespace quarn {
 class StatusObject final : public IStatus, public IStatusDetail {
  public:
   enum class Kind { ErrorCode, SystemError };
-  StatusObject(Kind kind, uint32_t value);
+  StatusObject(Kind kind, uint32_t value, std::string message = {});
 
   int32_t QUARN_STDCALL QueryInterface(const Guid* iid, void** out) override;
   uint32_t QUARN_STDCALL AddRef() override;
@@ -34,8 +34,9 @@ class StatusObject final : public IStatus, public IStatusDetail {
 /// Stores a new status object carrying a plug-in error code through `out` (when given);
 /// null when it cannot be allocated.
 void ReportError(IStatus** out, uint32_t errorCode);
-/// The same with a system error value (the thread's last error, or 0xFFFFFFFF).
-void ReportSystemError(IStatus** out, uint32_t systemError);
+/// The same with a system error value (the thread's last error, or 0xFFFFFFFF), and a message
+/// naming what failed when the code alone does not say it.
+void ReportSystemError(IStatus** out, uint32_t systemError, std::string message = {});
 /// Clears an out status pointer when it is given.
 inline void ClearStatus(IStatus** out) {
   if (out) *out = nullptr;

@@ -109,11 +109,11 @@ bool AacFileEncoder::StartExport(IStatus** status) {
   sampleRate_ = static_cast<uint32_t>(settings.sampleRate);
   const size_t frameValues = static_cast<size_t>(frameSamples_) * channels_;
   // Priming and flushing run on the silence block, which holds up to 8 channels.
-  if (channels_ == 0 || frameValues > silence_.size() ||
-      !(stream_ = LibraryStream::Open(settings, channels_))) {
+  if (channels_ == 0 || frameValues > silence_.size()) {
     ReportSystemError(status, kSystemErrorLibraryRefused);
     return false;
   }
+  if (!(stream_ = LibraryStream::Open(settings, channels_, status))) return false;
   const auto sampleCount = static_cast<int32_t>(frameValues);
   for (int i = 0; i < 2; ++i) stream_->EncodeFrame(silence_.data(), sampleCount, scratch_.data());
   stream_->ResetSbrHeaders();
@@ -198,10 +198,11 @@ bool AacFileEncoder::Close(IStatus** status) {
   mp4::Result<void> written;
   try {
     if (started) written = FlushFrames();
+    const std::string tool = started ? CodecToolText(stream_->LibraryPath()) : std::string();
     stream_.reset();
     if (started && output_) {
-      KeepFirstError(written, output_->Finish({&tags_, CodecToolText(), settings.hintForStreaming == 1,
-                                               settings.exportAac == 1}));
+      KeepFirstError(
+          written, output_->Finish({&tags_, tool, settings.hintForStreaming == 1, settings.exportAac == 1}));
     }
   } catch (const std::bad_alloc&) {
     written = mp4::Error::Io(platform::kErrorNotEnoughMemory, "out of memory while finishing the export");

@@ -9,11 +9,9 @@
 namespace quarn {
 namespace {
 
-constexpr char kEncoderLibrary[] = "aacenc32.dll";
-
-std::optional<FileVersionParts> EncoderLibraryVersion() {
+std::optional<FileVersionParts> EncoderLibraryVersion(const char* file) {
   uint32_t handle = 0;
-  const uint32_t size = platform::GetFileVersionInfoSize(kEncoderLibrary, &handle);
+  const uint32_t size = platform::GetFileVersionInfoSize(file, &handle);
   if (size == 0) return std::nullopt;
   std::vector<uint8_t> block;
   try {
@@ -21,7 +19,7 @@ std::optional<FileVersionParts> EncoderLibraryVersion() {
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
-  if (!platform::GetFileVersionInfo(kEncoderLibrary, handle, size, block.data())) return std::nullopt;
+  if (!platform::GetFileVersionInfo(file, handle, size, block.data())) return std::nullopt;
   void* fixed = nullptr;
   uint32_t length = 0;
   if (!platform::VerQueryValue(block.data(), "\\", &fixed, &length) ||
@@ -43,6 +41,8 @@ std::string FormatCodecToolText(const std::optional<FileVersionParts>& version) 
   return text;
 }
 
-std::string CodecToolText() { return FormatCodecToolText(EncoderLibraryVersion()); }
+std::string CodecToolText(const std::string& libraryPath) {
+  return FormatCodecToolText(EncoderLibraryVersion(libraryPath.c_str()));
+}
 
 }  // namespace quarn

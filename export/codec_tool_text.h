@@ -14,7 +14,7 @@ using FileVersionParts = std::array<uint16_t, 4>;
 
 std::string FormatCodecToolText(const std::optional<FileVersionParts>& version);
 
-/// The text for the encoder library ("aacenc32.dll") as the system finds it.
-std::string CodecToolText();
+/// The text for the encoder library file at `libraryPath`.
+std::string CodecToolText(const std::string& libraryPath);
 
 }  // namespace quarn

@@ -1,32 +1,13 @@
 #include "frame/application.h"
 
-#include <cstring>
 #include <new>
 
+#include "contract/library_folders.h"
 #include "platform/environment.h"
-#include "platform/module.h"
-#include "platform/registry.h"
 
 namespace quarn {
-namespace {
-constexpr uint32_t kValueLimit = 4096;
-}  // namespace
 
-std::string SearchPathFolder() {
-  platform::RegKey key{};
-  if (platform::RegOpenKey(platform::Hive::LocalMachine, "SOFTWARE\\Vantor\\Shared", platform::KEY_READ,
-                           &key) == 0) {
-    char data[kValueLimit] = {};
-    uint32_t type = 0, size = kValueLimit;
-    const uint32_t result =
-        platform::RegQueryValue(key, "Lib", &type, reinterpret_cast<uint8_t*>(data), &size);
-    platform::RegCloseKey(key);
-    if (result == 0) return std::string(data, strnlen(data, size));
-  }
-  std::string module = platform::GetModuleFileName("aac.dll").value_or("");
-  const size_t cut = module.rfind(platform::kPathSeparator);
-  return cut == std::string::npos ? std::string() : module.substr(0, cut);
-}
+std::string SearchPathFolder() { return SharedLibraryFolder().value_or(PluginFolder()); }
 
 PluginApplication::PluginApplication() {
   // Runs while the host loads the library: an exception here would end the host's process.

@@ -43,6 +43,9 @@ std::string DescribeStatus(const Ref<quarn::IStatus>& status, const std::string&
   const uint32_t system = status->GetSystemError();
   if (system == quarn::kSystemErrorLibraryRefused)
     return "system error -1: the encoder library refused these settings";
+  // What failed, where the plug-in names it: "the encoder library ... cannot be loaded".
+  const char* message = status->GetMessage();
+  if (system != 0 && message && *message) return std::string(message) + ": " + SystemErrorText(system);
   if (system != 0) return SystemErrorText(system);
   const uint32_t code = status->GetErrorCode();
   const char* meaning = "unknown error";

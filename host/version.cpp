@@ -1,6 +1,7 @@
 #include "host/version.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -17,11 +18,15 @@ std::string Text(const std::optional<platform::FileVersion>& v) {
   return text;
 }
 
-// The version of a loaded module by its Windows name ("aacenc32.dll"), read from its file.
-std::optional<platform::FileVersion> LoadedModuleVersion(const char* name) {
-  const auto path = platform::GetModuleFileName(name);
-  if (!path) return std::nullopt;
-  return platform::GetFileVersion(path->c_str());
+// The encoder library the plug-in binds when an export starts: the one loaded, else the file
+// beside the plug-in.
+std::optional<platform::FileVersion> EncoderLibraryVersion(const std::string& plugin) {
+  if (const auto path = platform::GetModuleFileName("aacenc32.dll"))
+    return platform::GetFileVersion(path->c_str());
+  const std::filesystem::path folder = std::filesystem::path(plugin).parent_path();
+  for (const std::string& name : platform::ModuleFileNames("aacenc32.dll"))
+    if (auto version = platform::GetFileVersion((folder / name).string().c_str())) return version;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -32,7 +37,7 @@ int PrintVersions(HostContext& context) {
   if (!s) return 1;
   const std::string& plugin = s->Library().Path();
   std::printf("plug-in %s (%s)\n", Text(platform::GetFileVersion(plugin.c_str())).c_str(), plugin.c_str());
-  std::printf("encoder library %s (aacenc32)\n", Text(LoadedModuleVersion("aacenc32.dll")).c_str());
+  std::printf("encoder library %s (aacenc32)\n", Text(EncoderLibraryVersion(plugin)).c_str());
   return 0;
 }
 

@@ -50,8 +50,10 @@ std::optional<std::string> GetModuleFileName(const char* windowsName) {
 std::optional<std::string> GetProgramFileName() { return ModulePath(nullptr); }
 
 void* system::OpenModule(const char* path, std::string* why) {
-  // The module's own folder first for the modules it needs (aacenc32.dll beside aac.dll).
-  const HMODULE module = ::LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  // A module loaded by path finds the modules it needs in its own folder first; a bare name
+  // is searched as the system searches (the flag is undefined for one).
+  const DWORD flags = std::strpbrk(path, "\\/") ? LOAD_WITH_ALTERED_SEARCH_PATH : 0;
+  const HMODULE module = ::LoadLibraryExA(path, nullptr, flags);
   if (!module && why) *why = ErrorMeaning(GetLastError());
   return reinterpret_cast<void*>(module);
 }

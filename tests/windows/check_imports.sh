@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows binaries as a loader sees them (objdump -p): aac.dll exports exactly its two entry
-# points and aacenc32.dll its five functions, by plain names; every binary imports only system
-# DLLs and aacenc32.dll, so nothing of the toolchain's runtime has to ship beside them.
+# points and aacenc32.dll its five functions, by plain names; aac.dll binds aacenc32.dll when an
+# export starts, never at load; every binary imports only system DLLs (the encoder library's own
+# tests also aacenc32.dll), so nothing of the toolchain's runtime has to ship beside them.
 #   check_imports.sh OBJDUMP WINDOWS_BUILD
 set -uo pipefail
 objdump=$1 build=$2
@@ -20,7 +21,7 @@ imports() { "$objdump" -p "$1" | awk '/DLL Name:/ { print tolower($3) }'; }
 [ "$(exports "$build/aacenc32.dll" | sort | tr '\n' ' ')" = \
   "ResetSbrHeaders aacStreamClose32 aacStreamDestroy32 aacStreamEncodeFrame32 aacStreamOpen32 " ] ||
   fail "aacenc32.dll exports: $(exports "$build/aacenc32.dll" | tr '\n' ' ')"
-imports "$build/aac.dll" | grep -qx aacenc32.dll || fail "aac.dll does not import aacenc32.dll"
+imports "$build/aac.dll" | grep -qx aacenc32.dll && fail "aac.dll imports aacenc32.dll, so a host that loads it by path cannot"
 
 checked=0
 for binary in "$build"/*.dll "$build"/*.exe "$build"/tests/*.exe; do
