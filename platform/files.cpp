@@ -24,7 +24,9 @@ constexpr size_t kSuffixLength = 6;
 // Six letters and digits, different on each call and in each process.
 std::string UniqueSuffix() {
   static constexpr char kCharacters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  thread_local std::mt19937 random{std::random_device{}()};
+  // Seeded per call: a thread-local generator would make the thread runtime keep state for
+  // each calling thread in the DLL, left behind when a host unloads it.
+  std::mt19937 random{std::random_device{}()};
   std::uniform_int_distribution<size_t> pick(0, sizeof kCharacters - 2);
   std::string suffix(kSuffixLength, ' ');
   for (char& c : suffix) c = kCharacters[pick(random)];

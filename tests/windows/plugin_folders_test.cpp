@@ -217,9 +217,13 @@ TEST(PluginCycles, NothingIsLeftPerLoad) {
   for (int i = 0; i < kCycles && !HasFatalFailure(); ++i) cycle(i);
   const std::map<std::wstring, int> after = OpenHandles();
   K32GetProcessMemoryInfo(GetCurrentProcess(), &memoryAfter, sizeof memoryAfter);
-  std::printf("handles before: %s\nhandles after %d cycles: %s\nprivate bytes %+ld KiB\n", Describe(before).c_str(),
-              kCycles, Describe(after).c_str(), long(memoryAfter.PagefileUsage - memoryBefore.PagefileUsage) / 1024);
+  std::printf("handles before: %s\nhandles after %d cycles: %s\nprivate bytes %+ld KiB\n",
+              Describe(before).c_str(), kCycles, Describe(after).c_str(),
+              long(memoryAfter.PagefileUsage - memoryBefore.PagefileUsage) / 1024);
   EXPECT_EQ(Describe(after), Describe(before)) << "handles left by " << kCycles << " cycles";
+  // What the system keeps per load (PATH grows by the folder each time) is well under a KiB;
+  // the runtime's reserves and per-thread state were tens of KiB per cycle.
+  EXPECT_LT(long(memoryAfter.PagefileUsage) - long(memoryBefore.PagefileUsage), 256L * 1024);
 }
 
 }  // namespace
