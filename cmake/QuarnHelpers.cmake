@@ -42,3 +42,16 @@ endfunction()
 function(quarn_after_wine_desktop name)
   set_property(TEST ${name} APPEND PROPERTY DEPENDS wine-desktop-start)
 endfunction()
+
+# quarn_split_debug(target ...): the binary a user gets is stripped; its debug information goes
+# to <file>.debug beside it, which the binary names (a GNU debug link) for the debugger.
+function(quarn_split_debug)
+  foreach(target ${ARGN})
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE_NAME:${target}> $<TARGET_FILE_NAME:${target}>.debug
+      COMMAND ${CMAKE_OBJCOPY} --strip-all --add-gnu-debuglink=$<TARGET_FILE_NAME:${target}>.debug
+        $<TARGET_FILE_NAME:${target}>
+      WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>
+      VERBATIM)
+  endforeach()
+endfunction()

@@ -2,7 +2,8 @@
 # The Windows binaries as a loader sees them (objdump -p): aac.dll exports exactly its two entry
 # points and aacenc32.dll its five functions, by plain names; aac.dll binds aacenc32.dll when an
 # export starts, never at load; every binary imports only system DLLs (the encoder library's own
-# tests also aacenc32.dll), so nothing of the toolchain's runtime has to ship beside them.
+# tests also aacenc32.dll), so nothing of the toolchain's runtime has to ship beside them; the
+# three a user deploys are stripped.
 #   check_imports.sh OBJDUMP WINDOWS_BUILD
 set -uo pipefail
 objdump=$1 build=$2
@@ -22,6 +23,14 @@ imports() { "$objdump" -p "$1" | awk '/DLL Name:/ { print tolower($3) }'; }
   "ResetSbrHeaders aacStreamClose32 aacStreamDestroy32 aacStreamEncodeFrame32 aacStreamOpen32 " ] ||
   fail "aacenc32.dll exports: $(exports "$build/aacenc32.dll" | tr '\n' ' ')"
 imports "$build/aac.dll" | grep -qx aacenc32.dll && fail "aac.dll imports aacenc32.dll, so a host that loads it by path cannot"
+
+# The binaries a user deploys are stripped and name their debug files, which sit beside them.
+for binary in aac.dll aacenc32.dll quarn-host.exe; do
+  sections=$("$objdump" -h "$build/$binary" | awk '{ print $2 }')
+  grep -q '^\.debug_' <<<"$sections" && fail "$binary carries debug information"
+  grep -qx '\.gnu_debuglink' <<<"$sections" || fail "$binary names no debug file"
+  [ -s "$build/$binary.debug" ] || fail "$binary.debug is missing"
+done
 
 checked=0
 for binary in "$build"/*.dll "$build"/*.exe "$build"/tests/*.exe; do

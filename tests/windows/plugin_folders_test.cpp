@@ -120,8 +120,8 @@ uint64_t ImportAll(host::Session& session, const fs::path& file) {
 // there under every Windows (Wine answers 0), so the handle values are tried one by one.
 std::map<std::wstring, int> OpenHandles() {
   using QueryObject = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
-  static const auto query =
-      reinterpret_cast<QueryObject>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryObject"));
+  static const auto query = reinterpret_cast<QueryObject>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryObject")));
   std::map<std::wstring, int> kinds;
   for (uintptr_t value = 4; value < 0x10000; value += 4) {
     const auto handle = reinterpret_cast<HANDLE>(value);
