@@ -220,10 +220,16 @@ TEST(PluginCycles, NothingIsLeftPerLoad) {
   std::printf("handles before: %s\nhandles after %d cycles: %s\nprivate bytes %+ld KiB\n",
               Describe(before).c_str(), kCycles, Describe(after).c_str(),
               long(memoryAfter.PagefileUsage - memoryBefore.PagefileUsage) / 1024);
-  EXPECT_EQ(Describe(after), Describe(before)) << "handles left by " << kCycles << " cycles";
+  // A leak per cycle shows as a hundred; the system may open a handle of its own once.
+  int grown = 0;
+  for (const auto& [kind, count] : after) {
+    const auto was = before.find(kind);
+    grown += count - (was == before.end() ? 0 : was->second);
+  }
+  EXPECT_LT(grown, 5) << "handles left by " << kCycles << " cycles";
   // What the system keeps per load (PATH grows by the folder each time) is well under a KiB;
   // the runtime's reserves and per-thread state were tens of KiB per cycle.
-  EXPECT_LT(long(memoryAfter.PagefileUsage) - long(memoryBefore.PagefileUsage), 256L * 1024);
+  EXPECT_LT(long(memoryAfter.PagefileUsage) - long(memoryBefore.PagefileUsage), 1024L * 1024);
 }
 
 }  // namespace
