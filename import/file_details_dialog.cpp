@@ -161,11 +161,14 @@ void CFileDetailsDlg::AddExtraButtons(IDetailsExtension& extension) {
     // A negative number would give an id of the template's own controls (Close is 1).
     if (className && EqualsNoCase(className, "BUTTON") && number >= 0 &&
         number <= INT_MAX - kExtraButtonBase) {
-      const char* caption = control->GetCaption();
+      // Captions the text set knows are translated like the template's own.
+      const char* given = control->GetCaption();
+      const std::string caption =
+          localiser_ ? TranslateText(*localiser_, given ? given : "") : std::string(given ? given : "");
       const ui::Rect place{close.left, stub.top + i * step, close.right, stub.bottom + i * step};
       // The stub's style: hidden until shown below, disabled when the stub is.
-      if (ui::Window* button = CreateControl(ui::ControlKind::PushButton, kExtraButtonBase + number,
-                                             caption ? caption : "", place, stubButton_->Style())) {
+      if (ui::Window* button = CreateControl(ui::ControlKind::PushButton, kExtraButtonBase + number, caption,
+                                             place, stubButton_->Style())) {
         button->SetFont(closeButton_->GetFont());
         button->Show(true);
         extraButtons_.push_back(button);

@@ -240,6 +240,34 @@ TEST_F(FileDetails, ExtraButtonsBelowCloseLeaveGapsForNonButtons) {
   EXPECT_EQ(l.client.Height(), l.templateHeight) << "three places fit: no growth";
 }
 
+// The host's own buttons are translated as the template's captions are; a caption the texts
+// do not know stays as the host gave it, without its ampersands like every translated text.
+TEST_F(FileDetails, HostButtonsInTheHostLanguage) {
+  struct Case {
+    uint32_t languageId;
+    std::vector<std::string> captions;
+  } cases[] = {
+      {0x0409, {"Copy path", "Open folder", "Own button"}},
+      {0x0407,
+       {"Pfad kopieren",
+        "Ordner \xF6"
+        "ffnen",
+        "Own button"}},
+      {0x040C, {"Copier le chemin", "Ouvrir le dossier", "Own button"}},
+      {0x0419,
+       {"\xCA\xEE\xEF\xE8\xF0\xEE\xE2\xE0\xF2\xFC \xEF\xF3\xF2\xFC",  // cp1251
+        "\xCE\xF2\xEA\xF0\xFB\xF2\xFC \xEF\xE0\xEF\xEA\xF3", "Own button"}},
+      {0x0C0A, {"Copy path", "Open folder", "Own button"}},  // ESP has no section
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.languageId);
+    Host().SetLanguage(c.languageId);
+    TestExtension extension(
+        {{"BUTTON", "Copy path", 0}, {"BUTTON", "&Open folder", 1}, {"BUTTON", "Own &button", 2}});
+    EXPECT_EQ(ShowLayout(file_, extension).captions, c.captions);
+  }
+}
+
 TEST_F(FileDetails, FiveButtonsGrowTheDialogToTwoUnitsBelowTheLast) {
   TestExtension extension(
       {{"BUTTON", "A", 0}, {"BUTTON", "B", 1}, {"BUTTON", "C", 2}, {"BUTTON", "D", 3}, {"BUTTON", "E", 4}});

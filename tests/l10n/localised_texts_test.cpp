@@ -205,7 +205,7 @@ TEST(TextSet, TranslatesWithTheBuiltResource) {
   }
   auto english = Make(0x0409);
   EXPECT_EQ(english->code, "ENU");
-  EXPECT_EQ(english->english.size(), 22u);
+  EXPECT_EQ(english->english.size(), 24u);
   EXPECT_TRUE(english->localised.empty());
 }
 
@@ -217,12 +217,13 @@ TEST(TextSet, MissingResourceGivesAnEmptySet) {
   EXPECT_EQ(TranslateText(*set, "&Close"), "Close");
 }
 
-// Which entries each section holds; every other section holds 1 to 21.
+// Which entries each section holds; every other section holds 1 to 23. Entries 22 and 23, the
+// host's buttons of the details dialog, are in every section.
 std::set<size_t> EntriesOf(std::string_view code) {
-  if (code == "UKR") return {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17};
-  if (code == "ELL") return {6, 7, 8, 9, 10, 11, 13, 14, 16, 17};
+  if (code == "UKR") return {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 22, 23};
+  if (code == "ELL") return {6, 7, 8, 9, 10, 11, 13, 14, 16, 17, 22, 23};
   std::set<size_t> all;
-  for (size_t i = 1; i <= 21; ++i) all.insert(i);
+  for (size_t i = 1; i <= 23; ++i) all.insert(i);
   return all;
 }
 
