@@ -1,10 +1,17 @@
-# quarn_add_test(NAME name SOURCES ... LIBS ...): one GoogleTest executable registered with CTest.
+include(GoogleTest)
+
+# quarn_add_test(NAME name SOURCES ... LIBS ...): a GoogleTest executable registered with CTest.
 # Tests see QUARN_BUILD_DIR (where the binaries are; BUILD_DIR names it differently, e.g. as a
-# Wine path) and QUARN_SOURCE_DIR as compile definitions.
+# Wine path) and QUARN_SOURCE_DIR as compile definitions. In the native build every case is a
+# test of its own (listed by the executable when ctest starts), so that ctest -j spreads them;
+# under Wine each executable stays one test, since listing would start Wine before its session.
 function(quarn_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT;BUILD_DIR" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_BUILD_DIR)
     set(T_BUILD_DIR ${CMAKE_BINARY_DIR})
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
@@ -12,22 +19,30 @@ function(quarn_add_test)
   target_compile_definitions(${T_NAME} PRIVATE
     QUARN_BUILD_DIR="${T_BUILD_DIR}" QUARN_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 600)
-  endif()
-  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
-    ENVIRONMENT "QUARN_BUILD_DIR=${CMAKE_BINARY_DIR};QUARN_SOURCE_DIR=${CMAKE_SOURCE_DIR};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
-  if(T_LABELS)
-    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
-  endif()
+  set(environment "QUARN_BUILD_DIR=${CMAKE_BINARY_DIR};QUARN_SOURCE_DIR=${CMAKE_SOURCE_DIR};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
   if(WIN32)
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${environment}")
+    if(T_LABELS)
+      set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+    endif()
     # Under Wine, inside the session of cmake/WindowsTests.cmake, with temporary folders the
     # Linux side (the oracles) can name too.
     set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED wine)
     set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT QUARN_TEST_TMP=${CMAKE_BINARY_DIR}/tests/tmp)
     quarn_after_wine_desktop(${T_NAME})
+    return()
   endif()
+  # Named <executable>.<suite>.<case>: ctest -R '^mp4_tests[.]' runs one executable's cases.
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_PREFIX ${T_NAME}.
+    TEST_LIST ${T_NAME}_cases)
+  # The cases' properties, set after the list is read: values that are lists do not pass
+  # through gtest_discover_tests' PROPERTIES.
+  set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_properties.cmake)
+  file(WRITE ${properties_file}
+    "set_tests_properties(\${${T_NAME}_cases} PROPERTIES TIMEOUT ${T_TIMEOUT}\n"
+    "  ENVIRONMENT [==[${environment}]==] LABELS [==[${T_LABELS}]==])\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
 endfunction()
 
 # quarn_hide_symbols(target ...): code that goes into aac.so keeps its symbols to itself, so

@@ -42,38 +42,47 @@ void Check(const Row& r) {
   EXPECT_LE(r.kbps, r.high) << r.what;
 }
 
-TEST(AacEncRate, ConstantRatesKeepToTheirRate) {
-  constexpr int32_t kLc = 4, kHe = 5;
-  struct Constant {
-    const char* signal;
-    int32_t profile, bitRate;
-    signals::Pcm pcm;
-  };
-  const Constant constants[] = {
-      {"music", kLc, 128, signals::MusicLike(44100, kSeconds)},
-      {"music", kLc, 256, signals::MusicLike(48000, kSeconds)},
-      {"speech", kLc, 96, signals::SpeechLike(48000, kSeconds)},
-      {"speech, mono", kLc, 40, signals::SpeechLike(32000, kSeconds, 1)},
-      {"noise to 16 kHz", kLc, 128, signals::LowpassNoise(44100, kSeconds, 16000)},
-      {"tone", kLc, 192, signals::Tone(44100, kSeconds, 1000)},
-      {"silence", kLc, 128, signals::Silence(44100, kSeconds)},
-      {"music", kHe, 32, signals::MusicLike(44100, kSeconds)},
-      {"music", kHe, 64, signals::MusicLike(48000, kSeconds)},
-      {"speech", kHe, 64, signals::SpeechLike(48000, kSeconds)},
-      {"noise to 16 kHz", kHe, 48, signals::LowpassNoise(44100, kSeconds, 16000)},
-      {"silence", kHe, 48, signals::Silence(48000, kSeconds)},
-  };
-  for (const Constant& c : constants) {
-    EncodeOptions o;
-    o.profile = c.profile;
-    o.bitRate = c.bitRate;
-    const auto encoded = aacenc_bench::EncodeSignal(c.pcm, o);
-    ASSERT_TRUE(encoded.opened);
-    Check(
-        {std::string(c.profile == kHe ? "HE " : "LC ") + std::to_string(c.bitRate) + " constant, " + c.signal,
-         CallRate(encoded, c.pcm.sampleRate), 0.98 * c.bitRate, 1.02 * c.bitRate});
-  }
+constexpr int32_t kLc = 4, kHe = 5;
+
+// One case per row, so that the rows run side by side.
+struct Constant {
+  const char* name;  // of the case
+  const char* signal;
+  int32_t profile, bitRate;
+  signals::Pcm (*make)();
+};
+const Constant kConstants[] = {
+    {"LcMusic128", "music", kLc, 128, [] { return signals::MusicLike(44100, kSeconds); }},
+    {"LcMusic256", "music", kLc, 256, [] { return signals::MusicLike(48000, kSeconds); }},
+    {"LcSpeech96", "speech", kLc, 96, [] { return signals::SpeechLike(48000, kSeconds); }},
+    {"LcSpeechMono40", "speech, mono", kLc, 40, [] { return signals::SpeechLike(32000, kSeconds, 1); }},
+    {"LcNoise128", "noise to 16 kHz", kLc, 128, [] { return signals::LowpassNoise(44100, kSeconds, 16000); }},
+    {"LcTone192", "tone", kLc, 192, [] { return signals::Tone(44100, kSeconds, 1000); }},
+    {"LcSilence128", "silence", kLc, 128, [] { return signals::Silence(44100, kSeconds); }},
+    {"HeMusic32", "music", kHe, 32, [] { return signals::MusicLike(44100, kSeconds); }},
+    {"HeMusic64", "music", kHe, 64, [] { return signals::MusicLike(48000, kSeconds); }},
+    {"HeSpeech64", "speech", kHe, 64, [] { return signals::SpeechLike(48000, kSeconds); }},
+    {"HeNoise48", "noise to 16 kHz", kHe, 48, [] { return signals::LowpassNoise(44100, kSeconds, 16000); }},
+    {"HeSilence48", "silence", kHe, 48, [] { return signals::Silence(48000, kSeconds); }},
+};
+void PrintTo(const Constant& c, std::ostream* os) { *os << c.name; }
+
+class ConstantRate : public ::testing::TestWithParam<Constant> {};
+
+TEST_P(ConstantRate, KeepsToItsRate) {
+  const Constant& c = GetParam();
+  const signals::Pcm pcm = c.make();
+  EncodeOptions o;
+  o.profile = c.profile;
+  o.bitRate = c.bitRate;
+  const auto encoded = aacenc_bench::EncodeSignal(pcm, o);
+  ASSERT_TRUE(encoded.opened);
+  Check({std::string(c.profile == kHe ? "HE " : "LC ") + std::to_string(c.bitRate) + " constant, " + c.signal,
+         CallRate(encoded, pcm.sampleRate), 0.98 * c.bitRate, 1.02 * c.bitRate});
 }
+
+INSTANTIATE_TEST_SUITE_P(AacEncRate, ConstantRate, ::testing::ValuesIn(kConstants),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 std::string LevelName(bool he, int level, int32_t quality) {
   const auto& promises = he ? aacenc_bench::kHePromises : aacenc_bench::kLcPromises;
@@ -81,34 +90,47 @@ std::string LevelName(bool he, int level, int32_t quality) {
          "), quality " + std::to_string(quality);
 }
 
-// Quality 9 turns the afterburner on ("High"), 6 leaves it off ("Fast").
-TEST(AacEncRate, VariableLevelsFollowTheSignalAndConstantLevelsKeepTheirRate) {
-  for (bool he : {false, true}) {
-    for (int32_t quality : {9, 6}) {
-      for (int level = 0; level < 8; ++level) {
-        const aacenc::VbrLevel& setting = aacenc::VbrLevelFor(he, level);
-        const int32_t rate = aacenc_bench::VbrRates(he, level).front();
-        EncodeOptions o;
-        o.profile = he ? 5 : 4;
-        o.vbrMode = level + 3;
-        o.quality = quality;
-        const signals::Pcm music = signals::MusicLike(rate, kSeconds);
-        const signals::Pcm silence = signals::Silence(rate, kLevelSeconds);
-        const double musicKbps = CallRate(aacenc_bench::EncodeSignal(music, o), rate);
-        const double silenceKbps = CallRate(aacenc_bench::EncodeSignal(silence, o), rate);
-        const std::string what = LevelName(he, level, quality);
-        if (setting.encoderMode != 0) {
-          std::printf("%-44s music %6.1f, silence %5.1f kbit/s\n", what.c_str(), musicKbps, silenceKbps);
-          EXPECT_LT(silenceKbps, musicKbps / 2) << what;
-        } else {
-          const double kbps = 2.0 * setting.bitRatePerChannel / 1000;
-          Check({what + ", music", musicKbps, 0.98 * kbps, 1.02 * kbps});
-          Check({what + ", silence", silenceKbps, 0.98 * kbps, 1.02 * kbps});
-        }
-      }
+// Quality 9 turns the afterburner on ("High"), 6 leaves it off ("Fast"); one case per profile
+// and quality.
+struct Levels {
+  const char* name;
+  bool he;
+  int32_t quality;
+};
+const Levels kLevels[] = {
+    {"LcHigh", false, 9}, {"LcFast", false, 6}, {"HeHigh", true, 9}, {"HeFast", true, 6}};
+void PrintTo(const Levels& l, std::ostream* os) { *os << l.name; }
+
+class VariableLevels : public ::testing::TestWithParam<Levels> {};
+
+TEST_P(VariableLevels, FollowTheSignalOrKeepTheirRate) {
+  const bool he = GetParam().he;
+  const int32_t quality = GetParam().quality;
+  for (int level = 0; level < 8; ++level) {
+    const aacenc::VbrLevel& setting = aacenc::VbrLevelFor(he, level);
+    const int32_t rate = aacenc_bench::VbrRates(he, level).front();
+    EncodeOptions o;
+    o.profile = he ? 5 : 4;
+    o.vbrMode = level + 3;
+    o.quality = quality;
+    const signals::Pcm music = signals::MusicLike(rate, kSeconds);
+    const signals::Pcm silence = signals::Silence(rate, kLevelSeconds);
+    const double musicKbps = CallRate(aacenc_bench::EncodeSignal(music, o), rate);
+    const double silenceKbps = CallRate(aacenc_bench::EncodeSignal(silence, o), rate);
+    const std::string what = LevelName(he, level, quality);
+    if (setting.encoderMode != 0) {
+      std::printf("%-44s music %6.1f, silence %5.1f kbit/s\n", what.c_str(), musicKbps, silenceKbps);
+      EXPECT_LT(silenceKbps, musicKbps / 2) << what;
+    } else {
+      const double kbps = 2.0 * setting.bitRatePerChannel / 1000;
+      Check({what + ", music", musicKbps, 0.98 * kbps, 1.02 * kbps});
+      Check({what + ", silence", silenceKbps, 0.98 * kbps, 1.02 * kbps});
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(AacEncRate, VariableLevels, ::testing::ValuesIn(kLevels),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quarn::aacenc_test

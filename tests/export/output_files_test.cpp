@@ -513,26 +513,31 @@ std::vector<std::string> Leftovers(const std::filesystem::path& folder, const st
 
 // An add to a video file killed at any point leaves the video as it was; the next add removes
 // what the killed one left (its temporary files, its media behind the movie), so the file does
-// not grow with every crash: after eight crashes one add gives the size one add gives alone.
-TEST(OutputFile, AddsKilledAtAnyPointLeaveTheVideoAndNoGrowth) {
+// not grow with every crash: after the crashes one add gives the size one add gives alone. The
+// kills fall at eight points of the time a whole add takes, an early and a late one per case,
+// so that the cases run side by side and take alike.
+constexpr double kAddSeconds = 120;
+constexpr int kKillPoints = 8;
+
+class AddsKilled : public ::testing::TestWithParam<int> {};
+
+TEST_P(AddsKilled, LeaveTheVideoAndNoGrowth) {
   mp4_test::TempDir dir;
   const std::string original = MakeVideo(dir / "original.mp4", false);
   const std::string checksums = VideoChecksums(original);
   ASSERT_NE(checksums.find("0,"), std::string::npos) << checksums;
-  constexpr double kSeconds = 120;
 
   mp4_test::TempDir clean;
   const std::string reference = clean / "video.mp4";
   std::filesystem::copy_file(original, reference);
-  const double took = AddInChild(reference, kSeconds, -1);
+  const double took = AddInChild(reference, kAddSeconds, -1);
   const uint64_t referenceSize = std::filesystem::file_size(reference);
 
   const std::string path = dir / "video.mp4";
   std::filesystem::copy_file(original, path);
   const uint64_t originalSize = std::filesystem::file_size(path);
-  constexpr int kCrashes = 8;
-  for (int k = 0; k < kCrashes; ++k) {
-    AddInChild(path, kSeconds, took * (k + 0.5) / kCrashes);
+  for (const int k : {GetParam(), kKillPoints - 1 - GetParam()}) {
+    AddInChild(path, kAddSeconds, took * (k + 0.5) / kKillPoints);
     // The killed add may have finished, or left one add's media at most.
     EXPECT_LE(std::filesystem::file_size(path), originalSize + 2 * (referenceSize - originalSize))
         << "crash " << k;
@@ -547,7 +552,7 @@ TEST(OutputFile, AddsKilledAtAnyPointLeaveTheVideoAndNoGrowth) {
   // like name that no export made stays.
   std::ofstream(dir / "video.mp4.tmp-k1ll3d") << "killed while optimising";
   std::ofstream(dir / "video.mp4.tmp-mine") << "someone else's";
-  AddInChild(path, kSeconds, -1);
+  AddInChild(path, kAddSeconds, -1);
   EXPECT_EQ(std::filesystem::file_size(path), referenceSize);
   EXPECT_EQ(VideoChecksums(path), checksums);
   std::vector<std::string> beside = Leftovers(dir.path(), "video.mp4");
@@ -557,6 +562,8 @@ TEST(OutputFile, AddsKilledAtAnyPointLeaveTheVideoAndNoGrowth) {
   ASSERT_TRUE(reader.ok());
   EXPECT_EQ(reader->TrackCount(mp4::FourCC("soun")), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(OutputFile, AddsKilled, ::testing::Range(0, kKillPoints / 2));
 
 TEST(OutputFile, AnyOtherFileAtThePathIsReplaced) {
   mp4_test::TempDir dir;
