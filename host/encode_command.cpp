@@ -9,7 +9,9 @@
 #include "host/commands.h"
 #include "host/encode_job.h"
 #include "host/encoder_choices.h"
+#include "host/settings_summary.h"
 #include "host/tag_options.h"
+#include "host/terminal.h"
 
 namespace host {
 namespace {
@@ -25,6 +27,8 @@ struct EncodeOptions {
   bool interactive = false;
   bool listPresets = false;
   bool lossyTags = false;
+  bool quiet = false;
+  bool verbose = false;
 };
 
 bool ReadTag(const std::string& arg, ArgReader& reader, EncodeOptions& o) {
@@ -59,6 +63,10 @@ int ParseEncode(const Args& args, EncodeOptions& o) {
       o.listPresets = true;
     } else if (a == "--lossy-tags") {
       o.lossyTags = true;
+    } else if (a == "-q" || a == "--quiet") {
+      o.quiet = true;
+    } else if (a == "-v" || a == "--verbose") {
+      o.verbose = true;
     } else if (ReadTag(a, reader, o) || ReadChoice(a, reader, o.choices)) {
     } else if (IsOption(a)) {
       reader.Fail("unknown option '" + a + "'");
@@ -79,6 +87,7 @@ int ParseEncode(const Args& args, EncodeOptions& o) {
     return UsageError("encode", "the MP4 output must be a file (it is rewritten at the end); '-' is none");
   if (o.policy.replace && o.policy.skipExisting)
     return UsageError("encode", "-y and -n contradict each other");
+  if (o.quiet && o.verbose) return UsageError("encode", "--quiet and -v contradict each other");
   if (o.interactive && !o.choices.empty())
     return UsageError("encode", "--settings shows the dialog; it takes no encoder options");
   o.policy.addToVideo = AsksForMuxVideo(o.choices);
@@ -97,23 +106,39 @@ int Summarise(const std::vector<std::string>& failed, size_t inputs) {
   return 1;
 }
 
-// The settings dialog over every encoder, driven by the choices or shown; false after
-// printing why nothing is encoded.
-bool Configure(Session& s, std::vector<std::unique_ptr<EncodeJob>>& jobs, const EncodeOptions& o) {
+// The settings dialog over every encoder, driven by the choices or shown: 0, or the exit
+// status after printing why nothing is encoded. A warning the dialog shows means it changed
+// or refused a choice, which the command line cannot answer: a usage error. Each job learns
+// the record the dialog derived for it.
+int Configure(Session& s, std::vector<std::unique_ptr<EncodeJob>>& jobs, const EncodeOptions& o) {
   std::vector<quarn::IUnknown*> list;
-  for (auto& job : jobs) list.push_back(job->encoder.file.get());
+  double totalSeconds = 0;
+  for (auto& job : jobs) {
+    list.push_back(job->encoder.file.get());
+    totalSeconds += static_cast<double>(job->Milliseconds()) / 1000;
+  }
   const DialogOutcome outcome = ConfigureWithDialog(s, list, o.choices, o.interactive);
-  for (const std::string& note : outcome.notes)
-    std::fprintf(stderr, "quarn-host: the dialog said: %s\n", note.c_str());
   if (!outcome.failure.empty()) {
     std::fprintf(stderr, "quarn-host: %s; nothing encoded\n", outcome.failure.c_str());
-    return false;
+    return 1;
+  }
+  if (!outcome.notes.empty()) {
+    for (const std::string& note : outcome.notes)
+      std::fprintf(stderr, "quarn-host: the settings dialog refused the choices: %s\n", note.c_str());
+    return UsageError("encode", "choices the settings dialog does not take as given; nothing encoded");
   }
   if (!outcome.confirmed) {
     std::fputs("quarn-host: the settings dialog was cancelled; nothing encoded\n", stderr);
-    return false;
+    return 1;
   }
-  return true;
+  if (outcome.shown)
+    for (auto& job : jobs) {
+      quarn::PcmFormat format{};
+      job->encoder.sink->GetFormat(&format);
+      job->settings =
+          quarn::DeriveSettings(*outcome.shown, {format.channels, format.sampleRate, totalSeconds});
+    }
+  return 0;
 }
 
 }  // namespace
@@ -156,8 +181,16 @@ int RunEncode(HostContext& context, const Args& args) {
                           job->plan.input == "-"
                               ? "--size needs the length of the input, and standard input does not tell it"
                               : "--size needs the length of " + job->plan.input + ", which it does not tell");
-  if (!jobs.empty() && (!o.choices.empty() || o.interactive || jobs.size() > 1) && !Configure(*s, jobs, o))
-    return 1;
+  for (auto& job : jobs) {
+    job->settings = StoredDefaults(context.Host(), s->Exporter()->GetName());
+    job->quiet = o.quiet;
+    job->verbose = o.verbose;
+  }
+  if (!jobs.empty() && (!o.choices.empty() || o.interactive || jobs.size() > 1)) {
+    if (o.interactive)
+      for (auto& job : jobs) job->settings.reset();  // a person's answers are not read back
+    if (const int status = Configure(*s, jobs, o)) return status;
+  }
 
   uint64_t totalMs = 0;
   for (auto& job : jobs) totalMs += job->Milliseconds();
@@ -166,7 +199,7 @@ int RunEncode(HostContext& context, const Args& args) {
   CatchInterrupts();
   std::vector<bool> ok;
   {
-    Progress progress(label, totalMs, 1000);
+    Progress progress(label, totalMs, 1000, !o.quiet && ErrorIsTerminal());
     ok = RunParallel(jobs.size(), o.jobs, [&](size_t i) { return jobs[i]->Run(progress, o.policy.replace); });
   }
   if (gInterrupted) return 130;

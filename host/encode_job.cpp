@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "host/aac_facts.h"
 #include "host/interface_text.h"
 #include "host/pcm_converter.h"
 #include "host/pcm_file.h"
+#include "host/settings_summary.h"
 #include "host/status_text.h"
 #include "host/tag_options.h"
 
@@ -136,6 +138,8 @@ bool EncodeJob::Run(Progress& progress, bool replace) {
     Fail(progress, plan.output, DescribeStatus(status, "open failed"));
     return false;
   }
+  quarn::PcmFormat exported{};  // what the encoder takes while open: the output's rate and channels
+  encoder.sink->GetFormat(&exported);
   uint64_t done = 0;
   bool ok = Feed(*this, *in, progress, &done);
   // Close finishes the file; its failure (a full disk at the last write) is the export's.
@@ -152,7 +156,18 @@ bool EncodeJob::Run(Progress& progress, bool replace) {
     Fail(progress, plan.output, error);
     ok = false;
   }
-  if (ok) progress.Message(stdout, plan.input + " -> " + plan.output);
+  if (ok && !quiet) {
+    std::string line = plan.input + " -> " + plan.output;
+    if (settings) {
+      // The profile as written: the export keeps LC below 24000 Hz whatever the record says.
+      const std::optional<AacFacts> facts = ReadAacFacts(plan.output);
+      line += ": " + DescribeSettings(*settings, exported,
+                                      facts ? facts->he : settings->aacProfile == quarn::kProfileHe);
+      if (settings->exportAac == 1) line += ", ADTS file beside it";
+      if (verbose) line += "\n  record: " + DescribeRecord(*settings);
+    }
+    progress.Message(stdout, line);
+  }
   return ok;
 }
 

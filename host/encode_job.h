@@ -5,12 +5,14 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/encoder_handle.h"
 #include "host/output_plan.h"
 #include "host/pcm_file.h"
 #include "host/progress.h"
+#include "settings/encoder_settings.h"
 
 namespace host {
 
@@ -20,6 +22,11 @@ struct EncodeJob {
   uint64_t sourceFrames = 0;  // 0 when not known (a stream)
   uint32_t sourceRate = 0;
   bool lengthKnown = true;
+  /// The record the export is made with, for the line that tells it; unknown when a person
+  /// answered the settings dialog.
+  std::optional<quarn::EncoderSettings> settings;
+  bool quiet = false;    // no line for a written output
+  bool verbose = false;  // the record's fields after it
   /// The input opened by Prepare, kept for Run where it cannot be opened twice (standard input).
   std::unique_ptr<PcmInput> input;
 

@@ -11,6 +11,7 @@
 #include "settings/settings_choices.h"
 #include "ui/automation.h"
 #include "ui/dialog_template.h"
+#include "host/settings_summary.h"
 #include "host/tag_options.h"
 
 namespace host {
@@ -145,6 +146,7 @@ ui::automation::Client DriverFor(const std::vector<Choice>& choices, DialogOutco
         return;
       }
     }
+    outcome.shown = ReadDialogChoices();
     ui::automation::PressEnter(dialog);
   };
   // A warning shown while applying a choice is acknowledged, as a user would, and passed on.
@@ -229,7 +231,9 @@ const char* EncodeDetails() {
         "  --rate HZ        hand the encoder the source resampled to HZ\n"
         "  --settings       show the settings dialog (needs a display)\n"
         "  --list-presets   print the preset rows, quality levels and bit rates\n"
-        "  --lossy-tags     store tags that the code page cannot hold with '?' in their place\n";
+        "  --lossy-tags     store tags that the code page cannot hold with '?' in their place\n"
+        "  -q, --quiet      print errors only\n"
+        "  -v, --verbose    also the whole settings record of each output\n";
     for (const ChoiceOption& o : kChoiceOptions) {
       char line[160];
       const std::string name = std::string(o.option) + (o.valueName ? std::string(" ") + o.valueName : "");
@@ -259,7 +263,7 @@ DialogOutcome ConfigureWithDialog(Session& s, std::vector<quarn::IUnknown*>& enc
 
 DialogOutcome EditDefaultsWithDialog(Session& s, const std::vector<Choice>& choices, bool interactive) {
   auto editor = QueryRef<quarn::IDefaultsEditor>(s.Exporter());
-  if (!editor) return DialogOutcome{false, "the plug-in offers no defaults editor", {}};
+  if (!editor) return DialogOutcome{false, "the plug-in offers no defaults editor", {}, std::nullopt};
   return RunDialog(choices, interactive, [&] { return editor->EditDefaults(); });
 }
 

@@ -3,11 +3,13 @@
 // interface, so the dialog's own rules derive the settings record.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/command_line.h"
 #include "host/session.h"
+#include "settings/derive_settings.h"
 
 namespace host {
 
@@ -34,6 +36,8 @@ struct DialogOutcome {
   bool confirmed = false;
   std::string failure;             // a choice the dialog did not take ("--size: ...")
   std::vector<std::string> notes;  // warnings the dialog showed while applying them
+  /// What the controls held at OK when the dialog was driven (not when a person answered it).
+  std::optional<quarn::SettingsChoices> shown;
 };
 
 /// ConfigureEncoders over `encoders`. With choices the dialog is driven: the choices in order,

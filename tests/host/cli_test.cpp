@@ -304,6 +304,48 @@ TEST_F(Cli, DecodedChannelsTakeTheirStandardPlaces) {
   }
 }
 
+// Each output's line says what the export was made with; ffprobe sees the same profile, rate
+// and channels in the file. --quiet prints nothing, -v adds the record.
+TEST_F(Cli, EncodeTellsTheSettingsOfEachOutput) {
+  MakeInput(Path("in.wav"), 2, "");  // stereo, 44100 Hz
+  struct Case {
+    const char* options;
+    const char* line;     // after "in.wav -> out.mp4: "
+    const char* profile;  // as ffprobe names it
+    const char* rate;
+  };
+  const Case cases[] = {
+      {"", "HE, VBR level 3 \"Streaming :: Medium\", 44100 Hz, 2 channels, bandwidth 15500 Hz", "HE-AAC",
+       "44100"},
+      {"--preset 6", "LC, CBR 128 kbit/s, 44100 Hz, 2 channels, bandwidth 15750 Hz", "LC", "44100"},
+      {"--bitrate 32 --profile he --adts", "HE, CBR 32 kbit/s, 44100 Hz, 2 channels", "HE-AAC", "44100"},
+      {"--vbr 1 --profile lc", "LC, VBR level 1", "LC", "32000"},
+      {"--bitrate 64 --mono --hint",
+       "HE, CBR 64 kbit/s, 44100 Hz, 1 channel, bandwidth by the encoder, hint track", "HE-AAC", "44100"},
+      {"--size 0.1", "LC, fit to size, 408 kbit/s", "LC", "44100"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    const std::string out = Path("out.mp4");
+    auto r = Host("encode " + Quote(Path("in.wav")) + " -o " + Quote(out) + " -y " + c.options);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find(Path("in.wav") + " -> " + out + ": " + c.line), std::string::npos) << r.output;
+    auto stream = mp4_test::ProbeStream(out, 0);
+    EXPECT_EQ(stream["profile"], c.profile);
+    EXPECT_EQ(stream["sample_rate"], c.rate);
+  }
+  auto adts = Host("encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("a.mp4")) + " --adts --preset 6");
+  EXPECT_NE(adts.output.find(", ADTS file beside it"), std::string::npos) << adts.output;
+  auto quiet =
+      Host("encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("q.mp4")) + " --quiet --preset 6");
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.output, "");
+  auto verbose = Host("encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("v.mp4")) + " -v --preset 6");
+  EXPECT_NE(verbose.output.find("\n  record: bitRate 128 reserved1 1 sampleRate 44100 vbrMode 0"),
+            std::string::npos)
+      << verbose.output;
+}
+
 TEST_F(Cli, SeveralInputsConfiguredTogether) {
   MakeInput(Path("a.wav"), 2, "");
   MakeInput(Path("b.wav"), 3, "");
@@ -476,6 +518,8 @@ TEST_F(Cli, RefusalsLeaveNoFileBehind) {
       {"encode " + in + " -o " + Quote(Path("x.mp4")) + " --bitrate 100", 2, "one of the dialog's rates",
        Path("x.mp4")},
       {"encode " + in + " -o " + Quote(Path("x.mp4")) + " --vbr", 2, "--vbr needs a value", Path("x.mp4")},
+      {"encode " + in + " -o " + Quote(Path("x.mp4")) + " --size 0.001", 2, "can't be achieved",
+       Path("x.mp4")},
       {"encode " + in + " -o " + Quote(Path("x.mp4")) + " --settings", 1, "no display available",
        Path("x.mp4")},
       {"encode " + Quote(Path("missing.wav")) + " -o " + Quote(Path("x.mp4")), 1,
