@@ -745,7 +745,15 @@ class Win32 final : public Backend {
 
 }  // namespace
 
-bool DisplayAvailable() { return GetSystemMetrics(SM_CXSCREEN) > 0; }
+bool DisplayAvailable() {
+  // Where no window can be made (Wine without a display, a session without a desktop) the
+  // screen metrics still answer; making a hidden window is what tells.
+  HWND probe = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+  if (!probe) return false;
+  DestroyWindow(probe);
+  return true;
+}
 
 BackendKind SystemBackendKind() { return BackendKind::Win32; }
 

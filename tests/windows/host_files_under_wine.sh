@@ -32,6 +32,19 @@ expect_failure "system error 3: folder not found" no/x.mp4 encode "$(winpath in.
 expect_failure "system error 5: access denied" x.mp4 encode "$(winpath folder.wav)" -o "$(winpath x.mp4)"
 expect_failure "system error 5: access denied" - info "$(winpath folder.wav)"
 
+# Without a display the dialogs say so, never that they were cancelled; the encoder options
+# drive the settings dialog without a window, as on Linux.
+nodisplay() { env -u DISPLAY wine "$win/quarn-host.exe" "$@" 2>&1 | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+for args in "encode $(winpath in.wav) -o $(winpath x.mp4) --settings" "details $(winpath in.mp4)" "defaults"; do
+  # shellcheck disable=SC2086
+  out=$(nodisplay $args)
+  status=$?
+  [ $status -eq 1 ] && grep -qF "no display available for" <<<"$out" || fail "no display, $args: exit $status, '$out'"
+done
+[ ! -e x.mp4 ] || fail "no display: --settings left x.mp4"
+out=$(nodisplay encode "$(winpath in.wav)" -o "$(winpath headless.mp4)" --preset 6) && [ -s headless.mp4 ] ||
+  fail "no display, --preset 6: $out"
+
 # Installed, the host finds the plug-in in PREFIX\lib\quarn from any folder.
 prefix=$work/prefix
 cmake --install "$win" --prefix "$prefix" >/dev/null || fail "cmake --install"
