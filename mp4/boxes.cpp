@@ -90,6 +90,24 @@ Result<std::vector<TimeToSampleEntry>> ParseStts(ByteReader r) {
   return v;
 }
 
+Result<std::vector<EditEntry>> ParseElst(ByteReader r) {
+  uint8_t version;
+  uint32_t flags, count;
+  if (!ReadFullBoxHeader(r, version, flags) || !r.U32(count)) return Short("elst");
+  const bool wide = version == 1;
+  if (!r.Holds(count, wide ? 20 : 12)) return CountExceeds("elst");
+  std::vector<EditEntry> v(count);
+  for (auto& e : v) {
+    uint64_t time = 0;
+    uint16_t rate = 0, fraction = 0;
+    (void)(r.UVar(e.duration, wide) && r.UVar(time, wide) && r.U16(rate) && r.U16(fraction));
+    // An empty edit is -1 in either width.
+    e.mediaTime = wide ? static_cast<int64_t>(time) : static_cast<int64_t>(static_cast<int32_t>(time));
+    e.rate = static_cast<int16_t>(rate);
+  }
+  return v;
+}
+
 Result<std::vector<CompositionOffsetEntry>> ParseCtts(ByteReader r) {
   MP4_TRY_ASSIGN(const uint32_t count, TableCount(r, "ctts", 8));
   std::vector<CompositionOffsetEntry> v(count);

@@ -84,6 +84,9 @@ Result<SampleSizes> ParseStz2(ByteReader body);
 /// `stco` (32-bit) or `co64` (64-bit) chunk offsets.
 Result<std::vector<uint64_t>> ParseChunkOffsets(ByteReader body, bool wide);
 
+/// `elst`: the edit list entries.
+Result<std::vector<EditEntry>> ParseElst(ByteReader body);
+
 /// `stss`: sync sample ids, which must increase.
 Result<std::vector<uint32_t>> ParseStss(ByteReader body);
 

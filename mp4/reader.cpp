@@ -57,6 +57,8 @@ Result<void> ReadSampleDescription(ByteReader stbl, TrackInfo& t) {
   t.sampleRate = entry.sampleRate;
   t.width = entry.width;
   t.height = entry.height;
+  ByteReader sinf;
+  t.protectedEntry = FindChild(entry.children, FourCC("sinf"), sinf);
   if (auto esds = FindEsds(entry)) {
     if (auto es = ParseEsds(*esds); es.ok()) {
       t.objectType = es->objectType;
@@ -71,12 +73,17 @@ Result<void> ReadSampleDescription(ByteReader stbl, TrackInfo& t) {
 }
 
 Result<void> ParseTrack(ByteReader trak, uint64_t fileSize, TrackInfo& t, std::optional<SampleTable>& table) {
-  std::optional<ByteReader> tkhd, mdia;
+  std::optional<ByteReader> tkhd, mdia, edts;
   MP4_TRY(ForEachChild(trak, 2, [&](const BoxHeader& h, ByteReader body) -> Result<void> {
     if (h.type == FourCC("tkhd") && !tkhd) tkhd = body;
     if (h.type == FourCC("mdia") && !mdia) mdia = body;
+    if (h.type == FourCC("edts") && !edts) edts = body;
     return {};
   }));
+  // A damaged edit list is no edit list: the media's own timeline holds.
+  ByteReader elst;
+  if (edts && FindChild(*edts, FourCC("elst"), elst))
+    if (auto edits = ParseElst(elst); edits.ok()) t.edits = std::move(*edits);
   if (!tkhd) return Error::Invalid("track without header");
   MP4_TRY_ASSIGN(TrackHeader th, ParseTkhd(*tkhd));
   if (th.trackId == 0) return Error::Invalid("track id 0");
@@ -101,7 +108,15 @@ Result<void> ParseTrack(ByteReader trak, uint64_t fileSize, TrackInfo& t, std::o
   return {};
 }
 
-void ReadMetadataList(ByteReader ilst, std::array<std::optional<std::string>, 6>& tags) {
+// A free-form item's `mean` or `name`: a full box holding the text.
+std::optional<std::string> FreeformPartText(ByteReader item, FourCC type) {
+  ByteReader part;
+  if (!FindChild(item, type, part) || !part.Skip(4)) return std::nullopt;
+  return std::string(part.rest().begin(), part.rest().end());
+}
+
+void ReadMetadataList(ByteReader ilst, Reader::Impl& impl) {
+  auto& tags = impl.tags;
   std::optional<std::string> numericGenre;
   (void)ForEachChild(ilst, 5, [&](const BoxHeader& h, ByteReader item) -> Result<void> {
     if (h.type == kNumericGenreBox) {
@@ -111,6 +126,14 @@ void ReadMetadataList(ByteReader ilst, std::array<std::optional<std::string>, 6>
         if (n >= 1)
           if (auto name = Id3v1GenreName(n - 1)) numericGenre = std::string(*name);
       }
+      return {};
+    }
+    if (h.type == FourCC("----")) {
+      auto mean = FreeformPartText(item, FourCC("mean"));
+      auto name = FreeformPartText(item, FourCC("name"));
+      auto v = ParseMetadataItem(item);
+      if (mean && name && v.ok() && !impl.FindFreeform(*mean, *name))
+        impl.freeform.push_back({*mean, *name, std::string(v->value.begin(), v->value.end())});
       return {};
     }
     auto tag = TagOfMetadataBox(h.type);
@@ -128,9 +151,9 @@ ByteReader MetaChildren(ByteReader meta) {
   return meta;
 }
 
-void ReadMeta(ByteReader meta, std::array<std::optional<std::string>, 6>& tags) {
+void ReadMeta(ByteReader meta, Reader::Impl& impl) {
   ByteReader ilst;
-  if (FindChild(MetaChildren(meta), FourCC("ilst"), ilst)) ReadMetadataList(ilst, tags);
+  if (FindChild(MetaChildren(meta), FourCC("ilst"), ilst)) ReadMetadataList(ilst, impl);
 }
 
 Result<void> ParseMoov(Reader::Impl& impl, ByteReader moov) {
@@ -148,9 +171,9 @@ Result<void> ParseMoov(Reader::Impl& impl, ByteReader moov) {
       impl.tables.push_back(table ? std::move(*table) : SampleTable());
     } else if (h.type == FourCC("udta")) {
       ByteReader meta;
-      if (FindChild(body, FourCC("meta"), meta)) ReadMeta(meta, impl.tags);
+      if (FindChild(body, FourCC("meta"), meta)) ReadMeta(meta, impl);
     } else if (h.type == FourCC("meta")) {
-      ReadMeta(body, impl.tags);
+      ReadMeta(body, impl);
     }
     return {};
   }));
@@ -300,6 +323,23 @@ Result<uint64_t> Reader::SampleTime(uint32_t trackId, uint32_t sampleId) const {
 }
 
 std::optional<std::string> Reader::GetTag(Tag tag) const { return impl_->tags[static_cast<size_t>(tag)]; }
+
+std::optional<std::string> Reader::GetFreeformTag(std::string_view mean, std::string_view name) const {
+  const Impl::FreeformTag* f = impl_->FindFreeform(mean, name);
+  return f ? std::optional<std::string>(f->value) : std::nullopt;
+}
+
+const Reader::Impl::FreeformTag* Reader::Impl::FindFreeform(std::string_view mean,
+                                                            std::string_view name) const {
+  for (const auto& f : freeform)
+    if (f.mean == mean && f.name == name) return &f;
+  return nullptr;
+}
+bool Reader::IsFragmented() const {
+  return std::any_of(impl_->topLevel.begin(), impl_->topLevel.end(),
+                     [](const BoxHeader& h) { return h.type == FourCC("moof"); });
+}
+
 uint64_t Reader::FileSize() const { return impl_->source->size(); }
 
 }  // namespace mp4

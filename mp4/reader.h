@@ -74,6 +74,13 @@ class Reader {
   /// `gnre` item the standard ID3v1 genre name (nullopt for a number outside the table).
   std::optional<std::string> GetTag(Tag tag) const;
 
+  /// The value of the free-form (`----`) item of this mean and name, as stored; nullopt when
+  /// the file has none.
+  std::optional<std::string> GetFreeformTag(std::string_view mean, std::string_view name) const;
+
+  /// Whether the file holds movie fragments (a top-level `moof`).
+  bool IsFragmented() const;
+
   /// Size in bytes of the file or buffer.
   uint64_t FileSize() const;
 

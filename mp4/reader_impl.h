@@ -23,8 +23,13 @@ struct Reader::Impl {
   std::vector<TrackInfo> tracks;
   std::vector<SampleTable> tables;  // parallel to tracks; empty for a track with a table error
   std::array<std::optional<std::string>, 6> tags;
-  bool topLevelComplete = true;  // the top-level boxes tile the file exactly
+  struct FreeformTag {
+    std::string mean, name, value;
+  };
+  std::vector<FreeformTag> freeform;  // `----` items, the first of each mean and name
+  bool topLevelComplete = true;       // the top-level boxes tile the file exactly
 
+  const FreeformTag* FindFreeform(std::string_view mean, std::string_view name) const;
   const TrackInfo* Find(uint32_t trackId, size_t* index = nullptr) const;
   /// Reads the bytes of the `moov` in use.
   Result<std::vector<uint8_t>> MoovBytes() const;

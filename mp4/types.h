@@ -35,6 +35,13 @@ struct FourCC {
 /// The metadata items this library reads and writes (iTunes-style `ilst` items).
 enum class Tag : uint8_t { Title, Artist, Album, Year, Genre, Tool };
 
+/// One entry of a track's edit list (`elst`): a stretch of the movie's timeline.
+struct EditEntry {
+  uint64_t duration = 0;  // movie time scale
+  int64_t mediaTime = 0;  // media time units where it starts; -1 for an empty edit
+  int16_t rate = 1;       // integer part of the media rate
+};
+
 /// What one track holds, as the reader found it in `moov`.
 struct TrackInfo {
   uint32_t id = 0;
@@ -54,6 +61,9 @@ struct TrackInfo {
   uint16_t channels = 0;           // audio sample entry; 0 for other tracks
   uint32_t sampleRate = 0;         // audio sample entry (integer part); 0 for other tracks
   uint16_t width = 0, height = 0;  // visual sample entry; 0 for other tracks
+  bool protectedEntry = false;     // the sample entry carries protection information (`sinf`)
+  /// The edit list as stored; empty when the track has none or it cannot be read.
+  std::vector<EditEntry> edits;
   /// Empty when the sample tables were read; otherwise why this track's samples cannot be read
   /// (the rest of the file is still usable).
   std::string sampleTableError;
