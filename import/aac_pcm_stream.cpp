@@ -42,14 +42,13 @@ AacPcmStream::AacPcmStream(std::string path, const SourceInfo& source)
       sampleCount_(source.sampleCount),
       layout_(LayoutOf(source)),
       format_(source.format),
+      timeline_(source.timeline),
       streamFrameBytes_(layout_.bytesPerFrame) {}
 
 AacPcmStream::~AacPcmStream() = default;
 
 bool AacPcmStream::Open() {
   if (started_) return false;
-  nextSampleId_ = 1;
-  trimFrames_ = 0;
   bool ok = false;
   try {
     ok = StartDecoding();
@@ -59,48 +58,52 @@ bool AacPcmStream::Open() {
     container_.reset();
     decoder_.reset();
   }
-  bytePosition_ = 0;
+  position_ = 0;
   pendingBytes_ = 0;
+  if (ok) Reposition();
   return ok;
+}
+
+bool AacPcmStream::NewDecoder(unsigned long& rate, unsigned char& channels) {
+  decoder_.reset(NeAACDecOpen());
+  if (!decoder_) return false;
+  std::vector<uint8_t> config = config_;  // the decoder takes a mutable buffer
+  const auto init = static_cast<signed char>(NeAACDecInit2(
+      decoder_.get(), config.data(), static_cast<unsigned long>(config.size()), &rate, &channels));
+  return init >= 0;
 }
 
 bool AacPcmStream::StartDecoding() {
   auto file = mp4::Reader::Open(path_);
-  decoder_.reset(NeAACDecOpen());
-  if (!file || !decoder_) return false;
+  if (!file) return false;
   container_ = std::move(*file);
   const int32_t track = FindDecodableAudioTrack(*container_);
   const mp4::TrackInfo* t = track == -1 ? nullptr : container_->TrackById(static_cast<uint32_t>(track));
   if (!t || !t->decoderConfig) return false;
   track_ = t->id;
   timeScale_ = t->timeScale;
+  config_ = *t->decoderConfig;
 
   // The decoder keeps its default configuration and reports the rate and channel count that
   // the PCM will carry; derived sizes stay the probe's.
-  std::vector<uint8_t> config = *t->decoderConfig;
   unsigned long rate = format_.sampleRate;
   unsigned char channels = static_cast<unsigned char>(format_.channels);
-  const auto init = static_cast<signed char>(NeAACDecInit2(
-      decoder_.get(), config.data(), static_cast<unsigned long>(config.size()), &rate, &channels));
+  const bool ready = NewDecoder(rate, channels);
   format_.sampleRate = static_cast<uint32_t>(rate);
   format_.channels = channels;
-  if (init < 0) return false;
+  if (!ready) return false;
   if (channels != 0) streamFrameBytes_ = 2u * channels;
 
-  if (sampleCount_ >= 1) {
-    auto first = ReadUnit(*container_, track_, 1);
-    nextSampleId_ = 2;
-    if (first) {
-      NeAACDecFrameInfo frame{};
-      NeAACDecDecode(decoder_.get(), &frame, first->bytes.data(),
-                     static_cast<unsigned long>(first->bytes.size()));
-      // The decoded unit tells the layout the PCM carries, which set-up may not: set-up
-      // counts channel configuration 7 as 7 channels, decoding gives 8.
-      if (frame.error == 0 && frame.channels != 0 && frame.samplerate != 0) {
-        format_.sampleRate = static_cast<uint32_t>(frame.samplerate);
-        format_.channels = frame.channels;
-        streamFrameBytes_ = 2u * frame.channels;
-      }
+  // The first unit tells the layout the PCM carries, which set-up may not.
+  if (auto first = ReadUnit(*container_, track_, 1)) {
+    NeAACDecFrameInfo frame{};
+    NeAACDecDecode(decoder_.get(), &frame, first->bytes.data(),
+                   static_cast<unsigned long>(first->bytes.size()));
+    if (frame.error == 0 && frame.channels != 0 && frame.samplerate != 0) {
+      format_.sampleRate = static_cast<uint32_t>(frame.samplerate);
+      format_.channels = frame.channels;
+      streamFrameBytes_ = 2u * frame.channels;
+      if (frame.sbr != NO_SBR) prerollUnits_ = kPrerollUnitsSbr;
     }
   }
   started_ = true;
@@ -115,8 +118,42 @@ bool AacPcmStream::Close() {
   return true;
 }
 
+void AacPcmStream::Reposition() {
+  pendingBytes_ = 0;
+  pendingOffset_ = 0;
+  const uint32_t count = sampleCount_;
+  // The media frame at the position; inside the leading silence, the first one after it.
+  const uint64_t lead = timeline_.lead;
+  const uint64_t media = timeline_.start + (position_ > lead ? position_ - lead : 0);
+  uint32_t id = container_->SampleIdFromTime(track_, FramesToUnits(media, timeScale_, format_.sampleRate));
+  if (id == 0 || id > count) id = count;
+  const auto start = container_->SampleTime(track_, id);
+  // Past the last unit the offset exceeds the unit; decoding clamps it to the unit's length.
+  const uint64_t unitStart = start ? UnitsToFrames(*start, timeScale_, format_.sampleRate) : 0;
+  trimFrames_ = media > unitStart ? media - unitStart : 0;
+  nextSampleId_ = id;
+
+  // A fresh decoder fed the units before the target's: its state is then what decoding from
+  // the start gives there. Its first output is its own to drop, unless that is the target's.
+  unsigned long rate = format_.sampleRate;
+  unsigned char channels = static_cast<unsigned char>(format_.channels);
+  if (!NewDecoder(rate, channels)) {
+    nextSampleId_ = count + 1;  // nothing more can be decoded
+    return;
+  }
+  const uint32_t first = id > prerollUnits_ ? id - prerollUnits_ : 1;
+  if (first == id) NeAACDecPostSeekReset(decoder_.get(), static_cast<long>(id));
+  for (uint32_t unit = first; unit < id; ++unit) {
+    if (auto sample = ReadUnit(*container_, track_, unit)) {
+      NeAACDecFrameInfo frame{};
+      NeAACDecDecode(decoder_.get(), &frame, sample->bytes.data(),
+                     static_cast<unsigned long>(sample->bytes.size()));
+    }
+  }
+}
+
 bool AacPcmStream::DecodeNextUnit() {
-  if (nextSampleId_ > sampleCount_) return false;
+  if (nextSampleId_ > sampleCount_ || !decoder_) return false;
   const uint32_t id = nextSampleId_++;
   const uint64_t trimFrames = std::exchange(trimFrames_, 0);
   pendingBytes_ = 0;
@@ -128,8 +165,6 @@ bool AacPcmStream::DecodeNextUnit() {
   const auto* pcm = static_cast<const uint8_t*>(NeAACDecDecode(
       decoder_.get(), &frame, sample->bytes.data(), static_cast<unsigned long>(sample->bytes.size())));
   if (!pcm || frame.error != 0 || frame.samples == 0 || frame.channels == 0) return true;
-  // The decoder's first output after a start is never delivered.
-  if (id == 1) return true;
 
   const uint32_t frameBytes = 2u * frame.channels;
   const uint64_t decoded = frame.samples / frame.channels;
@@ -147,19 +182,32 @@ bool AacPcmStream::DecodeNextUnit() {
   const uint64_t frames = span + tick >= decoded ? decoded : span;
   // The trim never reaches past the unit: a target beyond its end delivers none of it.
   const uint64_t skip = std::min(trimFrames, frames);
-  const uint64_t deliver = std::min<uint64_t>(frames - skip, kPcmBufferBytes / frameBytes);
+  // Nor does delivery pass the timeline's end.
+  const uint64_t left = timeline_.length > position_ ? timeline_.length - position_ : 0;
+  const uint64_t deliver =
+      std::min({frames - skip, left, static_cast<uint64_t>(kPcmBufferBytes / frameBytes)});
+  if (deliver == left) nextSampleId_ = sampleCount_ + 1;
   std::memcpy(pcmBuffer_.data(), pcm + skip * frameBytes, deliver * frameBytes);
   streamFrameBytes_ = frameBytes;
   pendingBytes_ = static_cast<uint32_t>(deliver * frameBytes);
-  bytePosition_ += pendingBytes_;
+  position_ += deliver;
   return true;
 }
 
 AacPcmStream::ReadResult AacPcmStream::Read(uint8_t* buffer, uint32_t size, uint32_t& bytesRead) {
+  const uint32_t frameBytes = streamFrameBytes_;
+  if (started_ && pendingBytes_ == 0 && position_ < timeline_.lead) {
+    // The leading silence: audio that starts after the movie does.
+    const uint64_t n = std::min<uint64_t>(timeline_.lead - position_, size / frameBytes);
+    std::memset(buffer, 0, n * frameBytes);
+    position_ += n;
+    bytesRead = static_cast<uint32_t>(n * frameBytes);
+    return ReadResult::Delivered;
+  }
   while (pendingBytes_ == 0 && started_ && DecodeNextUnit()) {
   }
   if (pendingBytes_ > 0) {
-    const uint32_t n = pendingBytes_ <= size ? pendingBytes_ : size - size % streamFrameBytes_;
+    const uint32_t n = pendingBytes_ <= size ? pendingBytes_ : size - size % frameBytes;
     std::memcpy(buffer, pcmBuffer_.data() + pendingOffset_, n);
     pendingOffset_ += n;
     pendingBytes_ -= n;
@@ -167,17 +215,13 @@ AacPcmStream::ReadResult AacPcmStream::Read(uint8_t* buffer, uint32_t size, uint
     return ReadResult::Delivered;
   }
 
-  // No access unit left. The decoded stream can outrun totalPcmBytes (a decoder with more
-  // channels or a higher rate than the probe's, a time scale below the rate); that is the
-  // end, never a fill.
-  const uint64_t total = layout_.totalPcmBytes;
-  const uint64_t remaining = bytePosition_ < total ? total - bytePosition_ : 0;
-  if (remaining >= streamFrameBytes_ && remaining < layout_.bytesPerSecond) {
-    const uint64_t room = std::min<uint64_t>(remaining, size);
-    const uint32_t n = static_cast<uint32_t>(room - room % streamFrameBytes_);
-    std::memset(buffer, 0, n);
-    bytePosition_ += n;
-    bytesRead = n;
+  // No access unit left: less than a second short of the length is filled with silence.
+  const uint64_t remaining = timeline_.length > position_ ? timeline_.length - position_ : 0;
+  if (remaining >= 1 && remaining * layout_.bytesPerFrame < layout_.bytesPerSecond) {
+    const uint64_t n = std::min<uint64_t>(remaining, size / frameBytes);
+    std::memset(buffer, 0, n * frameBytes);
+    position_ += n;
+    bytesRead = static_cast<uint32_t>(n * frameBytes);
     return ReadResult::Delivered;
   }
   return ReadResult::Ended;
@@ -185,25 +229,9 @@ AacPcmStream::ReadResult AacPcmStream::Read(uint8_t* buffer, uint32_t size, uint
 
 void AacPcmStream::Seek(uint64_t frame) {
   pendingBytes_ = 0;
-  const uint64_t total = layout_.totalPcmBytes;
-  uint64_t target;
-  if (__builtin_mul_overflow(frame, layout_.bytesPerFrame, &target) || target >= total)
-    target = total > 0 ? total - 1 : 0;
-  bytePosition_ = target;
-  if (!started_) return;
-
-  // The unit that holds the target time, or the last one when none does.
-  const mp4::TrackInfo* track = container_->TrackById(track_);
-  assert(track && "a started stream keeps the track it chose");
-  const uint32_t count = track->sampleCount;
-  uint32_t id = container_->SampleIdFromTime(track_, FramesToUnits(frame, timeScale_, format_.sampleRate));
-  if (id == 0 || id > count) id = count;
-  const auto start = container_->SampleTime(track_, id);
-  // Past the last unit the offset exceeds the unit; decoding clamps it to the unit's length.
-  const uint64_t unitStart = start ? UnitsToFrames(*start, timeScale_, format_.sampleRate) : 0;
-  trimFrames_ = frame > unitStart ? frame - unitStart : 0;
-  nextSampleId_ = id;
-  NeAACDecPostSeekReset(decoder_.get(), static_cast<long>(id));
+  const uint64_t length = timeline_.length;
+  position_ = frame < length ? frame : (length > 0 ? length - 1 : 0);
+  if (started_) Reposition();
 }
 
 }  // namespace quarn

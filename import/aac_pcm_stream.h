@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "contract/interfaces.h"
 #include "import/source_probe.h"
@@ -45,26 +46,37 @@ class AacPcmStream {
   /// decoder reports (the PCM carries those).
   const PcmFormat& Format() const { return format_; }
   bool IsStarted() const { return started_; }
-  uint64_t BytePosition() const { return bytePosition_; }
+  uint64_t BytePosition() const { return position_ * layout_.bytesPerFrame; }
 
   /// Opens the file again, sets up the decoder from the audio track's configuration and
-  /// primes it with access unit 1, whose output is never delivered. False when started
-  /// already (nothing changes) or when the file, the track or the decoder set-up fails (the
-  /// stream stays stopped with nothing open). Either way the position goes back to 0.
+  /// positions it at the timeline's start. False when started already (nothing changes) or
+  /// when the file, the track or the decoder set-up fails (the stream stays stopped with
+  /// nothing open). Either way the position goes back to 0.
   bool Open();
   /// Closes decoder and file; false when not started.
   bool Close();
 
-  /// Hands out up to `size` bytes of whole PCM frames: decoded PCM while access units are
-  /// left, then silence up to totalPcmBytes when less than a second is missing, then Ended.
-  /// Delivered with 0 bytes when `size` is smaller than one frame.
+  /// Hands out up to `size` bytes of whole PCM frames: the timeline's leading silence, decoded
+  /// PCM while access units are left (never past totalPcmBytes), then silence up to
+  /// totalPcmBytes when less than a second is missing, then Ended. Delivered with 0 bytes when
+  /// `size` is smaller than one frame.
   ReadResult Read(uint8_t* buffer, uint32_t size, uint32_t& bytesRead);
-  /// Moves to sample frame `frame`: the access unit holding that time is decoded next, without
-  /// pre-roll, and its frames before the target are dropped.
+  /// Moves to sample frame `frame`: the units before the one holding its media time are
+  /// decoded and dropped (so the decoder's state is what a full decode gives there), then
+  /// that unit's frames before the target.
   void Seek(uint64_t frame);
+
+  /// Units decoded and dropped before the target's unit: the overlap of one unit for LC;
+  /// the band replication's envelopes and filter banks reach further back.
+  static constexpr uint32_t kPrerollUnits = 1;
+  static constexpr uint32_t kPrerollUnitsSbr = 2;
 
  private:
   bool StartDecoding();
+  /// A decoder set up afresh from the track's configuration; false when that fails.
+  bool NewDecoder(unsigned long& rate, unsigned char& channels);
+  /// Positions decoding at timeline frame position_ (started streams only).
+  void Reposition();
   /// Decodes access unit nextSampleId_ into pcmBuffer_; false when no unit is left. A unit
   /// that cannot be read or decoded yields no bytes.
   bool DecodeNextUnit();
@@ -84,8 +96,12 @@ class AacPcmStream {
   uint32_t track_ = 0;
   uint32_t timeScale_ = 0;
 
+  const Timeline timeline_;
+  std::vector<uint8_t> config_;  // the track's decoder configuration
+  uint32_t prerollUnits_ = kPrerollUnits;
+
   uint32_t nextSampleId_ = 1;
-  uint64_t bytePosition_ = 0;
+  uint64_t position_ = 0;    // timeline frames delivered or skipped
   uint64_t trimFrames_ = 0;  // of the next unit, dropped after a seek (frames of the stream)
   // Bytes of one frame of the decoded stream: the decoder's channel count, which can differ
   // from the probe's. No read splits one.

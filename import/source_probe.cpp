@@ -7,12 +7,37 @@
 #include <optional>
 #include <vector>
 
+#include "mp4/sampling_frequencies.h"
 #include "platform/utf8_text.h"
 
 namespace quarn {
 namespace {
 
 constexpr mp4::FourCC kSoundTrack("soun");
+
+// Channels by channel configuration (0: given by a program configuration element only).
+constexpr uint8_t kChannelsOfConfiguration[8] = {0, 1, 2, 3, 4, 5, 6, 8};
+
+uint32_t ChannelsOf(uint8_t configuration) {
+  return configuration < std::size(kChannelsOfConfiguration) ? kChannelsOfConfiguration[configuration] : 0;
+}
+
+// Whether the track's samples can be decoded as AAC: an `mp4a` entry without protection
+// (a protected one decodes to noise), whatever configuration another entry may carry.
+bool IsPlainAacEntry(const mp4::TrackInfo& t) {
+  return t.sampleEntry == mp4::FourCC("mp4a") && !t.protectedEntry;
+}
+
+// The tables of a probed track must deliver what they promise: every sample's bytes within
+// the file.
+bool SamplesInFile(const mp4::Reader& file, const mp4::TrackInfo& t) {
+  const uint64_t size = file.FileSize();
+  for (uint32_t id = 1; id <= t.sampleCount; ++id) {
+    auto s = file.SampleAt(t.id, id);
+    if (!s || s->offset > size || s->size > size - s->offset) return false;
+  }
+  return true;
+}
 
 // FAAD2's parse of an AudioSpecificConfig: 0 or more when it understood the configuration.
 // The record keeps whatever was extracted before a failure. An empty configuration is never
@@ -95,14 +120,31 @@ bool Probe(const std::string& path, SourceInfo& info) {
   ParseAudioSpecificConfig(*t.decoderConfig, asc);
   info.format.sampleRate = static_cast<uint32_t>(asc.samplingFrequency);
   info.format.bitsPerSample = 16;
-  info.format.channels = asc.channelsConfiguration;
+  info.format.channels = ChannelsOf(asc.channelsConfiguration);
   // Every size of the stream is counted from these two; a source without them is refused.
   if (info.format.sampleRate == 0 || info.format.channels == 0) return false;
+  // Tables that cannot deliver their samples, or samples that are no AAC, are refused here
+  // rather than decoded to nothing.
+  if (!IsPlainAacEntry(t) || !t.sampleTableError.empty() || t.sampleCount == 0) return false;
+  if (!file->IsFragmented() && !SamplesInFile(*file, t)) return false;
 
   // The track counts in its own time scale, which need not be the rate the decoder delivers
   // (FAAD2 doubles LC below 24 kHz unless SBR is ruled out, and files may use any scale).
-  const uint64_t frames = UnitsToFrames(t.duration, t.timeScale, info.format.sampleRate);
-  info.totalPcmBytes = (frames * info.format.bitsPerSample * info.format.channels) >> 3;
+  TimelineSource timing;
+  timing.edits = t.edits;
+  timing.movieTimeScale = file->MovieTimeScale();
+  timing.movieDuration = file->MovieDuration();
+  timing.timeScale = t.timeScale;
+  timing.mediaDuration = t.duration;
+  if (auto first = file->SampleAt(t.id, 1)) timing.firstUnitDuration = first->duration;
+  timing.encoderDelay = file->GetFreeformTag("com.apple.iTunes", "iTunSMPB");
+  timing.rate = info.format.sampleRate;
+  // The tag counts at the core rate, half the delivered one under SBR.
+  timing.delayRate = asc.samplingFrequencyIndex < mp4::kSamplingFrequencies.size()
+                         ? mp4::kSamplingFrequencies[asc.samplingFrequencyIndex]
+                         : info.format.sampleRate;
+  info.timeline = TimelineOf(timing);
+  info.totalPcmBytes = (info.timeline.length * info.format.bitsPerSample * info.format.channels) >> 3;
   info.averageBitRate = t.averageBitRate;
   info.sampleCount = t.sampleCount;
   CopyTag(*file, mp4::Tag::Title, info.title);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "contract/interfaces.h"
+#include "import/timeline.h"
 #include "mp4/reader.h"
 
 namespace quarn {
@@ -16,7 +17,8 @@ struct SourceInfo {
   /// All three fields 0 when the sound track has no decoder configuration.
   PcmFormat format{0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
   uint32_t averageBitRate = 0;  // bits per second, from the track's decoder configuration
-  uint64_t totalPcmBytes = 0;   // track duration in frames at the sample rate, times the frame size
+  uint64_t totalPcmBytes = 0;   // the timeline's length times the frame size
+  Timeline timeline;            // what of the media the PCM presents, in frames of the sample rate
   uint32_t sampleCount = 0;     // access units of the track
   // Tags in the process's ANSI code page (UTF-8 converted, other bytes as stored), each ending
   // at its first zero byte; empty when the file has none.

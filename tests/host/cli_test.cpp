@@ -616,12 +616,13 @@ TEST_F(Cli, ACutFileDecodesWithAnHonestResult) {
   MakeInput(Path("in.wav"), 10, "");
   ASSERT_EQ(Host("encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("in.mp4")) + " --preset 6").status,
             0);
-  // The box tree is at the front: cutting the end loses media data only.
+  // The box tree is at the front: cutting the end loses media data only, which the tables
+  // still list, so the reader refuses the file.
   MustRun("truncate -s " + std::to_string(FileSize(Path("in.mp4")) / 2) + " " + Quote(Path("in.mp4")));
   auto r = Host("decode " + Quote(Path("in.mp4")) + " " + Quote(Path("cut.wav")));
   EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_NE(r.output.find("of 441000 sample frames"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("the reader delivered"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("the plug-in can import"), std::string::npos) << r.output;
+  EXPECT_FALSE(Exists(Path("cut.wav")));
 }
 
 TEST_F(Cli, HelpAndVersion) {

@@ -1,5 +1,5 @@
-// Damaged files through the plug-in: cut-off and bit-flipped copies are refused or read to a
-// clean end, never a crash or a hang; units that cannot be read or decoded yield nothing and
+// Damaged files through the plug-in: cut-off copies are refused, bit-flipped ones refused or
+// read to a clean end, never a crash or a hang; units that cannot be read or decoded yield nothing and
 // reading goes on.
 #include <gtest/gtest.h>
 
@@ -48,21 +48,8 @@ size_t FindBox(const std::vector<uint8_t>& bytes, const char* type) {
   return at - 4;  // the box starts with its size
 }
 
-// Where `pcm` stops being `reference`, the rest must be the silence fill (under a second).
-void ExpectPrefixThenSilence(const std::vector<uint8_t>& pcm, const std::vector<uint8_t>& reference) {
-  const size_t n = std::min(pcm.size(), reference.size());
-  const size_t split = static_cast<size_t>(
-      std::mismatch(pcm.begin(), pcm.begin() + static_cast<ptrdiff_t>(n), reference.begin()).first -
-      pcm.begin());
-  EXPECT_TRUE(
-      std::all_of(pcm.begin() + static_cast<ptrdiff_t>(split), pcm.end(), [](uint8_t b) { return b == 0; }))
-      << "differs from faad at byte " << split;
-  EXPECT_LT(pcm.size() - split, 44100u * 4);
-}
-
-TEST(Damaged, CutOffCopiesAreRefusedOrEndAfterTheirLastWholeUnit) {
+TEST(Damaged, CutOffCopiesAreRefused) {
   const std::vector<uint8_t> file = ReadBytes(Fixture("lc44.m4a"));
-  const std::vector<uint8_t> faad = FaadPcm(Fixture("lc44.m4a"));
   const size_t moov = FindBox(file, "moov");  // before the media data
   const size_t moovEnd =
       moov + (static_cast<size_t>(file[moov]) << 24 | static_cast<size_t>(file[moov + 1]) << 16 |
@@ -72,11 +59,8 @@ TEST(Damaged, CutOffCopiesAreRefusedOrEndAfterTheirLastWholeUnit) {
                      moovEnd - 1, mdat + 8, mdat + 5000, file.size() / 2, file.size() - 1}) {
     SCOPED_TRACE(cut);
     const Result r = ImportCopy({file.begin(), file.begin() + static_cast<ptrdiff_t>(cut)}, "cut.m4a");
-    EXPECT_EQ(r.created, cut >= moovEnd);  // the index must be whole
-    if (!r.created) continue;
-    EXPECT_TRUE(r.opened);
-    ExpectPrefixThenSilence(r.read.pcm, faad);
-    EXPECT_LE(r.read.pcm.size(), 1764000u);
+    // The index must be whole, and so must the media it lists.
+    EXPECT_FALSE(r.created);
   }
 }
 
@@ -113,7 +97,7 @@ TEST(Damaged, AUnitThatDoesNotDecodeYieldsNothingAndReadingGoesOn) {
   EXPECT_TRUE(std::equal(r.read.pcm.begin(), r.read.pcm.begin() + 98 * unitBytes, faad.begin()));
   EXPECT_TRUE(std::equal(r.read.pcm.begin() + 99 * unitBytes, r.read.pcm.begin() + 150 * unitBytes,
                          faad.begin() + 100 * unitBytes));
-  EXPECT_EQ(r.read.pcm.size(), 1764000u);  // two units short: filled with silence
+  EXPECT_EQ(r.read.pcm.size(), 1764000u);  // one unit short: filled with silence
 }
 
 }  // namespace

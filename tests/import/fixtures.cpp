@@ -32,6 +32,11 @@ void Encode(const std::string& path, const std::string& exprs, int rate, double 
           " -c:a aac " + extra + " " + Quote(path));
 }
 
+// `source`'s streams copied into `path`, with ffmpeg input options `options`.
+void Copy(const std::string& source, const std::string& path, const std::string& options) {
+  MustRun("ffmpeg -nostdin -v error -y " + options + " -i " + Quote(source) + " -c copy " + Quote(path));
+}
+
 constexpr const char* kStereo = "0.5*sin(2*PI*440*t)|0.4*sin(2*PI*660*t)";
 constexpr const char* kMono = "0.5*sin(2*PI*440*t)";
 
@@ -104,11 +109,12 @@ const std::map<std::string, std::function<void(const std::string&)>>& Recipes() 
   static const std::map<std::string, std::function<void(const std::string&)>> recipes = {
       {"lc44.m4a",
        [](const std::string& p) {
-         // 439976 frames plus the encoder's 1024 of priming: a track of 441000 units.
-         // Without noise substitution the decoder has no random state, so the output after a
-         // seek is bit for bit what continuous decoding gives.
+         // 441000 frames behind the encoder's 1024 of priming: a track of 442024 units whose
+         // edit list presents the 441000. Without noise substitution the decoder has no
+         // random state, so the output after a seek is bit for bit what continuous decoding
+         // gives.
          Encode(p, kStereo, 44100, 11,
-                "-af atrim=end_sample=439976 -b:a 128k -aac_pns 0 -movflags +faststart");
+                "-af atrim=end_sample=441000 -b:a 128k -aac_pns 0 -movflags +faststart");
          SetAverageBitRate(p, 128000);
        }},
       {"mono48.m4a", [](const std::string& p) { Encode(p, kMono, 48000, 1); }},
@@ -150,6 +156,12 @@ const std::map<std::string, std::function<void(const std::string&)>>& Recipes() 
        }},
       {"fragmented_dash.m4a",
        [](const std::string& p) { Encode(p, kStereo, 44100, 1.5, "-movflags +dash"); }},
+      // Stream-copied cuts of lc44 (their edit lists start inside a unit) and lc44 behind a
+      // leading empty edit; ffmpeg decodes each as its edit list says.
+      {"cut_0.5.m4a", [](const std::string& p) { Copy(Fixture("lc44.m4a"), p, "-ss 0.5"); }},
+      {"cut_3.01.m4a", [](const std::string& p) { Copy(Fixture("lc44.m4a"), p, "-ss 3.01"); }},
+      {"cut_7.777.m4a", [](const std::string& p) { Copy(Fixture("lc44.m4a"), p, "-ss 7.777"); }},
+      {"offset_0.5.m4a", [](const std::string& p) { Copy(Fixture("lc44.m4a"), p, "-itsoffset 0.5"); }},
       {"video_first.mp4", [](const std::string& p) { mp4_test::MakeVideoFile(p, 2, true); }},
       {"video_only.mp4", [](const std::string& p) { mp4_test::MakeVideoFile(p, 1, false); }},
       {"tagged.m4a",
@@ -261,6 +273,12 @@ std::vector<uint8_t> FaadPcm(const std::string& path) {
   const std::string audio = path + ".audio.m4a", out = path + ".faad.raw";
   MustRun("ffmpeg -nostdin -v error -y -i " + Quote(path) + " -map 0:a:0 -c copy " + Quote(audio));
   MustRun("faad -f 2 -o " + Quote(out) + " " + Quote(audio));
+  return ReadBytes(out);
+}
+
+std::vector<uint8_t> FfmpegPcm(const std::string& path) {
+  const std::string out = path + ".ffmpeg.raw";
+  MustRun("ffmpeg -nostdin -v error -y -i " + Quote(path) + " -f s16le " + Quote(out));
   return ReadBytes(out);
 }
 

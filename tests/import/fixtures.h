@@ -15,7 +15,8 @@ namespace import_test {
 using host::Ref;
 
 /// The path of a named fixture, made on first use. Names:
-///   lc44.m4a       AAC LC, 44100 Hz stereo (two tones), track 441000 units long, moov first,
+///   lc44.m4a       AAC LC, 44100 Hz stereo (two tones), 441000 frames presented by its edit
+///                  list from media time 1024 (the priming), track 442024 units long, moov first,
 ///                  average bit rate 128000 in its decoder configuration, no noise substitution
 ///   mono48.m4a     48000 Hz mono, 1 s          surround51.m4a  5.1 at 48000 Hz, 1 s
 ///   surround71.m4a 7.1 at 48000 Hz, 1 s (channel configuration 7)
@@ -26,6 +27,8 @@ using host::Ref;
 ///                  scale of 90000 or 1000
 ///   unfragmented.m4a  44100 Hz stereo, 1.5 s; fragmented.m4a, fragmented_dash.m4a the same
 ///                  in movie fragments (ffmpeg's frag_keyframe+empty_moov, and +dash)
+///   cut_0.5.m4a, cut_3.01.m4a, cut_7.777.m4a  lc44 stream-copied from that second on
+///   offset_0.5.m4a  lc44 behind a leading empty edit of 0.5 s (ffmpeg's -itsoffset)
 ///   video_first.mp4  MPEG-4 video track, then the AAC track     video_only.mp4
 ///   tagged.m4a     title (with UTF-8 bytes), artist, album, date, free-text genre
 ///   tags_utf8.m4a  title, artist and album in Latin, Japanese and Cyrillic letters (UTF-8)
@@ -50,6 +53,10 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 /// output of access unit 2 on (the decoder gives nothing for the first unit); 5.1 in the
 /// order of WAV files (L R C LFE Ls Rs), where the decoder gives C L R Ls Rs LFE.
 std::vector<uint8_t> FaadPcm(const std::string& path);
+
+/// What ffmpeg decodes from the file's first sound track: raw 16-bit PCM as its edit list
+/// presents it (a leading empty edit left out), the last unit whole.
+std::vector<uint8_t> FfmpegPcm(const std::string& path);
 
 /// The import descriptor's reader factory, as a host finds it: the enumerator's component 0.
 /// The query's reference is given back at once (the descriptor is static).

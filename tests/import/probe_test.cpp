@@ -1,7 +1,12 @@
 // The source probe and the two track finders, on files the oracles made.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "import/source_probe.h"
+#include "import/timeline.h"
 #include "tests/import/fixtures.h"
 
 using namespace quarn;
@@ -18,7 +23,7 @@ TEST(Probe, LearnsFormatLengthBitRateAndCount) {
   ASSERT_TRUE(ProbeSource(Fixture("lc44.m4a"), info));
   EXPECT_TRUE(SameFormat(info.format, {44100, 16, 2}));
   EXPECT_EQ(info.totalPcmBytes, 1764000u);
-  EXPECT_EQ(info.sampleCount, 431u);  // 441000 / 1024, rounded up
+  EXPECT_EQ(info.sampleCount, 432u);  // 442024 / 1024, rounded up
   EXPECT_EQ(info.averageBitRate, 128000u);
 }
 
@@ -66,6 +71,73 @@ TEST(Probe, TheTwoFindersWalkTheSoundTracksByIndex) {
     ASSERT_TRUE(file.ok());
     EXPECT_EQ(FindFirstAudioTrack(*file), c.first);
     EXPECT_EQ(FindDecodableAudioTrack(*file), c.decodable);
+  }
+}
+
+// The presentation: the first stretch of media an edit list gives (its length exact in the
+// movie's scale, within one tick of the media's end that end), leading empty edits as silence;
+// without a usable edit list the encoder-delay tag (at the core rate); else behind the first
+// unit, with the media's length.
+TEST(Probe, TheTimelineComesFromTheEditListThenTheDelayTagThenTheMedia) {
+  const mp4::EditEntry empty{500, -1, 1};
+  struct Case {
+    const char* what;
+    std::vector<mp4::EditEntry> edits;
+    std::optional<std::string> tag;
+    uint32_t rate;  // delivered; the media and the tag count at 44100
+    Timeline expected;
+  };
+  const std::string tag = " 00000000 00000840 000001C0 000000000006B668 00000000";  // 2112, 448, 439912
+  for (const Case& c : {
+           Case{"priming behind", {{10000, 1024, 1}}, tag, 44100, {0, 1024, 441000}},
+           Case{"ms rounding at the end", {{9976, 1024, 1}}, std::nullopt, 44100, {0, 1024, 439942}},
+           Case{"within a tick of the end", {{10022, 1024, 1}}, std::nullopt, 44100, {0, 1024, 441000}},
+           Case{"past the end", {{99999, 0, 1}}, std::nullopt, 44100, {0, 0, 442024}},
+           Case{"whole media", {{0, 0, 1}}, std::nullopt, 44100, {0, 0, 442024}},
+           Case{
+               "leading empty edit", {empty, {10000, 0, 1}}, std::nullopt, 44100, {22050, 0, 22050 + 441000}},
+           Case{"later edits not played",
+                {{1000, 2048, 1}, {1000, 100000, 1}},
+                std::nullopt,
+                44100,
+                {0, 2048, 44100}},
+           Case{"doubled rate", {{10000, 1024, 1}}, std::nullopt, 88200, {0, 2048, 882000}},
+           Case{"start outside the media: the tag", {{10000, 442024, 1}}, tag, 44100, {0, 2112, 439912}},
+           Case{"rate 0: the tag", {{10000, 0, 0}}, tag, 44100, {0, 2112, 439912}},
+           Case{"only empty edits: the tag", {empty}, tag, 44100, {0, 2112, 439912}},
+           Case{"lead longer than the movie",
+                {{200000, -1, 1}, {10000, 0, 1}},
+                std::nullopt,
+                44100,
+                {0, 1024, 442024}},
+           Case{"tag at the core rate", {}, tag, 88200, {0, 4224, 879824}},
+           Case{"tag past the media",
+                {},
+                " 00000000 00000840 000001C0 000000000006BFFF",
+                44100,
+                {0, 1024, 442024}},
+           Case{"tag that does not parse",
+                {},
+                " 00000000 0000084G 000001C0 000000000006BAC0",
+                44100,
+                {0, 1024, 442024}},
+           Case{"nothing: behind the first unit", {}, std::nullopt, 44100, {0, 1024, 442024}},
+       }) {
+    SCOPED_TRACE(c.what);
+    TimelineSource source;
+    source.edits = c.edits;
+    source.movieTimeScale = 1000;
+    source.movieDuration = 10500;
+    source.timeScale = 44100;
+    source.mediaDuration = 442024;
+    source.firstUnitDuration = 1024;
+    source.encoderDelay = c.tag;
+    source.rate = c.rate;
+    source.delayRate = 44100;
+    const Timeline t = TimelineOf(source);
+    EXPECT_EQ(t.lead, c.expected.lead);
+    EXPECT_EQ(t.start, c.expected.start);
+    EXPECT_EQ(t.length, c.expected.length);
   }
 }
 

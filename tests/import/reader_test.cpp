@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "contract/interfaces.h"
 #include "mp4/reader.h"
 #include "platform/codepage.h"
+#include "tests/common/oracle_tools.h"
 #include "tests/import/fixtures.h"
 
 using namespace quarn;
@@ -119,20 +122,22 @@ TEST(Reader, NumbersOfAFortyFourOneStereoTrackOf441000Units) {
   EXPECT_EQ(r.info->GetDescription(), description);
 }
 
-// Per fixture: the reader's PCM is faad's (both start with the output of access unit 2),
-// cut at the track's duration, then silence up to GetTotalBytes (the one unit that priming
-// discards is short), then the end.
+// Per fixture: the reader's PCM is faad's (both start with the output of access unit 2: the
+// edit lists of these files start behind the first unit, and a file without one starts
+// there), up to the length the edit list presents; a file without an edit list counts the
+// first unit in its length, which the end fills with silence. Then the end.
 TEST(Reader, PcmEqualsFaadThenSilenceUpToTheTotalThenTheEnd) {
   struct Case {
     const char* fixture;
     uint32_t rate, channels;  // after Open
-    uint32_t unitFrames;
+    uint64_t frames;          // presented
+    uint64_t fill;            // of them, silence at the end
   };
   for (const Case& c :
-       {Case{"lc44.m4a", 44100, 2, 1024}, Case{"mono48.m4a", 48000, 2, 1024},  // decoded as stereo
-        Case{"surround51.m4a", 48000, 6, 1024}, Case{"lc8.m4a", 8000, 2, 1024},
-        Case{"lc22.m4a", 22050, 2, 1024}, Case{"video_first.mp4", 44100, 2, 1024},
-        Case{"he_sbr44.m4a", 44100, 2, 2048}}) {
+       {Case{"lc44.m4a", 44100, 2, 441000, 0}, Case{"mono48.m4a", 48000, 2, 48000, 0},  // decoded as stereo
+        Case{"surround51.m4a", 48000, 6, 48000, 0}, Case{"lc8.m4a", 8000, 2, 8000, 0},
+        Case{"lc22.m4a", 22050, 2, 44100, 0}, Case{"video_first.mp4", 44100, 2, 88200, 0},
+        Case{"he_sbr44.m4a", 44100, 2, 90248, 2048}}) {  // no edit list: 45124 units at 22050
     SCOPED_TRACE(c.fixture);
     Reader r(Fixture(c.fixture));
     ASSERT_TRUE(r.ok());
@@ -144,11 +149,14 @@ TEST(Reader, PcmEqualsFaadThenSilenceUpToTheTotalThenTheEnd) {
 
     const ReadOutcome out = ReadToEnd(r.pcm.get());
     const uint64_t total = r.pcm->GetTotalBytes();
-    const size_t decoded = static_cast<size_t>(total - c.unitFrames * 2 * c.channels);
+    EXPECT_EQ(r.frames->GetLengthFrames(), c.frames);
     const std::vector<uint8_t> faad = FaadPcm(Fixture(c.fixture));
+    const size_t decoded = static_cast<size_t>(total - c.fill * 2 * c.channels);
     ASSERT_EQ(out.pcm.size(), total);
     ASSERT_GE(faad.size(), decoded);
-    EXPECT_TRUE(InFaadOrder(Slice(out.pcm, 0, decoded), c.channels) == Slice(faad, 0, decoded));
+    const std::vector<uint8_t> ours = InFaadOrder(Slice(out.pcm, 0, decoded), c.channels);
+    EXPECT_EQ(std::mismatch(ours.begin(), ours.end(), faad.begin()).first - ours.begin(),
+              static_cast<ptrdiff_t>(decoded));
     EXPECT_TRUE(AllZero(out.pcm, decoded));
     EXPECT_EQ(out.endState, 2u);
     EXPECT_EQ(out.endError, kErrorEndOfStream);
@@ -161,7 +169,8 @@ TEST(Reader, PcmEqualsFaadThenSilenceUpToTheTotalThenTheEnd) {
 // The track's time scale need not be the rate the decoder delivers: FAAD2 doubles the rate of
 // LC below 24 kHz that rules SBR out nowhere, and files may count in any scale. The length
 // figures are the track's duration in frames of the delivered rate, and they are what the
-// reads hand out: faad's decoding of the units, then the unit that priming discards as silence.
+// reads hand out: faad's decoding of the units, then (without an edit list) the unit that
+// priming discards as silence.
 TEST(Reader, LengthFiguresEqualThePcmDeliveredWhateverTheTimeScale) {
   struct Case {
     const char* fixture;
@@ -169,16 +178,17 @@ TEST(Reader, LengthFiguresEqualThePcmDeliveredWhateverTheTimeScale) {
     uint64_t frames;           // the track's duration at the rate
     uint64_t decoded;          // of them, decoded audio (the rest is the silence fill)
   };
-  // lc44 is 441000 units long, mono48 48000 + 1024, lc22 44100 + 1024, lc8 8000 + 1024.
-  for (const Case& c : {Case{"lc44.m4a", 44100, 44100, 441000, 441000 - 1024},
-                        Case{"timescale_half.m4a", 22050, 44100, 441000, 441000 - 1024},
-                        Case{"timescale_double.m4a", 88200, 44100, 441000, 441000 - 1024},
+  // lc44 is 441000 + 1024 units long, mono48 48000 + 1024, lc22 44100 + 1024, lc8 8000 + 1024;
+  // the files by the writer have no edit list.
+  for (const Case& c : {Case{"lc44.m4a", 44100, 44100, 441000, 441000},
+                        Case{"timescale_half.m4a", 22050, 44100, 442024, 441000},
+                        Case{"timescale_double.m4a", 88200, 44100, 442024, 441000},
                         Case{"mono48_scale90000.m4a", 90000, 48000, 49024, 48000},
                         // 1021 ms; units of 21 or 22 ms are delivered whole, so the audio ends
                         // within one tick (48 frames) of where the track's times put it.
                         Case{"mono48_scale1000.m4a", 1000, 48000, 49008, 48016},
-                        Case{"lc22_implicit.m4a", 22050, 44100, 2 * 45124, 2 * 44100},
-                        Case{"lc8_implicit.m4a", 8000, 16000, 2 * 9024, 2 * 8000}}) {
+                        Case{"lc22_implicit.m4a", 22050, 44100, 2 * 44100, 2 * 44100},
+                        Case{"lc8_implicit.m4a", 8000, 16000, 2 * 8000, 2 * 8000}}) {
     SCOPED_TRACE(c.fixture);
     auto file = mp4::Reader::Open(Fixture(c.fixture));
     ASSERT_TRUE(file.ok());
@@ -203,8 +213,9 @@ TEST(Reader, LengthFiguresEqualThePcmDeliveredWhateverTheTimeScale) {
   }
 }
 
-// Files in movie fragments import like the file without them: the same length and PCM, and
-// seeks land alike.
+// Files in movie fragments import like the file without them, but that their muxer leaves the
+// edit list out: the PCM starts behind the first unit all the same, and the first unit's
+// length is silence at the end. Seeks land alike.
 TEST(Reader, FragmentedFilesImportAsTheUnfragmentedOne) {
   Reader plain(Fixture("unfragmented.m4a"));
   ASSERT_TRUE(plain.ok());
@@ -218,12 +229,12 @@ TEST(Reader, FragmentedFilesImportAsTheUnfragmentedOne) {
     SCOPED_TRACE(fixture);
     Reader r(Fixture(fixture));
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(r.pcm->GetTotalBytes(), plain.pcm->GetTotalBytes());
-    EXPECT_EQ(r.info->GetDurationMs(), plain.info->GetDurationMs());
+    EXPECT_EQ(r.pcm->GetTotalBytes(), plain.pcm->GetTotalBytes() + 1024 * 4);
     EXPECT_EQ(FormatOf(r.pcm.get()).sampleRate, 44100u);
     ASSERT_TRUE(r.session->Open(nullptr));
     const ReadOutcome out = ReadToEnd(r.pcm.get());
-    EXPECT_TRUE(out.pcm == expected.pcm);
+    EXPECT_TRUE(Slice(out.pcm, 0, expected.pcm.size()) == expected.pcm);
+    EXPECT_TRUE(AllZero(out.pcm, expected.pcm.size()));
     EXPECT_EQ(out.endState, 2u);
     EXPECT_TRUE(r.seek->Seek(30000, nullptr));
     EXPECT_TRUE(r.ReadOnce(65536) == afterSeek);
@@ -231,7 +242,7 @@ TEST(Reader, FragmentedFilesImportAsTheUnfragmentedOne) {
 }
 
 // A seek counts in frames of the delivered rate, whatever the track's time scale: frame 1500
-// lies in the second unit of every one of these files.
+// lies in the third unit (the second delivered) of every one of these files.
 TEST(Reader, SeeksCountInFramesOfTheDeliveredRate) {
   const std::vector<uint8_t> faad = FaadPcm(Fixture("lc44.m4a"));
   for (const char* fixture : {"lc44.m4a", "timescale_half.m4a", "timescale_double.m4a"}) {
@@ -240,8 +251,101 @@ TEST(Reader, SeeksCountInFramesOfTheDeliveredRate) {
     ASSERT_TRUE(r.ok());
     ASSERT_TRUE(r.session->Open(nullptr));
     EXPECT_TRUE(r.seek->Seek(1500, nullptr));
-    EXPECT_TRUE(r.ReadOnce(65536) == Slice(faad, 476 * 4, 1024 * 4));
+    EXPECT_TRUE(r.ReadOnce(65536) == Slice(faad, 1500 * 4, 2048 * 4));
     EXPECT_EQ(r.frames->GetPositionFrames(), 2048u);
+  }
+}
+
+// Reads until `frames` stereo frames are there or the stream ends.
+std::vector<uint8_t> ReadFrames(IPcmSource* pcm, uint64_t frames) {
+  std::vector<uint8_t> out;
+  std::vector<uint8_t> buffer(65536);
+  while (out.size() < frames * 4) {
+    uint32_t got = 0, state = 0;
+    const auto want = static_cast<int32_t>(std::min<uint64_t>(buffer.size(), frames * 4 - out.size()));
+    if (!pcm->Read(buffer.data(), want, &got, &state, nullptr)) break;
+    out.insert(out.end(), buffer.begin(), buffer.begin() + got);
+  }
+  return out;
+}
+
+int16_t SampleAt(const std::vector<uint8_t>& pcm, size_t i) {
+  return static_cast<int16_t>(pcm[2 * i] | pcm[2 * i + 1] << 8);
+}
+
+// Signal-to-noise ratio in dB of `got` against `want` over `samples` 16-bit samples from
+// `gotFrom` and `wantFrom` (samples); and the largest difference.
+double SnrDb(const std::vector<uint8_t>& got, size_t gotFrom, const std::vector<uint8_t>& want,
+             size_t wantFrom, size_t samples, int* largest = nullptr) {
+  double signal = 0, noise = 0;
+  int most = 0;
+  for (size_t i = 0; i < samples; ++i) {
+    const int a = SampleAt(got, gotFrom + i), b = SampleAt(want, wantFrom + i);
+    signal += static_cast<double>(b) * b;
+    noise += static_cast<double>(a - b) * (a - b);
+    most = std::max(most, std::abs(a - b));
+  }
+  if (largest) *largest = most;
+  return noise == 0 ? 200 : 10 * std::log10(signal / noise);
+}
+
+// Files of another tool present what their edit lists say, as ffmpeg decodes them: the same
+// first frame (one frame off costs some 60 dB against the decoders' own rounding), ffprobe's
+// start and length, silence before the media for a leading empty edit. ffmpeg keeps the last
+// unit whole, so the end is not compared. The fragmented file has no edit list: ffmpeg
+// decodes its first unit (the priming), the reader starts behind it.
+TEST(Reader, OtherToolsTimelinesAsFfmpegDecodesThem) {
+  struct Case {
+    const char* fixture;
+    uint64_t ffmpegAhead;  // frames of ffmpeg's decode before the reader's first
+  };
+  for (const Case& c : {Case{"lc44.m4a", 0}, Case{"cut_0.5.m4a", 0}, Case{"cut_3.01.m4a", 0},
+                        Case{"cut_7.777.m4a", 0}, Case{"offset_0.5.m4a", 0}, Case{"fragmented.m4a", 1024}}) {
+    SCOPED_TRACE(c.fixture);
+    const auto stream = mp4_test::ProbeStream(Fixture(c.fixture), 0);
+    const uint64_t lead = std::stoull(stream.at("start_pts")),
+                   presented = std::stoull(stream.at("duration_ts"));
+    Reader r(Fixture(c.fixture));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.frames->GetLengthFrames(), lead + presented);
+    ASSERT_TRUE(r.session->Open(nullptr));
+    const ReadOutcome out = ReadToEnd(r.pcm.get());
+    ASSERT_EQ(out.pcm.size(), (lead + presented) * 4);
+    EXPECT_TRUE(std::all_of(out.pcm.begin(), out.pcm.begin() + static_cast<ptrdiff_t>(lead * 4),
+                            [](uint8_t b) { return b == 0; }));
+    const std::vector<uint8_t> ffmpeg = FfmpegPcm(Fixture(c.fixture));
+    const size_t frames = static_cast<size_t>(presented - 2048 - c.ffmpegAhead);
+    ASSERT_GE(ffmpeg.size(), (c.ffmpegAhead + frames) * 4);
+    EXPECT_GT(SnrDb(out.pcm, 2 * lead, ffmpeg, 2 * c.ffmpegAhead, 2 * frames), 60.0);
+  }
+}
+
+// After a seek the reader delivers what the full decode delivers from that frame on: the
+// units before the target's are decoded first. Without noise substitution (lc44) LC is exact
+// to the rounding. Seek points inside units and on their boundaries, in the leading silence,
+// the first and the last units.
+TEST(Reader, ASeekDeliversWhatTheFullDecodeDoesFromThere) {
+  for (const char* fixture : {"lc44.m4a", "cut_3.01.m4a", "offset_0.5.m4a"}) {
+    SCOPED_TRACE(fixture);
+    Reader r(Fixture(fixture));
+    ASSERT_TRUE(r.ok());
+    ASSERT_TRUE(r.session->Open(nullptr));
+    const std::vector<uint8_t> full = ReadToEnd(r.pcm.get()).pcm;
+    const uint64_t length = r.frames->GetLengthFrames();
+    ASSERT_EQ(full.size(), length * 4);
+    for (const uint64_t frame : {uint64_t(0), uint64_t(1), uint64_t(379), uint64_t(1023), uint64_t(1024),
+                                 uint64_t(1025), uint64_t(20991), uint64_t(20992), uint64_t(22016),
+                                 uint64_t(222222), length - 8192, length - 1000, length - 1}) {
+      SCOPED_TRACE(frame);
+      EXPECT_TRUE(r.seek->Seek(frame, nullptr));
+      EXPECT_EQ(r.frames->GetPositionFrames(), frame);
+      const std::vector<uint8_t> got = ReadFrames(r.pcm.get(), 8192);
+      const uint64_t expected = std::min<uint64_t>(8192, length - frame);
+      ASSERT_EQ(got.size(), expected * 4);
+      int largest = 0;
+      SnrDb(got, 0, full, static_cast<size_t>(2 * frame), static_cast<size_t>(2 * expected), &largest);
+      EXPECT_LE(largest, 2);
+    }
   }
 }
 
@@ -301,23 +405,11 @@ TEST(Reader, SeekDropsTheFramesBeforeTheTargetWithinItsUnit) {
   EXPECT_TRUE(r.seek->Seek(1500, &status));
   EXPECT_EQ(status, nullptr);
   EXPECT_EQ(r.frames->GetPositionFrames(), 1500u);
-  // Frame 1500 lies in access unit 2 (time 1024 to 2047): its first 476 frames are dropped;
-  // faad's output begins with unit 2.
-  EXPECT_TRUE(r.ReadOnce(65536) == Slice(faad, 476 * 4, 1024 * 4));
+  // Frame 1500 is media time 2524, in access unit 3 (media time 2048 to 3071): its first 476
+  // frames are dropped; faad's output begins with unit 2.
+  EXPECT_TRUE(r.ReadOnce(65536) == Slice(faad, 1500 * 4, 2048 * 4));
   EXPECT_EQ(r.frames->GetPositionFrames(), 2048u);
-  EXPECT_TRUE(r.ReadOnce(65536) == Slice(faad, 1024 * 4, 2048 * 4));
-}
-
-TEST(Reader, SeekIntoTheFirstUnitDiscardsItsOutputAsOpenDoes) {
-  const std::vector<uint8_t> faad = FaadPcm(Fixture("lc44.m4a"));
-  Reader r(Fixture("lc44.m4a"));
-  ASSERT_TRUE(r.ok());
-  ASSERT_TRUE(r.session->Open(nullptr));
-  for (int i = 0; i < 20; ++i) r.ReadOnce(4096);
-  EXPECT_TRUE(r.seek->Seek(500, nullptr));
-  EXPECT_EQ(r.frames->GetPositionFrames(), 500u);
-  EXPECT_TRUE(r.ReadOnce(65536) == Slice(faad, 0, 4096));
-  EXPECT_TRUE(r.ReadOnce(65536) == Slice(faad, 4096, 8192));
+  EXPECT_TRUE(r.ReadOnce(65536) == Slice(faad, 2048 * 4, 3072 * 4));
 }
 
 TEST(Reader, SeekBeyondTheEndDeliversAtMostTheLastUnit) {
@@ -478,24 +570,24 @@ TEST(Reader, ComponentAndDetailsExtensionAreHandedOutWithAReference) {
   EXPECT_FALSE(r.details->HasDetailsChanged());
 }
 
-// Channel configuration 7 counts 7 channels for the probe (the field as stored) but decodes to
-// 8: the format after Open says 8, reads keep 8-channel frames whole, and each channel is one
-// of faad's (in an order of the decoder's own). The sizes stay the probe's.
+// Channel configuration 7 is 8 channels, before Open and after: the sizes count 8, reads keep
+// 8-channel frames whole, and each channel is one of faad's (in an order of the decoder's own).
 TEST(Reader, SevenOneIsReportedWithTheEightChannelsItDecodesTo) {
   Reader r(Fixture("surround71.m4a"));
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(FormatOf(r.pcm.get()).channels, 7u);
-  EXPECT_EQ(r.frames->GetFrameSize(), 14);
+  EXPECT_EQ(FormatOf(r.pcm.get()).channels, 8u);
+  EXPECT_EQ(r.frames->GetFrameSize(), 16);
+  const size_t frames = 48000;  // what the edit list presents
+  EXPECT_EQ(r.pcm->GetTotalBytes(), frames * 16);
+  EXPECT_EQ(r.info->GetDurationMs(), 1000u);
   ASSERT_TRUE(r.session->Open(nullptr));
   const PcmFormat f = FormatOf(r.pcm.get());
   EXPECT_EQ(f.channels, 8u);
   EXPECT_EQ(f.sampleRate, 48000u);
-  EXPECT_EQ(r.frames->GetFrameSize(), 14);
 
   const ReadOutcome out = ReadToEnd(r.pcm.get(), 1000);  // not a multiple of 16
   EXPECT_EQ(out.endState, 2u);
-  const size_t frames = 48000;             // the track's units but the first
-  ASSERT_EQ(out.pcm.size(), frames * 16);  // more than GetTotalBytes (7 channels): no fill
+  ASSERT_EQ(out.pcm.size(), frames * 16);
   const std::vector<uint8_t> faad = FaadPcm(Fixture("surround71.m4a"));
   ASSERT_GE(faad.size(), out.pcm.size());
   auto channel = [frames](const std::vector<uint8_t>& pcm, int c) {
