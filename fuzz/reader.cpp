@@ -38,7 +38,7 @@ void ReadToEnd(AacPcmStream& stream, uint32_t size, uint64_t maxReads) {
   for (uint64_t reads = 0;; ++reads) {
     if (reads > maxReads) std::abort();
     uint32_t got = 0;
-    if (stream.Read(buffer.data(), size, got) == AacPcmStream::ReadResult::Ended) return;
+    if (stream.Read(buffer.data(), size, got) != AacPcmStream::ReadResult::Delivered) return;
     if (got > size || got == 0) std::abort();  // sizes here exceed any frame
   }
 }

@@ -75,7 +75,9 @@ std::optional<uint64_t> Copy(ReaderHandle& r, const DecodeOptions& o, const quar
     const uint64_t want = std::min<uint64_t>(buffer.size() * 2 / frameBytes, o.limit - written) * frameBytes;
     if (!r.pcm->Read(buffer.data(), static_cast<int32_t>(want), &got, &state, status.out())) {
       if (status && status->GetErrorCode() == quarn::kErrorEndOfStream) break;
-      progress.Message(stderr, "quarn-host: " + o.input + ": " + DescribeStatus(status, "read failed"));
+      progress.Message(stderr, "quarn-host: " + o.input + ": " + DescribeStatus(status, "read failed") +
+                                   " after " + std::to_string(written) + " of " + std::to_string(total) +
+                                   " sample frames");
       return std::nullopt;
     }
     if (gInterrupted) {

@@ -89,12 +89,14 @@ bool AacFileReader::Read(void* buffer, int32_t size, uint32_t* bytesRead, uint32
   }
   ClearStatus(status);
   *state = 0;
-  if (stream_ && stream_->Read(static_cast<uint8_t*>(buffer), static_cast<uint32_t>(size), *bytesRead) ==
-                     AacPcmStream::ReadResult::Delivered)
-    return true;
+  const auto result =
+      stream_ ? stream_->Read(static_cast<uint8_t*>(buffer), static_cast<uint32_t>(size), *bytesRead)
+              : AacPcmStream::ReadResult::Ended;
+  if (result == AacPcmStream::ReadResult::Delivered) return true;
   *bytesRead = 0;
   *state = 2;
-  ReportError(status, kErrorEndOfStream);
+  // A stream cut short by damage fails by the false result alone: it is not the end.
+  if (result == AacPcmStream::ReadResult::Ended) ReportError(status, kErrorEndOfStream);
   return false;
 }
 

@@ -43,6 +43,7 @@ AacPcmStream::AacPcmStream(std::string path, const SourceInfo& source)
       layout_(LayoutOf(source)),
       format_(source.format),
       timeline_(source.timeline),
+      damaged_(source.damaged),
       streamFrameBytes_(layout_.bytesPerFrame) {}
 
 AacPcmStream::~AacPcmStream() = default;
@@ -215,8 +216,10 @@ AacPcmStream::ReadResult AacPcmStream::Read(uint8_t* buffer, uint32_t size, uint
     return ReadResult::Delivered;
   }
 
-  // No access unit left: less than a second short of the length is filled with silence.
+  // No access unit left: less than a second short of the length is filled with silence,
+  // unless the samples were cut short by damage, which is no end.
   const uint64_t remaining = timeline_.length > position_ ? timeline_.length - position_ : 0;
+  if (damaged_ && started_) return ReadResult::Failed;
   if (remaining >= 1 && remaining * layout_.bytesPerFrame < layout_.bytesPerSecond) {
     const uint64_t n = std::min<uint64_t>(remaining, size / frameBytes);
     std::memset(buffer, 0, n * frameBytes);

@@ -33,7 +33,8 @@ class AacPcmStream {
   /// The largest access unit FAAD2 decodes into 16-bit PCM: 2048 frames of 8 channels.
   static constexpr uint32_t kPcmBufferBytes = 32768;
 
-  enum class ReadResult { Delivered, Ended };
+  /// Failed: the samples end early at a damaged movie fragment.
+  enum class ReadResult { Delivered, Ended, Failed };
 
   /// A stopped stream of the probed file at `path`.
   AacPcmStream(std::string path, const SourceInfo& source);
@@ -58,8 +59,9 @@ class AacPcmStream {
 
   /// Hands out up to `size` bytes of whole PCM frames: the timeline's leading silence, decoded
   /// PCM while access units are left (never past totalPcmBytes), then silence up to
-  /// totalPcmBytes when less than a second is missing, then Ended. Delivered with 0 bytes when
-  /// `size` is smaller than one frame.
+  /// totalPcmBytes when less than a second is missing, then Ended; Failed instead when a
+  /// damaged fragment ended the samples. Delivered with 0 bytes when `size` is smaller than
+  /// one frame.
   ReadResult Read(uint8_t* buffer, uint32_t size, uint32_t& bytesRead);
   /// Moves to sample frame `frame`: the units before the one holding its media time are
   /// decoded and dropped (so the decoder's state is what a full decode gives there), then
@@ -97,6 +99,7 @@ class AacPcmStream {
   uint32_t timeScale_ = 0;
 
   const Timeline timeline_;
+  const bool damaged_;
   std::vector<uint8_t> config_;  // the track's decoder configuration
   uint32_t prerollUnits_ = kPrerollUnits;
 

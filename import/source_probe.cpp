@@ -144,6 +144,7 @@ bool Probe(const std::string& path, SourceInfo& info) {
                          ? mp4::kSamplingFrequencies[asc.samplingFrequencyIndex]
                          : info.format.sampleRate;
   info.timeline = TimelineOf(timing);
+  info.damaged = !t.fragmentError.empty();
   info.totalPcmBytes = (info.timeline.length * info.format.bitsPerSample * info.format.channels) >> 3;
   info.averageBitRate = t.averageBitRate;
   info.sampleCount = t.sampleCount;

@@ -19,6 +19,7 @@ struct SourceInfo {
   uint32_t averageBitRate = 0;  // bits per second, from the track's decoder configuration
   uint64_t totalPcmBytes = 0;   // the timeline's length times the frame size
   Timeline timeline;            // what of the media the PCM presents, in frames of the sample rate
+  bool damaged = false;         // a damaged movie fragment ends the samples early
   uint32_t sampleCount = 0;     // access units of the track
   // Tags in the process's ANSI code page (UTF-8 converted, other bytes as stored), each ending
   // at its first zero byte; empty when the file has none.

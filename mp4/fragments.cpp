@@ -132,6 +132,7 @@ Result<uint64_t> ReadTrackRun(ByteReader r, uint64_t base, uint64_t dataStart, c
     s.offset = offset;
     s.startsRun = i == 0;
     if (i == 0) s.startTime = startTime;
+    if (s.offset > fileSize || s.size > fileSize - s.offset) return Bad("sample data outside the file");
     MP4_TRY(table.Append(s));
     offset += s.size;  // Append checked that this does not overflow
   }
@@ -169,19 +170,22 @@ Result<void> ReadMovieFragments(Reader::Impl& impl, ByteReader moovBody) {
   const uint64_t fileSize = impl.source->size();
   std::vector<ImpliedSamples> implied(impl.tracks.size());
   std::vector<bool> added(impl.tracks.size(), false);
+  std::vector<uint32_t> before(impl.tracks.size());  // each track's samples before this `moof`
+  // A damaged fragment ends its track there: the samples before it stay, none after it is
+  // added, so it never plays with a hole.
   auto fail = [&](size_t index, const Error& e) {
-    impl.tracks[index].sampleTableError = e.what;
-    impl.tables[index] = SampleTable();
+    impl.tracks[index].fragmentError = e.what;
+    impl.tables[index].Truncate(before[index]);
   };
-  // A `moof` that cannot be walked may hold samples of any track: all lose theirs rather than
-  // play with a hole.
+  // A `moof` that cannot be walked may hold samples of any track: all end there.
   auto failFragmented = [&](const Error& e) {
     for (size_t i = 0; i < impl.tracks.size(); ++i)
-      if (impl.tracks[i].sampleTableError.empty()) fail(i, e);
+      if (impl.tracks[i].sampleTableError.empty() && impl.tracks[i].fragmentError.empty()) fail(i, e);
   };
 
   for (const BoxHeader& box : impl.topLevel) {
     if (box.type != FourCC("moof")) continue;
+    for (size_t i = 0; i < impl.tracks.size(); ++i) before[i] = impl.tables[i].count();
     if (box.size > kMaxMoofSize) {
       failFragmented(Bad("'moof' box too large"));
       continue;
@@ -197,7 +201,9 @@ Result<void> ReadMovieFragments(Reader::Impl& impl, ByteReader moovBody) {
       if (!FindChild(traf, FourCC("tfhd"), tfhdBody)) return Bad("track fragment without header");
       MP4_TRY_ASSIGN(TrackFragmentHeader tfhd, ParseTfhd(tfhdBody, trex));
       size_t index;
-      if (!impl.Find(tfhd.trackId, &index) || !impl.tracks[index].sampleTableError.empty()) return {};
+      if (!impl.Find(tfhd.trackId, &index) || !impl.tracks[index].sampleTableError.empty() ||
+          !impl.tracks[index].fragmentError.empty())
+        return {};
       auto end = ReadTrackFragment(tfhd, traf, box.offset, previousEnd, fileSize, implied[index],
                                    impl.tables[index]);
       if (!end) {
@@ -213,7 +219,7 @@ Result<void> ReadMovieFragments(Reader::Impl& impl, ByteReader moovBody) {
 
   for (size_t i = 0; i < impl.tracks.size(); ++i) {
     TrackInfo& t = impl.tracks[i];
-    if (!added[i] || !t.sampleTableError.empty()) continue;
+    if ((!added[i] && t.fragmentError.empty()) || !t.sampleTableError.empty()) continue;
     t.sampleCount = impl.tables[i].count();
     // The movie's own duration covers what it lists; the fragments come after.
     t.duration = std::max(t.duration, impl.tables[i].totalDuration());

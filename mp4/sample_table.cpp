@@ -184,6 +184,18 @@ Result<void> SampleTable::Append(const FragmentSample& s) {
   return {};
 }
 
+void SampleTable::Truncate(uint32_t count) {
+  if (count >= count_) return;
+  count_ = count;
+  if (!sizes_.empty()) sizes_.resize(count);
+  offsets_.resize(count);
+  times_.resize(count == 0 ? 0 : static_cast<size_t>(count) + 1);
+  if (!compositionOffsets_.empty()) compositionOffsets_.resize(count);
+  if (!sync_.empty()) sync_.resize(count);
+  std::erase_if(chunks_, [count](const Chunk& c) { return c.firstSample >= count; });
+  if (!chunks_.empty()) chunks_.back().sampleCount = count - chunks_.back().firstSample;
+}
+
 SampleInfo SampleTable::At(uint32_t index) const {
   // Callers look up ids they have checked against count(); past it the arrays end.
   assert(index < count_);

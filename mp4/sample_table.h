@@ -52,6 +52,9 @@ class SampleTable {
   /// earlier one is ignored. Invalid when the count, the times or a gap would overflow.
   Result<void> Append(const FragmentSample& s);
 
+  /// Drops the samples from 0-based `count` on (no more than there are).
+  void Truncate(uint32_t count);
+
   uint32_t count() const { return count_; }
   /// Sample at 0-based `index` < count().
   SampleInfo At(uint32_t index) const;

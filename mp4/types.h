@@ -67,6 +67,9 @@ struct TrackInfo {
   /// Empty when the sample tables were read; otherwise why this track's samples cannot be read
   /// (the rest of the file is still usable).
   std::string sampleTableError;
+  /// Empty when every movie fragment was read; otherwise why the track's samples end early:
+  /// those of the fragments before the damaged one are kept.
+  std::string fragmentError;
 };
 
 /// Where a sample lies and when it plays; no bytes.

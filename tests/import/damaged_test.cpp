@@ -64,6 +64,39 @@ TEST(Damaged, CutOffCopiesAreRefused) {
   }
 }
 
+// A damaged movie fragment ends the track there: the fragments before it decode as the intact
+// file's do, then reading fails (not the end of the stream, no silence fill); damage in the
+// first fragment leaves no samples, and the file is refused.
+TEST(Damaged, ADamagedFragmentEndsReadingWithAFailure) {
+  const std::vector<uint8_t> file = ReadBytes(Fixture("fragmented.m4a"));
+  Result intact = ImportCopy(file, "intact.m4a");
+  ASSERT_TRUE(intact.opened);
+  const std::string text(file.begin(), file.end());
+  for (const int damaged : {1, 3}) {
+    SCOPED_TRACE(damaged);
+    size_t moof = 0;
+    for (int i = 0; i < damaged; ++i) moof = text.find("moof", moof + 1);
+    const size_t trun = text.find("trun", moof);
+    ASSERT_NE(trun, std::string::npos);
+    std::vector<uint8_t> bytes = file;
+    bytes[trun + 9] = 0xFF;  // a sample count its entries cannot hold
+    const std::string path = ScratchPath("damaged-fragment.m4a");
+    WriteBytes(path, bytes);
+    Created c = Create(path);
+    EXPECT_EQ(c.ok, damaged > 1);
+    if (!c.ok) continue;
+    auto session = QueryRef<IStreamSession>(c.reader.get());
+    auto pcm = QueryRef<IPcmSource>(c.reader.get());
+    ASSERT_TRUE(session->Open(nullptr));
+    const ReadOutcome out = ReadToEnd(pcm.get());
+    EXPECT_EQ(out.endState, 2u);
+    EXPECT_EQ(out.endError, 0u);  // a false result alone
+    ASSERT_GT(out.pcm.size(), 0u);
+    EXPECT_LT(out.pcm.size(), pcm->GetTotalBytes());
+    EXPECT_TRUE(std::equal(out.pcm.begin(), out.pcm.end(), intact.read.pcm.begin()));
+  }
+}
+
 TEST(Damaged, BitFlippedCopiesNeverCrashOrHang) {
   const std::vector<uint8_t> file = ReadBytes(Fixture("lc44.m4a"));
   const size_t mdat = FindBox(file, "mdat");

@@ -27,7 +27,7 @@ enum class Expect {
   NoConfig,         // opens; the track has no decoder configuration
   NoTitle,          // opens; the title is absent
   ModifyFails,      // opens; Modify refuses it (nothing written)
-  LastTruncated,    // opens; the last sample (of a fragment) lies past the end of the file
+  FragmentDropped,  // opens; a fragment's samples are dropped, the two the movie lists stay
   Readable,         // opens and reads as the intact file does
 };
 
@@ -157,32 +157,32 @@ const Case kCases[] = {
      Expect::ModifyFails},
     {"trun sample count exceeds its entries", Part::TopLevelExtra,
      Moof(Cat({Tfhd(0x020000, {}), Trun(0x000301, 0x40000000, Cat({BackToSample1(), U32(1024), U32(3)}))})),
-     Expect::TrackUnreadable},
+     Expect::FragmentDropped},
     {"trun of default-size samples claims more than the file holds", Part::TopLevelExtra,
      Moof(Cat({Tfhd(0x020018, Cat({U32(1024), U32(3)})), Trun(0x000001, 0x10000000, BackToSample1())})),
-     Expect::TrackUnreadable},
+     Expect::FragmentDropped},
     {"trun data offset before the start of the file", Part::TopLevelExtra,
      Moof(Cat({Tfhd(0x020000, {}), Trun(0x000301, 1, Cat({U32(0x80000000), U32(1024), U32(3)}))})),
-     Expect::TrackUnreadable},
+     Expect::FragmentDropped},
     {"trun sample past the end of the file", Part::TopLevelExtra,
      Moof(Cat({Tfhd(0x020000, {}), Trun(0x000301, 1, Cat({U32(0x00100000), U32(1024), U32(3)}))})),
-     Expect::LastTruncated},
+     Expect::FragmentDropped},
     {"trun entries cut off", Part::TopLevelExtra,
      Moof(Cat({Tfhd(0x020000, {}), Box("trun", Cat({U32(0x000301), U32(1), BackToSample1(), U32(1024)}))})),
-     Expect::TrackUnreadable},
+     Expect::FragmentDropped},
     {"tfhd cut short", Part::TopLevelExtra, Moof(Cat({Tfhd(0x020008, {0, 0}), Trun(0x000300, 1, {})})),
-     Expect::TrackUnreadable},
+     Expect::FragmentDropped},
     {"traf without tfhd", Part::TopLevelExtra, Moof(Trun(0x000300, 1, Cat({U32(1024), U32(3)}))),
-     Expect::TrackUnreadable},
+     Expect::FragmentDropped},
     {"tfdt cut short", Part::TopLevelExtra,
      Moof(Cat({Tfhd(0x020000, {}), Box("tfdt", {1, 0, 0, 0, 0, 0}), Trun(0x000300, 1, Cat({U32(1024), U32(3)}))})),
-     Expect::TrackUnreadable},
+     Expect::FragmentDropped},
     {"moof child larger than the moof", Part::TopLevelExtra,
-     Box("moof", Cat({U32(0x100), {'t', 'r', 'a', 'f'}, Tfhd(0x020000, {})})), Expect::TrackUnreadable},
+     Box("moof", Cat({U32(0x100), {'t', 'r', 'a', 'f'}, Tfhd(0x020000, {})})), Expect::FragmentDropped},
     {"fragment time gap beyond 32 bits", Part::TopLevelExtra,
      Moof(Cat({Tfhd(0x020000, {}), Box("tfdt", Cat({{1, 0, 0, 0}, U32(2), U32(0)})),
                Trun(0x000301, 1, Cat({BackToSample1(), U32(1024), U32(3)}))})),
-     Expect::TrackUnreadable},
+     Expect::FragmentDropped},
 };
 // clang-format on
 
@@ -279,13 +279,11 @@ TEST(BadInput, EachFaultFailsOnlyWhatItDamages) {
         EXPECT_EQ(r->GetTag(mp4::Tag::Title), std::nullopt);
         EXPECT_TRUE(sample.ok());
         break;
-      case Expect::LastTruncated: {
+      case Expect::FragmentDropped:
         EXPECT_TRUE(sample.ok());
-        auto last = r->ReadSample(t.id, t.sampleCount);
-        ASSERT_FALSE(last.ok());
-        EXPECT_EQ(last.error().kind, mp4::ErrorKind::Truncated);
+        EXPECT_EQ(t.sampleCount, 2u);
+        EXPECT_NE(t.fragmentError, "");
         break;
-      }
       default:
         EXPECT_TRUE(sample.ok());
         EXPECT_EQ(r->GetTag(mp4::Tag::Title), "Titl");
