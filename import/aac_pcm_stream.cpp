@@ -134,16 +134,22 @@ void AacPcmStream::Reposition() {
   trimFrames_ = media > unitStart ? media - unitStart : 0;
   nextSampleId_ = id;
 
-  // A fresh decoder fed the units before the target's: its state is then what decoding from
-  // the start gives there. Its first output is its own to drop, unless that is the target's.
-  unsigned long rate = format_.sampleRate;
-  unsigned char channels = static_cast<unsigned char>(format_.channels);
-  if (!NewDecoder(rate, channels)) {
-    nextSampleId_ = count + 1;  // nothing more can be decoded
-    return;
-  }
+  // The decoder fed the units before the target's: its state is then what decoding from the
+  // start gives there. From the first unit on that takes a fresh decoder, whose first output
+  // is its own to drop unless it is the target's; later the pre-roll overwrites what the
+  // decoder held, and setting one up again would cost more than a few units.
   const uint32_t first = id > prerollUnits_ ? id - prerollUnits_ : 1;
-  if (first == id) NeAACDecPostSeekReset(decoder_.get(), static_cast<long>(id));
+  if (first == 1) {
+    unsigned long rate = format_.sampleRate;
+    unsigned char channels = static_cast<unsigned char>(format_.channels);
+    if (!NewDecoder(rate, channels)) {
+      nextSampleId_ = count + 1;  // nothing more can be decoded
+      return;
+    }
+    if (id == 1) NeAACDecPostSeekReset(decoder_.get(), 1);
+  } else {
+    NeAACDecPostSeekReset(decoder_.get(), static_cast<long>(first));
+  }
   for (uint32_t unit = first; unit < id; ++unit) {
     if (auto sample = ReadUnit(*container_, track_, unit)) {
       NeAACDecFrameInfo frame{};
