@@ -12,6 +12,11 @@ constexpr uint32_t kAacEncContractVersion = 0x00010000;
 /// The most bytes that one `aacStreamEncodeFrame32` call writes into the caller's buffer.
 constexpr uint32_t kAacEncMaxAccessUnitBytes = 49136;
 
+/// The `profile` argument of `aacStreamOpen32`: HE selects the core at half the output rate
+/// with SBR above it; LC, and any other value, the plain core.
+constexpr int32_t kAacEncProfileLc = 4;
+constexpr int32_t kAacEncProfileHe = 5;
+
 /// A stream of the encoder library; handles share no state with each other.
 struct AacEncStream;
 
@@ -29,7 +34,7 @@ extern "C" {
 /// the encoder's variable modes for LC levels 0 to 5 and HE levels 3 and 5, whose rate
 /// follows the signal; the others a constant rate per channel calibrated so that the presets'
 /// ranges hold. Others are refused.
-/// profile: 5 HE (AOT 5: the core at half the output rate with SBR above it, 2048-sample
+/// profile: kAacEncProfileHe (5) HE (AOT 5: the core at half the output rate with SBR above it, 2048-sample
 /// frames), any other value LC (AOT 2).
 /// bandwidth: Hz of the LC core (at most 20000 and half the rate), 0 lets the encoder choose;
 /// HE does not read it (the encoder sets the core band and SBR rebuilds the band above it);

@@ -61,7 +61,7 @@ bool EncoderStream::Open() {
 
   // With SBR the encoder uses no noise substitution anyway.
   const int32_t aot = s.he ? kAotHe : (s.pns ? kAotLc : kAotLcNoPns);
-  int32_t bitRateMode = 0, bitRate = s.bitRate, bandwidth = s.bandwidth;
+  int32_t bitRateMode = 0, bitRate = s.bitRateBps, bandwidth = s.bandwidth;
   if (s.vbrLevel >= 0) {
     const VbrLevel& level = VbrLevelFor(s.he, s.vbrLevel);
     bitRateMode = level.encoderMode;

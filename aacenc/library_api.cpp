@@ -21,7 +21,7 @@ AacEncStream* aacStreamOpen32(int32_t, int32_t, int32_t sampleRate, int32_t bitR
   if (text15 == nullptr || text16 == nullptr || text17 == nullptr) return nullptr;
   aacenc::OpenArguments args;
   args.sampleRate = sampleRate;
-  args.bitRate = bitRate;
+  args.bitRateKbps = bitRate;
   args.channels = channels;
   args.vbrMode = vbrMode;
   args.profile = profile;

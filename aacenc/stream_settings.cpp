@@ -40,7 +40,7 @@ int32_t MaxBitRate(int32_t coreRate, int32_t channels) {
 
 std::optional<StreamSettings> SettingsFromArguments(const OpenArguments& args) {
   StreamSettings s;
-  s.he = args.profile == kProfileHe;
+  s.he = args.profile == kAacEncProfileHe;
   s.outputRate = args.sampleRate;
   if (!IsSamplingFrequency(s.outputRate) || s.outputRate < kLowestEncoderRate) return std::nullopt;
   // HE signals the output rate as the SBR rate and the core at half of it: both are standard.
@@ -50,9 +50,10 @@ std::optional<StreamSettings> SettingsFromArguments(const OpenArguments& args) {
   s.channels = args.channels;
 
   if (args.vbrMode == 0) {
-    if (args.bitRate <= 0 || args.bitRate > MaxBitRate(s.coreRate(), s.channels) / 1000) return std::nullopt;
-    s.bitRate = args.bitRate * 1000;
-    if (s.bitRate < MinBitRate(s.coreRate(), s.channels)) return std::nullopt;
+    if (args.bitRateKbps <= 0 || args.bitRateKbps > MaxBitRate(s.coreRate(), s.channels) / 1000)
+      return std::nullopt;
+    s.bitRateBps = args.bitRateKbps * 1000;
+    if (s.bitRateBps < MinBitRate(s.coreRate(), s.channels)) return std::nullopt;
   } else {
     if (args.vbrMode < kFirstVbrMode || args.vbrMode >= kFirstVbrMode + kVbrLevels) return std::nullopt;
     s.vbrLevel = args.vbrMode - kFirstVbrMode;

@@ -5,22 +5,22 @@
 #include <cstdint>
 #include <optional>
 
+#include "aacenc/aacenc32.h"
+
 namespace aacenc {
 
 /// The arguments of aacStreamOpen32 that say how to encode (the reserved ones are not read).
 struct OpenArguments {
-  int32_t sampleRate = 0;  // output rate, Hz
-  int32_t bitRate = 0;     // kbit/s, constant bit rate only
+  int32_t sampleRate = 0;   // output rate, Hz
+  int32_t bitRateKbps = 0;  // constant bit rate only
   int32_t channels = 0;
   int32_t vbrMode = 0;    // 0 constant bit rate, 3 to 10 the quality levels
-  int32_t profile = 0;    // 5 HE; any other value LC
+  int32_t profile = 0;    // kAacEncProfileHe; any other value LC
   int32_t bandwidth = 0;  // Hz, 0 lets the encoder choose
   int32_t usePns = 0;
   int32_t quality = 0;  // from kAfterburnerQuality up the encoder's afterburner
 };
 
-/// Profile value that selects HE (core at half the output rate); any other value is LC.
-constexpr int32_t kProfileHe = 5;
 /// Quality arguments from this value up turn the encoder's afterburner (its analysis by
 /// synthesis, the slower and better search) on.
 constexpr int32_t kAfterburnerQuality = 9;
@@ -37,9 +37,9 @@ struct StreamSettings {
   int32_t outputRate = 0;
   int32_t channels = 0;
   bool he = false;
-  int32_t bitRate = 0;    // bit/s for constant bit rate, 0 for variable
-  int32_t vbrLevel = -1;  // 0 to 7, or -1 for constant bit rate
-  int32_t bandwidth = 0;  // Hz of the core (LC only), 0 lets the encoder choose
+  int32_t bitRateBps = 0;  // constant bit rate, 0 for variable
+  int32_t vbrLevel = -1;   // 0 to 7, or -1 for constant bit rate
+  int32_t bandwidth = 0;   // Hz of the core (LC only), 0 lets the encoder choose
   bool pns = false;
   bool afterburner = false;
 

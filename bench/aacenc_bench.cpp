@@ -68,7 +68,7 @@ void CompareWithPeers(const char* name, const Pcm& pcm, bool he, int32_t kbps) {
   std::printf("  (best of %d interleaved rounds; ffmpeg reads the same PCM from a file and codes LC)\n",
               kRounds);
   EncodeOptions o;
-  o.profile = he ? 5 : 4;
+  o.profile = he ? kAacEncProfileHe : kAacEncProfileLc;
   o.bitRate = kbps;
   double libraryKbps = 0, bareKbps = 0;
   Timing library{1e300, 1e300}, bare{1e300, 1e300}, ffmpeg{1e300, 1e300};
@@ -174,7 +174,7 @@ void VbrTable(bool he) {
     const double high = quarn::aacenc_bench::VbrProgramRate(he, level, kTableSeconds, 9);
     const double fast = quarn::aacenc_bench::VbrProgramRate(he, level, kTableSeconds, 6);
     EncodeOptions o;
-    o.profile = he ? 5 : 4;
+    o.profile = he ? kAacEncProfileHe : kAacEncProfileLc;
     o.vbrMode = level + 3;
     const double recorded = RecordedRate(o, quarn::aacenc_bench::VbrRates(he, level));
     std::printf("  %d     %-12s  %6.1f    %-20s  %6.1f     %-20s  %6.1f    %s\n", level, p.name, high,
@@ -198,7 +198,7 @@ void CbrTable() {
     EncodeOptions o;
     o.profile = r.profile;
     o.bitRate = r.bitRate;
-    std::printf("  %s %3d: %s recorded@44100 %.1f\n", r.profile == 5 ? "HE" : "LC", r.bitRate,
+    std::printf("  %s %3d: %s recorded@44100 %.1f\n", r.profile == kAacEncProfileHe ? "HE" : "LC", r.bitRate,
                 RatesBySignal(o, {44100, 48000}).c_str(), RecordedRate(o, {44100}));
     std::fflush(stdout);
   }

@@ -16,7 +16,7 @@ namespace quarn::aacenc_bench {
 struct EncodeOptions {
   int32_t bitRate = 128;
   int32_t vbrMode = 0;
-  int32_t profile = 4;
+  int32_t profile = kAacEncProfileLc;
   int32_t bandwidth = 0;
   int32_t usePns = 0;
   int32_t quality = 9;
@@ -45,7 +45,7 @@ inline Encoded EncodeSignal(const signals::Pcm& pcm, const EncodeOptions& o, int
   AacEncStream* stream = OpenStream(o, pcm.sampleRate, pcm.channels);
   if (stream == nullptr) return result;
   result.opened = true;
-  result.frameSamples = o.profile == 5 ? 2048 : 1024;
+  result.frameSamples = o.profile == kAacEncProfileHe ? 2048 : 1024;
   const size_t frameValues = static_cast<size_t>(result.frameSamples) * static_cast<size_t>(pcm.channels);
   std::vector<int16_t> frame(frameValues, 0);
   std::vector<uint8_t> out(kAacEncMaxAccessUnitBytes);
@@ -104,7 +104,7 @@ inline std::vector<signals::Pcm> ProgramSignals(int32_t rate, double seconds) {
 /// The average stereo rate (kbit/s) of level `level` over the program material at its rates.
 inline double VbrProgramRate(bool he, int level, double seconds, int32_t quality = 9) {
   EncodeOptions o;
-  o.profile = he ? 5 : 4;
+  o.profile = he ? kAacEncProfileHe : kAacEncProfileLc;
   o.vbrMode = level + 3;
   o.quality = quality;
   double sum = 0;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "aacenc/aacenc32.h"
+
 namespace quarn {
 
 struct EncoderSettings {
@@ -12,7 +14,7 @@ struct EncoderSettings {
   int32_t sampleRate;     // output rate in Hz; 0 = the source's rate
   int32_t vbrMode;        // 0 = constant bit rate; 3..10 = quality entry vbrMode - 3
   int32_t codecQuality;   // row of the encoder-quality table (0 Fast, 1 High)
-  int32_t aacProfile;     // 5 = HE, anything else LC (4)
+  int32_t aacProfile;     // kProfileHe, anything else LC (kProfileLc)
   int32_t maxSampleRate;  // highest output rate the bit-rate limits allow
   int32_t bandwidth;      // Hz; 0 leaves it to the encoder library
   int32_t usePns;
@@ -25,12 +27,32 @@ struct EncoderSettings {
   int32_t fitToSize;
 
   /// The built-in defaults: VBR "Streaming :: Medium", HE, quality High, source rate.
-  void ResetToDefaults() { *this = EncoderSettings{64, 1, 0, 6, 1, 5, 44100, 15500, 0, 0, 1, 0, 0, 0, 0, 0}; }
+  void ResetToDefaults();
 };
 
 static_assert(sizeof(EncoderSettings) == 16 * sizeof(int32_t));
 
-inline constexpr int32_t kProfileLc = 4;
-inline constexpr int32_t kProfileHe = 5;
+/// aacProfile holds the encoder library's profile argument as it is passed.
+inline constexpr int32_t kProfileLc = kAacEncProfileLc;
+inline constexpr int32_t kProfileHe = kAacEncProfileHe;
+
+inline void EncoderSettings::ResetToDefaults() {
+  *this = EncoderSettings{.bitRate = 64,
+                          .reserved1 = 1,
+                          .sampleRate = 0,
+                          .vbrMode = 6,
+                          .codecQuality = 1,
+                          .aacProfile = kProfileHe,
+                          .maxSampleRate = 44100,
+                          .bandwidth = 15500,
+                          .usePns = 0,
+                          .hintForStreaming = 0,
+                          .optimize = 1,
+                          .downmix = 0,
+                          .muxIntoVideo = 0,
+                          .codecQualityAux = 0,
+                          .exportAac = 0,
+                          .fitToSize = 0};
+}
 
 }  // namespace quarn

@@ -22,8 +22,8 @@ namespace {
 using aacenc_bench::EncodeOptions;
 using aacenc_bench::EncodeSignal;
 
-constexpr int32_t kLc = 4;
-constexpr int32_t kHe = 5;
+constexpr int32_t kLc = kAacEncProfileLc;
+constexpr int32_t kHe = kAacEncProfileHe;
 
 struct OpenCall {
   int32_t sampleRate = 44100;

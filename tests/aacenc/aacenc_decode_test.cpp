@@ -18,8 +18,8 @@ namespace {
 using aacenc_bench::EncodeOptions;
 using aacenc_bench::EncodeSignal;
 
-constexpr int32_t kLc = 4;
-constexpr int32_t kHe = 5;
+constexpr int32_t kLc = kAacEncProfileLc;
+constexpr int32_t kHe = kAacEncProfileHe;
 
 Decoded EncodeAndDecode(const signals::Pcm& pcm, const EncodeOptions& o) {
   const auto encoded = EncodeSignal(pcm, o);

@@ -35,7 +35,7 @@ TEST(AacEncMusic, LevelsKeepTheirPromises) {
       double below = 0;
       for (int level = 0; level < 8; ++level) {
         EncodeOptions o;
-        o.profile = he ? 5 : 4;
+        o.profile = he ? kAacEncProfileHe : kAacEncProfileLc;
         o.vbrMode = level + 3;
         o.quality = quality;
         double sum = 0;

@@ -42,7 +42,7 @@ void Check(const Row& r) {
   EXPECT_LE(r.kbps, r.high) << r.what;
 }
 
-constexpr int32_t kLc = 4, kHe = 5;
+constexpr int32_t kLc = kAacEncProfileLc, kHe = kAacEncProfileHe;
 
 // One case per row, so that the rows run side by side.
 struct Constant {
@@ -110,7 +110,7 @@ TEST_P(VariableLevels, FollowTheSignalOrKeepTheirRate) {
     const aacenc::VbrLevel& setting = aacenc::VbrLevelFor(he, level);
     const int32_t rate = aacenc_bench::VbrRates(he, level).front();
     EncodeOptions o;
-    o.profile = he ? 5 : 4;
+    o.profile = he ? kHe : kLc;
     o.vbrMode = level + 3;
     o.quality = quality;
     const signals::Pcm music = signals::MusicLike(rate, kSeconds);

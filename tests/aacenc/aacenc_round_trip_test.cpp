@@ -12,7 +12,7 @@ using namespace export_test;
 
 namespace {
 
-constexpr int32_t kLc = 4, kHe = 5;
+constexpr int32_t kLc = kProfileLc, kHe = kProfileHe;
 
 struct Case {
   int32_t profile;

@@ -15,7 +15,7 @@ TEST(AacEncThreads, TwoStreamsInTwoThreadsEncodeIndependently) {
   const signals::Pcm speech = signals::SpeechLike(48000, 3);
   aacenc_bench::EncodeOptions lc;
   aacenc_bench::EncodeOptions he;
-  he.profile = 5;
+  he.profile = kAacEncProfileHe;
   he.vbrMode = 4;
   const auto musicAlone = aacenc_bench::EncodeSignal(music, lc);
   const auto speechAlone = aacenc_bench::EncodeSignal(speech, he);

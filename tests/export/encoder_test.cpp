@@ -52,12 +52,12 @@ TEST(EncoderFrames, DurationsFollowTheFrameRule) {
 
 TEST(EncoderFrames, DurationsAddUpToTheFramesDelivered) {
   mp4_test::TempDir dir;
-  for (int32_t profile : {4, 5}) {
+  for (int32_t profile : {kProfileLc, kProfileHe}) {
     for (uint32_t channels : {1u, 2u}) {
       for (size_t frames : {1u, 512u, 513u, 1023u, 2049u, 5000u, 44100u}) {
         const ExportCase c{"", 48000, channels, profile, frames, 6000, {}};
         const std::vector<uint32_t> d = ExportDurations(c, dir / "sum.mp4", nullptr);
-        const uint64_t expected = profile == 5 && frames <= 512 ? 512 : frames;
+        const uint64_t expected = profile == kProfileHe && frames <= 512 ? 512 : frames;
         EXPECT_EQ(std::accumulate(d.begin(), d.end(), uint64_t{0}), expected)
             << "profile " << profile << ", " << channels << " channels, " << frames << " frames";
         ASSERT_GE(d.size(), 2u);
@@ -73,7 +73,7 @@ TEST(EncoderFrames, SixChannelFramesReachTheLibraryInAacOrder) {
   // host's order only when every frame, the padded last one too, was reordered.
   for (size_t frames : {48000u, 700u}) {
     Encoder e({48000, 16, 6});
-    e.settings().aacProfile = 4;
+    e.settings().aacProfile = kProfileLc;
     e.settings().vbrMode = 0;
     e.settings().bitRate = 320;
     const std::vector<int16_t> pcm = Signal(48000, 6, frames);
@@ -100,7 +100,7 @@ TEST(EncoderOpen, DerivesTheFormatItWants) {
   mp4_test::TempDir dir;
   {  // HE below 24000 Hz falls back to LC, with 1024-sample frames; the record keeps 4.
     Encoder e({22050, 16, 2});
-    e.settings().aacProfile = 5;
+    e.settings().aacProfile = kProfileHe;
     e.settings().sampleRate = 22050;
     ASSERT_TRUE(e.file->SetFileName((dir / "lc.mp4").c_str(), nullptr));
     ASSERT_TRUE(e.session->Open(nullptr));
@@ -269,7 +269,7 @@ TEST(EncoderLife, ReleasingAStartedEncoderFinishesTheFile) {
   const std::string path = dir / "released.mp4";
   {
     Encoder e({44100, 16, 2});
-    e.settings().aacProfile = 4;
+    e.settings().aacProfile = kProfileLc;
     e.settings().sampleRate = 0;
     ASSERT_TRUE(e.file->SetFileName(path.c_str(), nullptr));
     ASSERT_TRUE(e.session->Open(nullptr));
@@ -297,7 +297,7 @@ TEST(EncoderLife, AFileUrlIsKeptAsPassedAndWrittenAtItsFile) {
 TEST(EncoderLife, AnotherExportAfterClose) {
   mp4_test::TempDir dir;
   Encoder e({44100, 16, 2});
-  e.settings().aacProfile = 4;
+  e.settings().aacProfile = kProfileLc;
   for (const char* name : {"first.mp4", "second.mp4"}) {
     ASSERT_TRUE(e.file->SetFileName((dir / name).c_str(), nullptr));
     ASSERT_TRUE(e.session->Open(nullptr));

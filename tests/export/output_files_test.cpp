@@ -228,8 +228,8 @@ TEST(OutputFile, DecodersGiveBackTheSignal) {
 // the source's length, and the file stays valid for ffprobe, AtomicParsley and mp4box.
 TEST(OutputFile, OtherPlayersStartAtTheSourcesFirstFrame) {
   mp4_test::TempDir dir;
-  for (const int32_t profile : {4, 5}) {
-    const bool he = profile == 5;
+  for (const int32_t profile : {kProfileLc, kProfileHe}) {
+    const bool he = profile == kProfileHe;
     const uint64_t unit = he ? 2048 : 1024;
     for (const uint64_t frames : {1, 1023, 1024, 1025, 3 * 44100, 60 * 44100}) {
       // The export's length in seconds, a little more than the frames so that none is lost.

@@ -137,15 +137,21 @@ TEST_F(SettingsDialog, OkAgreesWithTheRulesAlone) {
   const EncoderSettings records[] = {
       with([](EncoderSettings&) {}),
       with([](EncoderSettings& r) { r.vbrMode = 0, r.bitRate = 32; }),
-      with([](EncoderSettings& r) { r.vbrMode = 0, r.bitRate = 64, r.aacProfile = 4, r.usePns = 1; }),
+      with([](EncoderSettings& r) {
+        r.vbrMode = 0, r.bitRate = 64, r.aacProfile = quarn::kProfileLc, r.usePns = 1;
+      }),
       with([](EncoderSettings& r) { r.vbrMode = 0, r.bitRate = 100, r.codecQuality = 0; }),
-      with([](EncoderSettings& r) { r.vbrMode = 3, r.aacProfile = 4, r.downmix = 1, r.exportAac = 1; }),
+      with([](EncoderSettings& r) {
+        r.vbrMode = 3, r.aacProfile = quarn::kProfileLc, r.downmix = 1, r.exportAac = 1;
+      }),
       with([](EncoderSettings& r) {
         r.vbrMode = 8, r.hintForStreaming = 1, r.muxIntoVideo = 1, r.usePns = 1;
       }),
       with([](EncoderSettings& r) { r.vbrMode = 11, r.codecQuality = 2; }),
       with([](EncoderSettings& r) { r.vbrMode = 0, r.fitToSize = 1, r.bitRate = 96; }),
-      with([](EncoderSettings& r) { r.vbrMode = 0, r.fitToSize = 1, r.bitRate = 40, r.aacProfile = 5; }),
+      with([](EncoderSettings& r) {
+        r.vbrMode = 0, r.fitToSize = 1, r.bitRate = 40, r.aacProfile = quarn::kProfileHe;
+      }),
   };
   struct Facts {
     uint32_t rate, channels;
@@ -247,7 +253,7 @@ TEST_F(SettingsDialog, RecordValuesWithoutEntries) {
     e.settings.bitRate = c.bitRate;
     e.settings.vbrMode = c.vbrMode;
     e.settings.codecQuality = c.codecQuality;
-    e.settings.aacProfile = 4;
+    e.settings.aacProfile = quarn::kProfileLc;
     std::string calculatorRate;
     Outcome out = RunSettings(
         {&e},
@@ -278,7 +284,7 @@ TEST_F(SettingsDialog, PnsBoxFollowsBitRateAndQuality) {
   FakeEncoder e = Source(44100, 2);
   e.settings.vbrMode = 0;
   e.settings.usePns = 1;
-  e.settings.aacProfile = 4;
+  e.settings.aacProfile = quarn::kProfileLc;
   RunSettings({&e}, [](ui::Dialog& d) {
     ui::Window* pns = Ctl(D::kPnsBox);
     EXPECT_TRUE(pns->IsVisible());
