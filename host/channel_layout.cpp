@@ -36,6 +36,11 @@ const ChannelLayout* LayoutForChannels(uint32_t channels) {
   return nullptr;
 }
 
+const ChannelLayout* LayoutForConfiguration(uint8_t configuration) {
+  if (configuration < 1 || configuration > 7) return nullptr;
+  return LayoutForChannels(configuration == 7 ? 8 : configuration);  // 7 has eight channels
+}
+
 void ToFileOrder(const ChannelLayout& layout, int16_t* pcm, size_t frames) {
   const size_t n = layout.channels;
   int16_t frame[std::size(ChannelLayout{}.fromDecoder)];

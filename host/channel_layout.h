@@ -20,6 +20,10 @@ struct ChannelLayout {
 /// for a count that is no configuration's.
 const ChannelLayout* LayoutForChannels(uint32_t channels);
 
+/// The layout of an AAC channel configuration (1 to 7); null for 0 (a program config element
+/// says it) and others.
+const ChannelLayout* LayoutForConfiguration(uint8_t configuration);
+
 /// Puts `frames` interleaved frames from the decoder's order into the layout's, in place.
 void ToFileOrder(const ChannelLayout& layout, int16_t* pcm, size_t frames);
 

@@ -20,7 +20,8 @@ Session* HostContext::OpenSession() {
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command> kCommands = {
-      {"info", "FILE...", "what the plug-in's reader reports for MP4 files", "", RunInfo},
+      {"info", "[--json] FILE...", "what the plug-in's reader reports for MP4 files",
+       "  --json         one JSON object per file, with every figure of the text\n", RunInfo},
       {"decode", "FILE OUT.(wav|flac|aiff) [--from FRAME] [--frames N] [-y | -n]",
        "decode an MP4 file's AAC track to PCM",
        "  --from FRAME   start at this sample frame (before the end)\n"
@@ -31,13 +32,16 @@ const std::vector<Command>& Commands() {
       {"encode", "IN... (-o OUT.mp4 | -d OUTDIR) [OPTIONS]", "export PCM files to MP4 (AAC)", EncodeDetails(),
        RunEncode},
       {"details", "FILE", "the file details dialog (needs a display)", "", RunDetails},
-      {"defaults", "[--show] [--preset N] [ENCODER OPTIONS]", "edit (or print) the stored encoder defaults",
+      {"defaults", "[--show [--json]] [--preset N] [ENCODER OPTIONS]",
+       "edit (or print) the stored encoder defaults",
        "  --show         print the stored defaults with their meanings\n"
+       "  --json         with --show: as one JSON object\n"
        "  --preset N ... the encoder options of encode set the defaults through the settings\n"
        "                 dialog, without showing it; with none the dialog is shown\n",
        RunDefaults},
       {"dump", "FILE", "the box tree of an MP4 file", "", RunDump},
-      {"components", "[PLUGIN]", "the plug-in's components", "", RunComponents},
+      {"components", "[--json] [PLUGIN]", "the plug-in's components", "  --json         as one JSON object\n",
+       RunComponents},
   };
   return kCommands;
 }

@@ -1,6 +1,8 @@
 #include <cstdio>
 
+#include "host/command_line.h"
 #include "host/commands.h"
+#include "host/json_text.h"
 #include "host/host_object.h"
 #include "host/plugin_library.h"
 #include "host/session.h"
@@ -8,8 +10,15 @@
 namespace host {
 
 int RunComponents(HostContext&, const Args& args) {
-  if (args.size() > 1) return UsageError("components", "at most one plug-in path");
-  const std::string path = args.size() == 1 ? args[0] : DefaultPluginPath();
+  bool json = false;
+  Args paths;
+  for (const std::string& a : args) {
+    if (a == "--json") json = true;
+    else if (IsOption(a)) return UsageError("components", "unknown option '" + a + "'");
+    else paths.push_back(a);
+  }
+  if (paths.size() > 1) return UsageError("components", "at most one plug-in path");
+  const std::string path = paths.size() == 1 ? paths[0] : DefaultPluginPath();
   std::string error;
   auto lib = PluginLibrary::Load(path, &error);
   if (!lib) {
@@ -23,13 +32,22 @@ int RunComponents(HostContext&, const Args& args) {
   }
   HostObject hostObject;
   root->Init(hostObject.Unknown(), nullptr);
-  std::printf("enumerator: kind %d, %s\n", root->GetKind(), root->GetName());
+  Json components = Json::array();
+  if (!json) std::printf("enumerator: kind %d, %s\n", root->GetKind(), root->GetName());
   if (auto list = QueryRef<quarn::IComponentEnumerator>(root.get())) {
     for (int32_t i = 0; i < list->GetCount(); ++i) {
       Ref<quarn::IPluginComponent> component = ComponentAt(root.get(), i);
-      if (component) std::printf("%d: kind %d, %s\n", i, component->GetKind(), component->GetName());
+      if (!component) continue;
+      if (json)
+        components.push_back({{"index", i}, {"kind", component->GetKind()}, {"name", component->GetName()}});
+      else std::printf("%d: kind %d, %s\n", i, component->GetKind(), component->GetName());
     }
   }
+  if (json)
+    std::printf("%s\n", DumpJson(Json{{"plugin", path},
+                                      {"enumerator", {{"kind", root->GetKind()}, {"name", root->GetName()}}},
+                                      {"components", components}})
+                            .c_str());
   root->Exit();
   return 0;
 }

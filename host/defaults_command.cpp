@@ -3,6 +3,7 @@
 
 #include "host/commands.h"
 #include "host/encoder_choices.h"
+#include "host/json_text.h"
 #include "host/status_text.h"
 #include "platform/last_error.h"
 #include "platform/registry.h"
@@ -37,7 +38,10 @@ std::string Meaning(int32_t quarn::EncoderSettings::*field, int32_t v) {
   if (field == &S::aacProfile) return v == quarn::kProfileHe ? "HE (High Efficiency)" : "LC (Low Complexity)";
   if (field == &S::usePns) return "perceptual noise substitution " + OnOff(v);
   if (field == &S::hintForStreaming) return "hint track " + OnOff(v);
-  if (field == &S::optimize) return "optimised layout " + OnOff(v);
+  // Stored and reset by the dialog, read by no export step: every file is optimised.
+  if (field == &S::optimize)
+    return "stored only; no export reads it: every file is written optimised (index before the media) "
+           "and ISMA compliant whatever it says";
   if (field == &S::downmix) return "downmix to mono " + OnOff(v);
   if (field == &S::muxIntoVideo) return "mix into existing video files " + OnOff(v);
   if (field == &S::exportAac) return "ADTS .aac file beside the MP4 " + OnOff(v);
@@ -46,7 +50,7 @@ std::string Meaning(int32_t quarn::EncoderSettings::*field, int32_t v) {
 
 // The stored defaults as the plug-in reads them: one line per persisted value with its
 // meaning, and the built-in default where nothing is stored.
-int ShowDefaults(Session& s, HostObject& hostObject) {
+int ShowDefaults(Session& s, HostObject& hostObject, bool json) {
   const char* vendor = hostObject.GetRegistryVendor();
   const char* product = hostObject.GetRegistryProduct();
   const char* component = s.Exporter()->GetName();
@@ -63,13 +67,22 @@ int ShowDefaults(Session& s, HostObject& hostObject) {
   }
   quarn::EncoderSettings builtIn{};
   builtIn.ResetToDefaults();
-  std::printf("HKEY_CURRENT_USER\\%s\n", key.c_str());
+  Json values = Json::array();
+  if (!json) std::printf("HKEY_CURRENT_USER\\%s\n", key.c_str());
   for (const auto& f : quarn::kPersistedFields) {
     int32_t value = builtIn.*f.field;
     const bool stored = quarn::ReadSettingDword(vendor, product, component, "", f.valueName, &value);
-    std::printf("  %-20s %-6d %s%s\n", f.valueName, value, Meaning(f.field, value).c_str(),
-                stored ? "" : " (not stored: built-in default)");
+    if (json)
+      values.push_back({{"name", f.valueName},
+                        {"value", value},
+                        {"meaning", Meaning(f.field, value)},
+                        {"stored", stored}});
+    else
+      std::printf("  %-20s %-6d %s%s\n", f.valueName, value, Meaning(f.field, value).c_str(),
+                  stored ? "" : " (not stored: built-in default)");
   }
+  if (json)
+    std::printf("%s\n", DumpJson(Json{{"key", "HKEY_CURRENT_USER\\" + key}, {"values", values}}).c_str());
   return 0;
 }
 
@@ -78,19 +91,21 @@ int ShowDefaults(Session& s, HostObject& hostObject) {
 int RunDefaults(HostContext& context, const Args& args) {
   ArgReader reader("defaults", args);
   std::vector<Choice> choices;
-  bool show = false;
+  bool show = false, json = false;
   while (!reader.Done() && !reader.Failed()) {
     const std::string a = reader.Take();
     if (a == "--show") show = true;
+    else if (a == "--json") json = true;
     else if (!ReadChoice(a, reader, choices)) reader.Fail("unknown option '" + a + "'");
   }
   if (reader.Failed()) return reader.Report();
   if (show && !choices.empty())
     return UsageError("defaults", "--show prints the defaults; it takes no choices");
+  if (json && !show) return UsageError("defaults", "--json goes with --show");
   if (choices.empty() && !show && !CheckDisplay("the settings dialog")) return 1;
   Session* s = context.OpenSession();
   if (!s) return 1;
-  if (show) return ShowDefaults(*s, context.Host());
+  if (show) return ShowDefaults(*s, context.Host(), json);
   const DialogOutcome outcome = EditDefaultsWithDialog(*s, choices, choices.empty());
   for (const std::string& note : outcome.notes)
     std::fprintf(stderr, "quarn-host: the dialog said: %s\n", note.c_str());

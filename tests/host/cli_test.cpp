@@ -1,5 +1,6 @@
 // quarn-host end to end: the program a person uses, run as a separate process.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <fcntl.h>
 #include <pty.h>
 #include <sndfile.h>
@@ -344,6 +345,69 @@ TEST_F(Cli, EncodeTellsTheSettingsOfEachOutput) {
   EXPECT_NE(verbose.output.find("\n  record: bitRate 128 reserved1 1 sampleRate 44100 vbrMode 0"),
             std::string::npos)
       << verbose.output;
+}
+
+// info names the profile and the channel layout; --json gives the same figures as one object
+// per file, and components and defaults --show theirs, all read back by a JSON parser.
+TEST_F(Cli, InfoAndJsonSayTheSameFigures) {
+  MakeInput(Path("stereo.wav"), 1, "");
+  MustRun("ffmpeg -nostdin -v error -y -f lavfi -i \"aevalsrc='0.1*sin(2*PI*440*t)':s=48000:d=1:c=5.1\" " +
+          Quote(Path("six.wav")));
+  const std::string title = "\xE6\x9D\xB1\xE4\xBA\xAC \xF0\x9F\x8E\xB7";  // 東京 🎷
+  ASSERT_EQ(mp4_test::Run("LC_ALL=C.UTF-8 " + kHost + " encode " + Quote(Path("stereo.wav")) + " -o " +
+                          Quote(Path("he.mp4")) + " --bitrate 32 --profile he --title " + Quote(title) +
+                          " </dev/null")
+                .status,
+            0);
+  ASSERT_EQ(Host("encode " + Quote(Path("six.wav")) + " -o " + Quote(Path("six.mp4")) + " --preset 6").status,
+            0);
+  const struct {
+    const char* file;
+    const char* profile;
+    const char* layout;
+    unsigned channels;
+  } cases[] = {{"he.mp4", "HE", "stereo", 2}, {"six.mp4", "LC", "5.1", 6}};
+  auto json = mp4_test::Run("LC_ALL=C.UTF-8 " + kHost + " info --json " + Quote(Path("he.mp4")) + " " +
+                            Quote(Path("six.mp4")) + " </dev/null");
+  ASSERT_EQ(json.status, 0) << json.output;
+  std::vector<nlohmann::json> objects;
+  for (size_t at = 0, end; (end = json.output.find('\n', at)) != std::string::npos; at = end + 1)
+    objects.push_back(nlohmann::json::parse(json.output.substr(at, end - at), nullptr, false));
+  ASSERT_EQ(objects.size(), 2u) << json.output;
+  for (size_t i = 0; i < 2; ++i) {
+    const auto& c = cases[i];
+    const nlohmann::json& o = objects[i];
+    SCOPED_TRACE(c.file);
+    ASSERT_FALSE(o.is_discarded());
+    auto text = Host("info " + Quote(Path(c.file)));
+    EXPECT_NE(text.output.find(std::string("  profile:     ") + c.profile + "\n"), std::string::npos)
+        << text.output;
+    EXPECT_NE(text.output.find(std::string("  layout:      ") + c.layout + "\n"), std::string::npos)
+        << text.output;
+    EXPECT_EQ(o["file"], Path(c.file));
+    EXPECT_EQ(o["profile"], c.profile);
+    EXPECT_EQ(o["channelLayout"], c.layout);
+    EXPECT_EQ(o["channels"], c.channels);
+    EXPECT_NE(text.output.find(std::to_string(o["frames"].get<uint64_t>()) + " frames"), std::string::npos);
+    EXPECT_NE(text.output.find("bit rate:    " + std::to_string(o["bitRate"].get<uint32_t>()) + " bps"),
+              std::string::npos);
+    EXPECT_NE(text.output.find("description: " + o["description"].get<std::string>()), std::string::npos);
+  }
+  EXPECT_EQ(objects[0]["title"], title);
+
+  auto components = nlohmann::json::parse(Host("components --json").output, nullptr, false);
+  ASSERT_FALSE(components.is_discarded());
+  ASSERT_EQ(components["components"].size(), 2u);
+  EXPECT_EQ(components["components"][0]["kind"], 3);
+  EXPECT_EQ(components["components"][1]["kind"], 4);
+  auto defaults = nlohmann::json::parse(Host("defaults --show --json").output, nullptr, false);
+  ASSERT_FALSE(defaults.is_discarded());
+  ASSERT_EQ(defaults["values"].size(), 10u);
+  EXPECT_EQ(defaults["values"][0]["name"], "DefBitRate");
+  EXPECT_EQ(defaults["values"][0]["value"], 64);
+  EXPECT_EQ(defaults["values"][0]["stored"], true);  // the encodes' Exit stored them
+  EXPECT_NE(defaults["values"][6]["meaning"].get<std::string>().find("every file is written optimised"),
+            std::string::npos);
 }
 
 TEST_F(Cli, SeveralInputsConfiguredTogether) {
