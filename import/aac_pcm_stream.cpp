@@ -96,6 +96,7 @@ bool AacPcmStream::StartDecoding() {
   if (channels != 0) streamFrameBytes_ = 2u * channels;
 
   // The first unit tells the layout the PCM carries, which set-up may not.
+  sbr_ = false;
   if (auto first = ReadUnit(*container_, track_, 1)) {
     NeAACDecFrameInfo frame{};
     NeAACDecDecode(decoder_.get(), &frame, first->bytes.data(),
@@ -104,7 +105,7 @@ bool AacPcmStream::StartDecoding() {
       format_.sampleRate = static_cast<uint32_t>(frame.samplerate);
       format_.channels = frame.channels;
       streamFrameBytes_ = 2u * frame.channels;
-      if (frame.sbr != NO_SBR) prerollUnits_ = kPrerollUnitsSbr;
+      sbr_ = frame.sbr != NO_SBR;
     }
   }
   started_ = true;
@@ -137,8 +138,10 @@ void AacPcmStream::Reposition() {
   // The decoder fed the units before the target's: its state is then what decoding from the
   // start gives there. From the first unit on that takes a fresh decoder, whose first output
   // is its own to drop unless it is the target's; later the pre-roll overwrites what the
-  // decoder held, and setting one up again would cost more than a few units.
-  const uint32_t first = id > prerollUnits_ ? id - prerollUnits_ : 1;
+  // decoder held, and setting one up again would cost more than a few units. (Noise
+  // substitution draws from a random state that only a decode from the start reproduces.)
+  const uint32_t preroll = sbr_ ? kPrerollUnitsSbr : kPrerollUnits;
+  const uint32_t first = id > preroll ? id - preroll : 1;
   if (first == 1) {
     unsigned long rate = format_.sampleRate;
     unsigned char channels = static_cast<unsigned char>(format_.channels);

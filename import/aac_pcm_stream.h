@@ -101,7 +101,7 @@ class AacPcmStream {
   const Timeline timeline_;
   const bool damaged_;
   std::vector<uint8_t> config_;  // the track's decoder configuration
-  uint32_t prerollUnits_ = kPrerollUnits;
+  bool sbr_ = false;             // the decoder replicates bands (or upsamples as if it did)
 
   uint32_t nextSampleId_ = 1;
   uint64_t position_ = 0;    // timeline frames delivered or skipped

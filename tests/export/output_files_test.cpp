@@ -756,4 +756,60 @@ TEST(OutputFile, RoundTripThroughThePluginsReader) {
   }
 }
 
+// The reader's PCM from a frame it seeked to is what its full decode gives there: the units
+// before the target's are decoded first. LC within the rounding; HE (the band replication's
+// state reaches two units back) at 60 dB or better. HE is a mono tone (decoded as stereo):
+// on the music-like mix the encoder substitutes noise, whose random state only a decode from
+// the start reproduces (about 30 dB then). Seek points inside units, on their boundaries, in
+// the first and the last units.
+TEST(OutputFile, ASeekInAnExportDeliversWhatTheFullDecodeDoes) {
+  mp4_test::TempDir dir;
+  for (const int32_t profile : {4, 5}) {
+    const bool he = profile == 5;
+    SCOPED_TRACE(he ? "HE" : "LC");
+    const Exported file =
+        DoExport({44100, he ? 1u : 2u, profile, 6.0, he ? 48 : 128}, dir / "seek.mp4", false);
+    Ref<IUnknown> reader;
+    ASSERT_TRUE(TheSession().ReaderFactory()->CreateReader(file.path.c_str(), reader.out(), 0, 0, nullptr));
+    auto source = host::QueryRef<IPcmSource>(reader.get());
+    auto seek = host::QueryRef<ISeekable>(reader.get());
+    auto stream = host::QueryRef<IStreamSession>(reader.get());
+    ASSERT_TRUE(source && seek && stream && stream->Open(nullptr));
+    auto read = [&](size_t frames) {
+      std::vector<int16_t> pcm, block(8192);
+      while (pcm.size() < frames * 2) {
+        uint32_t got = 0, state = 0;
+        const auto want = static_cast<int32_t>(std::min(block.size(), frames * 2 - pcm.size()) * 2);
+        if (!source->Read(block.data(), want, &got, &state, nullptr)) break;
+        pcm.insert(pcm.end(), block.begin(), block.begin() + got / 2);
+      }
+      return pcm;
+    };
+    const std::vector<int16_t> full = read(SIZE_MAX / 4);
+    const size_t length = full.size() / 2;
+    ASSERT_EQ(length, 6u * 44100);
+    for (const size_t frame : {size_t(0), size_t(1), size_t(1023), size_t(1024), size_t(2047), size_t(2048),
+                               size_t(2049), size_t(100000), size_t(200001), length - 8192, length - 100}) {
+      SCOPED_TRACE(frame);
+      ASSERT_TRUE(seek->Seek(frame, nullptr));
+      const std::vector<int16_t> got = read(8192);
+      const size_t frames = std::min<size_t>(8192, length - frame);
+      ASSERT_EQ(got.size(), frames * 2);
+      double signal = 0, noise = 0;
+      int largest = 0;
+      for (size_t i = 0; i < got.size(); ++i) {
+        const int want = full[frame * 2 + i], d = got[i] - want;
+        signal += static_cast<double>(want) * want;
+        noise += static_cast<double>(d) * d;
+        largest = std::max(largest, std::abs(d));
+      }
+      if (he) {
+        EXPECT_GE(noise == 0 ? 200 : 10 * std::log10(signal / noise), 60.0);
+      } else {
+        EXPECT_LE(largest, 2);
+      }
+    }
+  }
+}
+
 }  // namespace
