@@ -18,18 +18,18 @@
 #include <string>
 #include <vector>
 
-#include "bench/aacenc_bench.h"
+#include "tests/common/encoder_drive.h"
 #include "bench/fdk_loop.h"
 #include "bench/programs.h"
-#include "bench/recorded_music.h"
-#include "bench/signals.h"
+#include "tests/common/recorded_music.h"
+#include "tests/common/signals.h"
 
 namespace {
 
-using quarn::aacenc_bench::EncodeOptions;
-using quarn::aacenc_bench::EncodeSignal;
-using quarn::aacenc_bench::KbitPerSecond;
 using quarn::bench::Timing;
+using quarn::encoder_drive::EncodeOptions;
+using quarn::encoder_drive::EncodeSignal;
+using quarn::encoder_drive::KbitPerSecond;
 using quarn::signals::Pcm;
 
 constexpr int kRounds = 3;
@@ -116,7 +116,7 @@ std::string RatesBySignal(const EncodeOptions& o, const std::vector<int32_t>& ra
   std::string text;
   char item[64];
   for (int32_t rate : rates) {
-    std::vector<Pcm> signals = quarn::aacenc_bench::ProgramSignals(rate, kTableSeconds);
+    std::vector<Pcm> signals = quarn::encoder_drive::ProgramSignals(rate, kTableSeconds);
     signals.push_back(quarn::signals::Tone(rate, kTableSeconds, 1000));
     signals.push_back(quarn::signals::Silence(rate, kTableSeconds));
     const char* names[] = {"music", "speech", "tone", "silence"};
@@ -130,7 +130,7 @@ std::string RatesBySignal(const EncodeOptions& o, const std::vector<int32_t>& ra
 }
 
 /// "90-100 in" when the level promises a range, else "between neighbours".
-std::string PromiseText(const quarn::aacenc_bench::VbrPromise& p, double kbps) {
+std::string PromiseText(const quarn::encoder_drive::VbrPromise& p, double kbps) {
   if (p.high <= 0) return "between neighbours";
   char text[32];
   std::snprintf(text, sizeof text, "%.0f-%.0f %s", p.low, p.high,
@@ -143,7 +143,7 @@ const std::vector<std::pair<std::string, Pcm>>& Recorded(int32_t rate) {
   static std::vector<std::pair<int32_t, std::vector<std::pair<std::string, Pcm>>>> byRate;
   for (const auto& [r, tracks] : byRate)
     if (r == rate) return tracks;
-  byRate.emplace_back(rate, quarn::bench::RecordedMusic(kTableSeconds, rate));
+  byRate.emplace_back(rate, quarn::recorded::RecordedMusic(kTableSeconds, rate));
   return byRate.back().second;
 }
 
@@ -168,15 +168,15 @@ void VbrTable(bool he) {
   std::printf(
       "  level name          quality 9 promise               quality 6  promise               recorded  "
       "promise\n");
-  const auto& promises = he ? quarn::aacenc_bench::kHePromises : quarn::aacenc_bench::kLcPromises;
+  const auto& promises = he ? quarn::encoder_drive::kHePromises : quarn::encoder_drive::kLcPromises;
   for (int level = 0; level < 8; ++level) {
     const auto& p = promises[level];
-    const double high = quarn::aacenc_bench::VbrProgramRate(he, level, kTableSeconds, 9);
-    const double fast = quarn::aacenc_bench::VbrProgramRate(he, level, kTableSeconds, 6);
+    const double high = quarn::encoder_drive::VbrProgramRate(he, level, kTableSeconds, 9);
+    const double fast = quarn::encoder_drive::VbrProgramRate(he, level, kTableSeconds, 6);
     EncodeOptions o;
     o.profile = he ? kAacEncProfileHe : kAacEncProfileLc;
     o.vbrMode = level + 3;
-    const double recorded = RecordedRate(o, quarn::aacenc_bench::VbrRates(he, level));
+    const double recorded = RecordedRate(o, quarn::encoder_drive::VbrRates(he, level));
     std::printf("  %d     %-12s  %6.1f    %-20s  %6.1f     %-20s  %6.1f    %s\n", level, p.name, high,
                 PromiseText(p, high).c_str(), fast, PromiseText(p, fast).c_str(), recorded,
                 PromiseText(p, recorded).c_str());

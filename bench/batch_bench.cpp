@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "bench/bench_args.h"
-#include "bench/signals.h"
+#include "tests/common/signals.h"
 
 extern char** environ;
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "bench/fdk_loop.h"
-#include "bench/plugin_export.h"
+#include "tests/common/plugin_export.h"
 #include "bench/programs.h"
-#include "bench/signals.h"
+#include "tests/common/signals.h"
 #include "host/host_object.h"
 #include "host/session.h"
 
@@ -34,14 +34,14 @@ double Since(Clock::time_point start) { return std::chrono::duration<double>(Clo
 void Compare(host::Session& session, const quarn::signals::Pcm& pcm, const std::string& raw,
              const std::filesystem::path& dir, bool he, int32_t kbps) {
   std::printf("%s %d kbit/s stereo, afterburner on\n", he ? "HE" : "LC", kbps);
-  quarn::bench::ExportSettings x;
+  quarn::plugin_export::ExportSettings x;
   x.profile = he ? quarn::kProfileHe : quarn::kProfileLc;
   x.kbps = kbps;
   const std::string ours = (dir / "plugin.mp4").string(), theirs = (dir / "ffmpeg.mp4").string();
   double plugin = 1e300, bare = 1e300, ffmpeg = 1e300;
   for (int round = 0; round < kRounds; ++round) {  // interleaved, best of each
     Clock::time_point start = Clock::now();
-    const bool exported = quarn::bench::ExportThroughPlugin(session, pcm.samples, 44100, 2, x, ours);
+    const bool exported = quarn::plugin_export::ExportThroughPlugin(session, pcm.samples, 44100, 2, x, ours);
     const double a = Since(start);
     start = Clock::now();
     const bool encoded = quarn::bench::BareFdkEncode(pcm, he, kbps) >= 0;
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
              static_cast<std::streamsize>(pcm.samples.size() * 2));
 
   host::HostObject hostObject("Quarn Bench", "Export");
-  auto session = quarn::bench::OpenPluginSession(hostObject);
+  auto session = quarn::plugin_export::OpenPluginSession(hostObject);
   if (!session) return 1;
   Compare(*session, pcm, raw, dir, false, 128);
   Compare(*session, pcm, raw, dir, true, 64);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "bench/signals.h"
+#include "tests/common/signals.h"
 
 namespace quarn::bench {
 

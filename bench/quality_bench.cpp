@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/plugin_export.h"
+#include "tests/common/plugin_export.h"
 #include "bench/programs.h"
-#include "bench/recorded_music.h"
-#include "bench/signals.h"
+#include "tests/common/recorded_music.h"
+#include "tests/common/signals.h"
 #include "host/host_object.h"
 #include "host/session.h"
 
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   setenv("QUARN_REGISTRY_DIR", dir.c_str(), 1);
   host::HostObject hostObject("Quarn Bench", "Quality");
-  auto session = quarn::bench::OpenPluginSession(hostObject);
+  auto session = quarn::plugin_export::OpenPluginSession(hostObject);
   if (!session) return 1;
 
   std::vector<std::pair<std::string, Pcm>> signals = {
@@ -156,7 +156,7 @@ int main(int argc, char** argv) {
       {"speech-like", quarn::signals::SpeechLike(kRate, seconds)},
       {"noise to 16 kHz", quarn::signals::LowpassNoise(kRate, seconds, 16000)},
   };
-  for (auto& track : quarn::bench::RecordedMusic(seconds)) signals.push_back(std::move(track));
+  for (auto& track : quarn::recorded::RecordedMusic(seconds)) signals.push_back(std::move(track));
 
   struct Config {
     const char* name;
@@ -178,15 +178,15 @@ int main(int argc, char** argv) {
       std::ofstream(raw, std::ios::binary)
           .write(reinterpret_cast<const char*>(pcm.samples.data()),
                  static_cast<std::streamsize>(pcm.samples.size() * 2));
-      quarn::bench::ExportSettings x;
+      quarn::plugin_export::ExportSettings x;
       x.profile = c.profile;
       x.kbps = c.kbps;
-      quarn::bench::ReadBack mine;
-      if (quarn::bench::ExportThroughPlugin(*session, pcm.samples, kRate, 2, x, ours))
-        mine = quarn::bench::ReadThroughPlugin(*session, ours);
+      quarn::plugin_export::ReadBack mine;
+      if (quarn::plugin_export::ExportThroughPlugin(*session, pcm.samples, kRate, 2, x, ours))
+        mine = quarn::plugin_export::ReadThroughPlugin(*session, ours);
       std::vector<int16_t> peer;
       if (quarn::bench::RunFfmpegAac(raw, kRate, 2, c.kbps, theirs).wall >= 0)
-        peer = quarn::bench::ReadPipe("ffmpeg -v error -nostdin -i '" + theirs + "' -f s16le -ac 2 -");
+        peer = quarn::recorded::ReadPipe("ffmpeg -v error -nostdin -i '" + theirs + "' -f s16le -ac 2 -");
       if (mine.pcm.empty() || mine.format.channels != 2 || peer.empty()) {
         std::printf("%-7s %-24s a run failed\n", c.name, name.c_str());
         continue;

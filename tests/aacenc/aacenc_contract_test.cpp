@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/aacenc_bench.h"
-#include "bench/signals.h"
+#include "tests/common/encoder_drive.h"
+#include "tests/common/signals.h"
 #include "aacenc/aacenc32.h"
 #include "platform/version_info.h"
 #include "tests/aacenc/faad_decoder.h"
@@ -19,8 +19,8 @@
 namespace quarn::aacenc_test {
 namespace {
 
-using aacenc_bench::EncodeOptions;
-using aacenc_bench::EncodeSignal;
+using encoder_drive::EncodeOptions;
+using encoder_drive::EncodeSignal;
 
 constexpr int32_t kLc = kAacEncProfileLc;
 constexpr int32_t kHe = kAacEncProfileHe;

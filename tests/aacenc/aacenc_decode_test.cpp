@@ -7,16 +7,16 @@
 #include <cstdio>
 #include <vector>
 
-#include "bench/aacenc_bench.h"
-#include "bench/signals.h"
+#include "tests/common/encoder_drive.h"
+#include "tests/common/signals.h"
 #include "tests/aacenc/analysis.h"
 #include "tests/aacenc/faad_decoder.h"
 
 namespace quarn::aacenc_test {
 namespace {
 
-using aacenc_bench::EncodeOptions;
-using aacenc_bench::EncodeSignal;
+using encoder_drive::EncodeOptions;
+using encoder_drive::EncodeSignal;
 
 constexpr int32_t kLc = kAacEncProfileLc;
 constexpr int32_t kHe = kAacEncProfileHe;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "aacenc/fill_padding.h"
-#include "bench/aacenc_bench.h"
-#include "bench/signals.h"
+#include "tests/common/encoder_drive.h"
+#include "tests/common/signals.h"
 #include "tests/aacenc/faad_decoder.h"
 
 namespace quarn::aacenc_test {
@@ -14,10 +14,10 @@ namespace {
 
 TEST(AacEncFill, PaddedUnitsGrowAsAskedAndDecodeTheSame) {
   // Variable bit rate leaves the units as the encoder made them.
-  aacenc_bench::EncodeOptions o;
+  encoder_drive::EncodeOptions o;
   o.vbrMode = 6;
   const signals::Pcm music = signals::MusicLike(44100, 2);
-  const auto encoded = aacenc_bench::EncodeSignal(music, o);
+  const auto encoded = encoder_drive::EncodeSignal(music, o);
   ASSERT_TRUE(encoded.opened);
 
   // Sizes around the limits of a fill element: 14 bytes fit the short count, 15 need the
@@ -47,7 +47,7 @@ TEST(AacEncFill, PaddedUnitsGrowAsAskedAndDecodeTheSame) {
 TEST(AacEncFill, LeavesUnitsItCannotPad) {
   // No room in the buffer, or a unit that does not end in an end element.
   const signals::Pcm tone = signals::Tone(44100, 0.2, 440);
-  const auto encoded = aacenc_bench::EncodeSignal(tone, aacenc_bench::EncodeOptions{.vbrMode = 6});
+  const auto encoded = encoder_drive::EncodeSignal(tone, encoder_drive::EncodeOptions{.vbrMode = 6});
   ASSERT_TRUE(encoded.opened);
   std::vector<uint8_t> unit = encoded.accessUnits.at(3);
   const uint32_t size = static_cast<uint32_t>(unit.size());

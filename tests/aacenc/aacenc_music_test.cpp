@@ -8,13 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include "bench/aacenc_bench.h"
-#include "bench/recorded_music.h"
+#include "tests/common/encoder_drive.h"
+#include "tests/common/recorded_music.h"
 
 namespace quarn::aacenc_test {
 namespace {
 
-using aacenc_bench::EncodeOptions;
+using encoder_drive::EncodeOptions;
 
 // The bench's recorded music: 30 s of three tracks at each of a level's rates. Over 27 tracks
 // the variable levels' averages spread with a standard deviation of 7 to 11 kbit/s per track
@@ -22,7 +22,8 @@ using aacenc_bench::EncodeOptions;
 // inside every promised range, with the afterburner on and off.
 TEST(AacEncMusic, LevelsKeepTheirPromises) {
   std::vector<std::pair<int32_t, std::vector<std::pair<std::string, signals::Pcm>>>> music;
-  for (int32_t rate : {24000, 32000, 44100, 48000}) music.emplace_back(rate, bench::RecordedMusic(30, rate));
+  for (int32_t rate : {24000, 32000, 44100, 48000})
+    music.emplace_back(rate, recorded::RecordedMusic(30, rate));
   for (const auto& [rate, tracks] : music) {
     if (tracks.size() == 3) continue;
     // CI installs the music with the other dependencies; elsewhere it may be missing.
@@ -30,7 +31,7 @@ TEST(AacEncMusic, LevelsKeepTheirPromises) {
     GTEST_SKIP() << "no recorded music (drascula-music and ffmpeg are needed)";
   }
   for (bool he : {false, true}) {
-    const auto& promises = he ? aacenc_bench::kHePromises : aacenc_bench::kLcPromises;
+    const auto& promises = he ? encoder_drive::kHePromises : encoder_drive::kLcPromises;
     for (int32_t quality : {9, 6}) {
       double below = 0;
       for (int level = 0; level < 8; ++level) {
@@ -40,11 +41,11 @@ TEST(AacEncMusic, LevelsKeepTheirPromises) {
         o.quality = quality;
         double sum = 0;
         int count = 0;
-        for (int32_t rate : aacenc_bench::VbrRates(he, level)) {
+        for (int32_t rate : encoder_drive::VbrRates(he, level)) {
           for (const auto& [r, tracks] : music) {
             if (r != rate) continue;
             for (const auto& [name, pcm] : tracks) {
-              sum += aacenc_bench::KbitPerSecond(aacenc_bench::EncodeSignal(pcm, o), pcm);
+              sum += encoder_drive::KbitPerSecond(encoder_drive::EncodeSignal(pcm, o), pcm);
               ++count;
             }
           }

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "aacenc/vbr_levels.h"
-#include "bench/aacenc_bench.h"
+#include "tests/common/encoder_drive.h"
 
 namespace quarn::aacenc_test {
 namespace {
 
-using aacenc_bench::EncodeOptions;
+using encoder_drive::EncodeOptions;
 
 // Long enough that the encoder's bit reservoir, full at the start, weighs under 1% of a rate.
 constexpr double kSeconds = 20;
@@ -22,7 +22,7 @@ constexpr double kSeconds = 20;
 constexpr double kLevelSeconds = 8;
 
 /// Over the calls made, flush included: each call stands for one frame of time.
-double CallRate(const aacenc_bench::Encoded& e, int32_t sampleRate) {
+double CallRate(const encoder_drive::Encoded& e, int32_t sampleRate) {
   const double seconds = static_cast<double>(e.accessUnits.size()) * e.frameSamples / sampleRate;
   return static_cast<double>(e.bytes()) * 8 / seconds / 1000;
 }
@@ -75,7 +75,7 @@ TEST_P(ConstantRate, KeepsToItsRate) {
   EncodeOptions o;
   o.profile = c.profile;
   o.bitRate = c.bitRate;
-  const auto encoded = aacenc_bench::EncodeSignal(pcm, o);
+  const auto encoded = encoder_drive::EncodeSignal(pcm, o);
   ASSERT_TRUE(encoded.opened);
   Check({std::string(c.profile == kHe ? "HE " : "LC ") + std::to_string(c.bitRate) + " constant, " + c.signal,
          CallRate(encoded, pcm.sampleRate), 0.98 * c.bitRate, 1.02 * c.bitRate});
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(AacEncRate, ConstantRate, ::testing::ValuesIn(kConstant
                          [](const auto& info) { return std::string(info.param.name); });
 
 std::string LevelName(bool he, int level, int32_t quality) {
-  const auto& promises = he ? aacenc_bench::kHePromises : aacenc_bench::kLcPromises;
+  const auto& promises = he ? encoder_drive::kHePromises : encoder_drive::kLcPromises;
   return std::string(he ? "HE" : "LC") + " level " + std::to_string(level) + " (" + promises[level].name +
          "), quality " + std::to_string(quality);
 }
@@ -108,15 +108,15 @@ TEST_P(VariableLevels, FollowTheSignalOrKeepTheirRate) {
   const int32_t quality = GetParam().quality;
   for (int level = 0; level < 8; ++level) {
     const aacenc::VbrLevel& setting = aacenc::VbrLevelFor(he, level);
-    const int32_t rate = aacenc_bench::VbrRates(he, level).front();
+    const int32_t rate = encoder_drive::VbrRates(he, level).front();
     EncodeOptions o;
     o.profile = he ? kHe : kLc;
     o.vbrMode = level + 3;
     o.quality = quality;
     const signals::Pcm music = signals::MusicLike(rate, kSeconds);
     const signals::Pcm silence = signals::Silence(rate, kLevelSeconds);
-    const double musicKbps = CallRate(aacenc_bench::EncodeSignal(music, o), rate);
-    const double silenceKbps = CallRate(aacenc_bench::EncodeSignal(silence, o), rate);
+    const double musicKbps = CallRate(encoder_drive::EncodeSignal(music, o), rate);
+    const double silenceKbps = CallRate(encoder_drive::EncodeSignal(silence, o), rate);
     const std::string what = LevelName(he, level, quality);
     if (setting.encoderMode != 0) {
       std::printf("%-44s music %6.1f, silence %5.1f kbit/s\n", what.c_str(), musicKbps, silenceKbps);

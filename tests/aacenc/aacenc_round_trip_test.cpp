@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "bench/plugin_export.h"
+#include "tests/common/plugin_export.h"
 #include "tests/export/export_support.h"
 
 using namespace export_test;
@@ -67,10 +67,10 @@ TEST(AacEncRoundTrip, ExportsComeBackInPlaceThroughEveryDecoder) {
     const std::vector<int16_t> source = Source(c.rate, c.channels, 3.0);
     const size_t frames = source.size() / c.channels;
     const std::string path = dir / "round.mp4";
-    quarn::bench::ExportSettings x;
+    quarn::plugin_export::ExportSettings x;
     x.profile = c.profile;
     x.kbps = c.bitRate;
-    ASSERT_TRUE(quarn::bench::ExportThroughPlugin(TheSession(), source, c.rate, c.channels, x, path));
+    ASSERT_TRUE(quarn::plugin_export::ExportThroughPlugin(TheSession(), source, c.rate, c.channels, x, path));
 
     const CommandResult probe =
         RunCommand("ffprobe -v error -show_entries stream=profile,sample_rate -of flat " + Quote(path));
@@ -80,7 +80,7 @@ TEST(AacEncRoundTrip, ExportsComeBackInPlaceThroughEveryDecoder) {
     EXPECT_NE(probe.output.find("sample_rate=\"" + std::to_string(c.rate) + "\""), std::string::npos)
         << probe.output;
 
-    const quarn::bench::ReadBack back = quarn::bench::ReadThroughPlugin(TheSession(), path);
+    const quarn::plugin_export::ReadBack back = quarn::plugin_export::ReadThroughPlugin(TheSession(), path);
     EXPECT_EQ(back.format.sampleRate, c.rate);
     // The reader's decoder gives mono as two equal channels.
     const uint32_t decodedChannels = c.channels == 1 ? 2 : c.channels;

@@ -4,8 +4,8 @@
 
 #include <thread>
 
-#include "bench/aacenc_bench.h"
-#include "bench/signals.h"
+#include "tests/common/encoder_drive.h"
+#include "tests/common/signals.h"
 
 namespace quarn::aacenc_test {
 namespace {
@@ -13,17 +13,17 @@ namespace {
 TEST(AacEncThreads, TwoStreamsInTwoThreadsEncodeIndependently) {
   const signals::Pcm music = signals::MusicLike(44100, 3);
   const signals::Pcm speech = signals::SpeechLike(48000, 3);
-  aacenc_bench::EncodeOptions lc;
-  aacenc_bench::EncodeOptions he;
+  encoder_drive::EncodeOptions lc;
+  encoder_drive::EncodeOptions he;
   he.profile = kAacEncProfileHe;
   he.vbrMode = 4;
-  const auto musicAlone = aacenc_bench::EncodeSignal(music, lc);
-  const auto speechAlone = aacenc_bench::EncodeSignal(speech, he);
+  const auto musicAlone = encoder_drive::EncodeSignal(music, lc);
+  const auto speechAlone = encoder_drive::EncodeSignal(speech, he);
   ASSERT_TRUE(musicAlone.opened && speechAlone.opened);
 
-  aacenc_bench::Encoded musicTogether, speechTogether;
-  std::thread a([&] { musicTogether = aacenc_bench::EncodeSignal(music, lc); });
-  std::thread b([&] { speechTogether = aacenc_bench::EncodeSignal(speech, he); });
+  encoder_drive::Encoded musicTogether, speechTogether;
+  std::thread a([&] { musicTogether = encoder_drive::EncodeSignal(music, lc); });
+  std::thread b([&] { speechTogether = encoder_drive::EncodeSignal(speech, he); });
   a.join();
   b.join();
   EXPECT_EQ(musicTogether.accessUnits, musicAlone.accessUnits);

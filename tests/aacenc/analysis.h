@@ -8,7 +8,7 @@
 #include <numbers>
 #include <vector>
 
-#include "bench/signals.h"
+#include "tests/common/signals.h"
 
 namespace quarn::aacenc_test {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/signals.h"
+#include "tests/common/signals.h"
 #include "export/aac_file_encoder.h"
 #include "host/host_object.h"
 #include "host/ref.h"

@@ -1,6 +1,6 @@
-// Recorded music for the benchmarks: tracks of Debian's drascula-music package (a game's
-// soundtrack, Ogg Vorbis at 44100 Hz stereo), decoded by ffmpeg; the package is installed
-// when it is missing. Tests stay on the signals made in code.
+// Recorded music for the benchmarks and the encoder's music test: tracks of Debian's drascula-music package
+// (a game's soundtrack, Ogg Vorbis at 44100 Hz stereo), decoded by ffmpeg; the package is installed when it
+// is missing. The other tests stay on the signals made in code.
 #pragma once
 
 #include <unistd.h>
@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "bench/signals.h"
+#include "tests/common/signals.h"
 
-namespace quarn::bench {
+namespace quarn::recorded {
 
 /// What a command writes to its standard output, as 16-bit samples; empty when it fails.
 inline std::vector<int16_t> ReadPipe(const std::string& command) {
@@ -57,4 +57,4 @@ inline std::vector<std::pair<std::string, signals::Pcm>> RecordedMusic(double se
   return tracks;
 }
 
-}  // namespace quarn::bench
+}  // namespace quarn::recorded

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "bench/signals.h"
+#include "tests/common/signals.h"
 #include "aacenc/aacenc32.h"
 
-namespace quarn::aacenc_bench {
+namespace quarn::encoder_drive {
 
 /// How to open the stream; the defaults are LC, constant 128 kbit/s, the afterburner on.
 struct EncodeOptions {
@@ -118,4 +118,4 @@ inline double VbrProgramRate(bool he, int level, double seconds, int32_t quality
   return sum / count;
 }
 
-}  // namespace quarn::aacenc_bench
+}  // namespace quarn::encoder_drive

@@ -16,7 +16,7 @@
 #include "host/ref.h"
 #include "host/session.h"
 
-namespace quarn::bench {
+namespace quarn::plugin_export {
 
 struct ExportSettings {
   int32_t profile = kProfileLc;
@@ -89,4 +89,4 @@ inline ReadBack ReadThroughPlugin(host::Session& session, const std::string& pat
   return r;
 }
 
-}  // namespace quarn::bench
+}  // namespace quarn::plugin_export
