@@ -22,12 +22,15 @@ const std::vector<Command>& Commands() {
   static const std::vector<Command> kCommands = {
       {"info", "[--json] FILE...", "what the plug-in's reader reports for MP4 files",
        "  --json         one JSON object per file, with every figure of the text\n", RunInfo},
-      {"decode", "FILE OUT.(wav|flac|aiff) [--from FRAME] [--frames N] [-y | -n]",
+      {"decode", "FILE (OUT.(wav|flac|aiff) | -) [--from FRAME] [--frames N] [-y | -n]",
        "decode an MP4 file's AAC track to PCM",
+       "  -              write WAV to standard output\n"
        "  --from FRAME   start at this sample frame (before the end)\n"
        "  --frames N     decode at most N sample frames\n"
-       "  -y             replace OUT when it exists\n"
-       "  -n             leave an existing OUT alone and do nothing\n",
+       "  -y             replace OUT when it exists (a pipe or device is written into)\n"
+       "  -n             leave an existing OUT alone and do nothing\n"
+       "  --force-name   write WAV under a name that ends otherwise\n"
+       "  -q, --quiet    no progress\n",
        RunDecode},
       {"encode", "IN... (-o OUT.mp4 | -d OUTDIR) [OPTIONS]", "export PCM files to MP4 (AAC)", EncodeDetails(),
        RunEncode},

@@ -19,6 +19,8 @@ class HostContext {
   /// Opens the plug-in (QUARN_PLUGIN, else the default place) on first use; null after
   /// printing why it cannot be loaded.
   Session* OpenSession();
+  /// Ends the session: the plug-in's Exit runs (the export descriptor saves the defaults).
+  void CloseSession() { session_.reset(); }
 
  private:
   HostObject& hostObject_;

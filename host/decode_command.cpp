@@ -23,6 +23,8 @@ struct DecodeOptions {
   uint64_t from = 0;
   uint64_t limit = UINT64_MAX;
   OutputPolicy policy;
+  bool forceName = false;  // WAV under a name of another format's
+  bool quiet = false;
 };
 
 // Reads the arguments; 0, or the exit status of a usage error (printed).
@@ -35,6 +37,8 @@ int ParseDecode(const Args& args, DecodeOptions& o) {
     else if (a == "--frames") o.limit = reader.Count(a).value_or(0);
     else if (a == "-y") o.policy.replace = true;
     else if (a == "-n") o.policy.skipExisting = true;
+    else if (a == "--force-name") o.forceName = true;
+    else if (a == "-q" || a == "--quiet") o.quiet = true;
     else if (IsOption(a)) reader.Fail("unknown option '" + a + "'");
     else files.push_back(a);
   }
@@ -62,7 +66,7 @@ std::string Minutes(uint64_t frames, uint32_t rate) {
 // failure (printed).
 std::optional<uint64_t> Copy(ReaderHandle& r, const DecodeOptions& o, const quarn::PcmFormat& f,
                              uint64_t total, PcmOutput& out) {
-  Progress progress("decode " + BaseName(o.input), total, f.sampleRate);
+  Progress progress("decode " + BaseName(o.input), total, f.sampleRate, !o.quiet && ErrorIsTerminal());
   const size_t frameBytes = static_cast<size_t>(f.channels) * 2;
   std::vector<int16_t> buffer(32768);
   uint64_t written = 0;
@@ -162,7 +166,9 @@ struct DecodeTarget {
     if (stream)
       return static_cast<bool>(out = PcmOutput::CreateStream(stream, f.sampleRate, f.channels, mask, error));
     return staged.Begin(o.output, false, error) &&
-           (out = PcmOutput::Create(staged.Path(), o.output, f.sampleRate, f.channels, mask, error));
+           (out =
+                PcmOutput::Create(staged.Path(), PcmOutput::CanWrite(o.output) ? o.output : o.output + ".wav",
+                                  f.sampleRate, f.channels, mask, error));
   }
   bool Finish(bool replace, std::string* error) {
     return out->Close(error) && (stream || staged.Commit(replace, error));
@@ -179,7 +185,7 @@ int RunDecode(HostContext& context, const Args& args) {
     if (const int status = PlanOutputs({o.input}, o.output, "", o.policy, &plan)) return status;
     if (plan[0].skip) return 0;
     // A pipe or device takes WAV whatever its name.
-    if (!plan[0].inPlace && !PcmOutput::CanWrite(o.output))
+    if (!plan[0].inPlace && !o.forceName && !PcmOutput::CanWrite(o.output))
       return UsageError("decode",
                         o.output +
                             ": the output must end in .wav, .flac or .aiff ('-' writes WAV to standard "

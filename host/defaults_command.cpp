@@ -1,9 +1,13 @@
+#include <array>
 #include <cstdio>
+#include <iterator>
+#include <vector>
 #include <string>
 
 #include "host/commands.h"
 #include "host/encoder_choices.h"
 #include "host/json_text.h"
+#include "host/settings_summary.h"
 #include "host/status_text.h"
 #include "platform/last_error.h"
 #include "platform/registry.h"
@@ -48,6 +52,34 @@ std::string Meaning(int32_t quarn::EncoderSettings::*field, int32_t v) {
   return "";
 }
 
+std::string KeyOf(Session& s, HostObject& hostObject) {
+  return std::string("Software\\") + hostObject.GetRegistryVendor() + "\\" + hostObject.GetRegistryProduct() +
+         "\\" + s.Exporter()->GetName() + "\\";
+}
+
+// Whether the ten values can be stored where the plug-in's Exit stores them, which reports
+// nothing: the values in force now are written back as one batch, as Exit writes them. 0, or
+// the system's error.
+uint32_t ProbeStore(Session& s, HostObject& hostObject) {
+  const quarn::EncoderSettings current = StoredDefaults(hostObject, s.Exporter()->GetName());
+  platform::RegKey key{};
+  const std::string path = KeyOf(s, hostObject);
+  uint32_t status = platform::RegCreateKey(platform::Hive::CurrentUser, path.c_str(), &key);
+  if (status != 0) return status;
+  std::vector<std::array<uint8_t, 4>> bytes;
+  std::vector<platform::RegValueWrite> batch;
+  bytes.reserve(std::size(quarn::kPersistedFields));
+  for (const auto& f : quarn::kPersistedFields) {
+    const auto v = static_cast<uint32_t>(current.*f.field);
+    bytes.push_back({static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
+                     static_cast<uint8_t>(v >> 24)});
+    batch.push_back({f.valueName, platform::REG_DWORD, bytes.back().data(), 4});
+  }
+  status = platform::RegSetValues(key, batch.data(), static_cast<uint32_t>(batch.size()));
+  platform::RegCloseKey(key);
+  return status;
+}
+
 // The stored defaults as the plug-in reads them: one line per persisted value with its
 // meaning, and the built-in default where nothing is stored.
 int ShowDefaults(Session& s, HostObject& hostObject, bool json) {
@@ -55,7 +87,7 @@ int ShowDefaults(Session& s, HostObject& hostObject, bool json) {
   const char* product = hostObject.GetRegistryProduct();
   const char* component = s.Exporter()->GetName();
   // A missing key is a hive without stored defaults; any other failure is the hive's.
-  const std::string key = std::string("Software\\") + vendor + "\\" + product + "\\" + component + "\\";
+  const std::string key = KeyOf(s, hostObject);
   platform::RegKey handle{};
   const uint32_t opened =
       platform::RegOpenKey(platform::Hive::CurrentUser, key.c_str(), platform::KEY_READ, &handle);
@@ -106,6 +138,11 @@ int RunDefaults(HostContext& context, const Args& args) {
   Session* s = context.OpenSession();
   if (!s) return 1;
   if (show) return ShowDefaults(*s, context.Host(), json);
+  if (const uint32_t status = ProbeStore(*s, context.Host())) {
+    std::fprintf(stderr, "quarn-host: the defaults cannot be stored in the user registry hive: %s\n",
+                 SystemErrorText(status).c_str());
+    return 1;
+  }
   const DialogOutcome outcome = EditDefaultsWithDialog(*s, choices, choices.empty());
   for (const std::string& note : outcome.notes)
     std::fprintf(stderr, "quarn-host: the dialog said: %s\n", note.c_str());
@@ -117,7 +154,19 @@ int RunDefaults(HostContext& context, const Args& args) {
     std::fputs("quarn-host: the settings dialog was cancelled; the defaults are unchanged\n", stderr);
     return 1;
   }
-  return 0;  // the session's Exit saves them
+  // Exit saves them and reports nothing: what it stored is read back.
+  const std::string component = s->Exporter()->GetName();
+  context.CloseSession();
+  quarn::EncoderSettings stored{};
+  for (const auto& f : quarn::kPersistedFields) {
+    if (!quarn::ReadSettingDword(context.Host().GetRegistryVendor(), context.Host().GetRegistryProduct(),
+                                 component.c_str(), "", f.valueName, &(stored.*f.field))) {
+      std::fprintf(stderr, "quarn-host: the defaults were not stored (%s cannot be read back)\n",
+                   f.valueName);
+      return 1;
+    }
+  }
+  return 0;
 }
 
 }  // namespace host

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -29,7 +30,18 @@ struct EncodeOptions {
   bool lossyTags = false;
   bool quiet = false;
   bool verbose = false;
+  bool forceName = false;
 };
+
+// The names an MPEG-4 file goes by; a name without an extension says nothing either way.
+bool IsMp4Name(const std::string& name) {
+  const std::string base = name.substr(name.find_last_of("/\\") + 1);
+  const size_t dot = base.rfind('.');
+  if (dot == std::string::npos || dot == 0) return true;
+  std::string ext = base.substr(dot + 1);
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == "mp4" || ext == "m4a" || ext == "m4b" || ext == "m4v";
+}
 
 bool ReadTag(const std::string& arg, ArgReader& reader, EncodeOptions& o) {
   for (const TagOption& t : kTagOptions) {
@@ -63,6 +75,8 @@ int ParseEncode(const Args& args, EncodeOptions& o) {
       o.listPresets = true;
     } else if (a == "--lossy-tags") {
       o.lossyTags = true;
+    } else if (a == "--force-name") {
+      o.forceName = true;
     } else if (a == "-q" || a == "--quiet") {
       o.quiet = true;
     } else if (a == "-v" || a == "--verbose") {
@@ -155,6 +169,11 @@ int RunEncode(HostContext& context, const Args& args) {
 
   std::vector<PlannedOutput> plan;
   if (const int status = PlanOutputs(o.inputs, o.output, o.outDir, o.policy, &plan)) return status;
+  if (!o.output.empty() && !o.forceName && !IsMp4Name(o.output))
+    return UsageError("encode",
+                      o.output +
+                          ": an MP4 file is written, but the name says otherwise (use .mp4 or .m4a, or "
+                          "--force-name)");
   Session* s = context.OpenSession();
   if (!s) return 1;
   if (!o.outDir.empty() && !MakeFolders(o.outDir)) return 1;

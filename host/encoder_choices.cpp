@@ -232,6 +232,7 @@ const char* EncodeDetails() {
         "  --settings       show the settings dialog (needs a display)\n"
         "  --list-presets   print the preset rows, quality levels and bit rates\n"
         "  --lossy-tags     store tags that the code page cannot hold with '?' in their place\n"
+        "  --force-name     write the MP4 file under a name that ends otherwise (.wav)\n"
         "  -q, --quiet      print errors only\n"
         "  -v, --verbose    also the whole settings record of each output\n";
     for (const ChoiceOption& o : kChoiceOptions) {

@@ -614,6 +614,47 @@ TEST_F(Cli, RefusalsLeaveNoFileBehind) {
   }
 }
 
+// --force-name writes a file under a name of another format's, in the format it would write.
+TEST_F(Cli, ForcedNamesKeepTheFormat) {
+  MakeInput(Path("in.wav"), 1, "");
+  ASSERT_EQ(
+      Host("encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("audio.wav")) + " --force-name").status,
+      0);
+  EXPECT_EQ(mp4_test::MustRun("ffprobe -v error -show_entries format=format_name -of csv=p=0 " +
+                              Quote(Path("audio.wav"))),
+            "\"mov,mp4,m4a,3gp,3g2,mj2\"\n");  // csv quotes a value with commas
+  ASSERT_EQ(
+      Host("decode " + Quote(Path("audio.wav")) + " " + Quote(Path("pcm.mp4")) + " --force-name").status, 0);
+  EXPECT_EQ(mp4_test::MustRun("ffprobe -v error -show_entries format=format_name -of csv=p=0 " +
+                              Quote(Path("pcm.mp4"))),
+            "wav\n");
+}
+
+// The plug-in saves the defaults at its Exit and reports nothing: a hive that cannot take them
+// is found before the dialog runs, exit 1 with the system's reason.
+TEST_F(Cli, DefaultsThatCannotBeStoredFail) {
+  struct Case {
+    const char* hive;  // what is made at the hive's place
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"mkdir", "access denied"},
+      {"truncate -s 5M", "file too large"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.hive);
+    const std::string registry = Path(std::string("hive-") + c.hive[0]);
+    MustRun("mkdir -p " + Quote(registry) + " && " + c.hive + " " + Quote(registry + "/user.reg"));
+    auto r = mp4_test::Run("QUARN_REGISTRY_DIR=" + Quote(registry) + " " + kHost +
+                           " defaults --preset 4 </dev/null");
+    EXPECT_EQ(r.status, 1) << r.output;
+    EXPECT_NE(r.output.find(std::string("the defaults cannot be stored in the user registry hive: ")),
+              std::string::npos)
+        << r.output;
+    EXPECT_NE(r.output.find(c.reason), std::string::npos) << r.output;
+  }
+}
+
 TEST_F(Cli, ExistingOutputsAreReplacedWithYesAndSkippedWithNo) {
   MakeInput(Path("a.wav"), 1, "");
   MakeInput(Path("b.wav"), 1, "");
