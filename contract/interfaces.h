@@ -24,6 +24,11 @@ inline constexpr uint32_t kErrorBadArgument = 0x80000001u;
 inline constexpr uint32_t kErrorNotLocalFile = 0x80000003u;
 inline constexpr uint32_t kErrorPathFixed = 0x80000005u;
 inline constexpr uint32_t kErrorEndOfStream = 0x80000006u;
+// Why CreateReader refused a file that opens: tables that do not fit the file, a protected
+// track, a sound track that holds no AAC.
+inline constexpr uint32_t kErrorDamagedFile = 0x80000007u;
+inline constexpr uint32_t kErrorProtectedFile = 0x80000008u;
+inline constexpr uint32_t kErrorNotAac = 0x80000009u;
 // System error of a status object when the encoder library refuses a stream.
 inline constexpr uint32_t kSystemErrorLibraryRefused = 0xFFFFFFFFu;
 

@@ -17,6 +17,9 @@ constexpr CodeText kPluginErrors[] = {
     {quarn::kErrorNotLocalFile, "the output path is not a local file"},
     {quarn::kErrorPathFixed, "a reader's path cannot be changed"},
     {quarn::kErrorEndOfStream, "end of the decoded stream"},
+    {quarn::kErrorDamagedFile, "the file is damaged: its sample tables do not fit it"},
+    {quarn::kErrorProtectedFile, "the audio track is protected (encrypted) and cannot be imported"},
+    {quarn::kErrorNotAac, "the sound track holds no AAC audio"},
 };
 
 }  // namespace

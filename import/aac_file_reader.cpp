@@ -20,7 +20,14 @@ AacFileReader::AacFileReader(const char* path, IPluginComponent* owner, IStatus*
   // Nothing of the file stays open: the probe and Open each open it for themselves.
   try {
     path_ = path;
-    if (ProbeSource(path_, source_)) stream_.emplace(path_, source_);
+    ProbeRefusal why;
+    if (ProbeSource(path_, source_, &why)) {
+      stream_.emplace(path_, source_);
+    } else if (why != ProbeRefusal::None) {
+      // A file that holds a track but one that cannot be imported says why.
+      static constexpr uint32_t kCodes[] = {0, kErrorDamagedFile, kErrorProtectedFile, kErrorNotAac};
+      ReportError(status, kCodes[static_cast<size_t>(why)]);
+    }
   } catch (const std::bad_alloc&) {
     stream_.reset();  // not valid
   }

@@ -24,8 +24,10 @@ uint32_t ChannelsOf(uint8_t configuration) {
 
 // Whether the track's samples can be decoded as AAC: an `mp4a` entry without protection
 // (a protected one decodes to noise), whatever configuration another entry may carry.
-bool IsPlainAacEntry(const mp4::TrackInfo& t) {
-  return t.sampleEntry == mp4::FourCC("mp4a") && !t.protectedEntry;
+ProbeRefusal EntryRefusal(const mp4::TrackInfo& t) {
+  if (t.protectedEntry || t.sampleEntry == mp4::FourCC("enca") || t.sampleEntry == mp4::FourCC("drms"))
+    return ProbeRefusal::Protected;
+  return t.sampleEntry == mp4::FourCC("mp4a") ? ProbeRefusal::None : ProbeRefusal::NotAac;
 }
 
 // The tables of a probed track must deliver what they promise: every sample's bytes within
@@ -100,7 +102,7 @@ int32_t FindDecodableAudioTrack(const mp4::Reader& file) {
 
 namespace {
 
-bool Probe(const std::string& path, SourceInfo& info) {
+bool Probe(const std::string& path, SourceInfo& info, ProbeRefusal& why) {
   auto file = mp4::Reader::Open(path);
   if (!file) return false;
   const int32_t track = FindFirstAudioTrack(*file);
@@ -109,6 +111,7 @@ bool Probe(const std::string& path, SourceInfo& info) {
   assert(found && "FindFirstAudioTrack gives an id of the file");
   const mp4::TrackInfo& t = *found;
   if (!t.decoderConfig) {
+    why = EntryRefusal(t);
     info.format = {0, 0, 0};
     return false;
   }
@@ -125,8 +128,12 @@ bool Probe(const std::string& path, SourceInfo& info) {
   if (info.format.sampleRate == 0 || info.format.channels == 0) return false;
   // Tables that cannot deliver their samples, or samples that are no AAC, are refused here
   // rather than decoded to nothing.
-  if (!IsPlainAacEntry(t) || !t.sampleTableError.empty() || t.sampleCount == 0) return false;
+  why = EntryRefusal(t);
+  if (why != ProbeRefusal::None) return false;
+  why = ProbeRefusal::Damaged;
+  if (!t.sampleTableError.empty() || t.sampleCount == 0) return false;
   if (!file->IsFragmented() && !SamplesInFile(*file, t)) return false;
+  why = ProbeRefusal::None;
 
   // The track counts in its own time scale, which need not be the rate the decoder delivers
   // (FAAD2 doubles LC below 24 kHz unless SBR is ruled out, and files may use any scale).
@@ -158,9 +165,12 @@ bool Probe(const std::string& path, SourceInfo& info) {
 
 }  // namespace
 
-bool ProbeSource(const std::string& path, SourceInfo& info) {
+bool ProbeSource(const std::string& path, SourceInfo& info, ProbeRefusal* why) {
+  ProbeRefusal refusal = ProbeRefusal::None;
+  if (!why) why = &refusal;
+  *why = ProbeRefusal::None;
   try {
-    return Probe(path, info);
+    return Probe(path, info, *why);
   } catch (const std::bad_alloc&) {
     return false;  // what was written stays
   }

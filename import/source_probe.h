@@ -26,11 +26,15 @@ struct SourceInfo {
   std::string title, artist, album, year, genre;
 };
 
+/// Why a probe refused a file it could open; None for every other refusal.
+enum class ProbeRefusal { None, Damaged, Protected, NotAac };
+
 /// True when the file at `path` can be imported; `info` is then complete. A false answer
 /// leaves `info` untouched, except that a first sound track without a decoder configuration
 /// sets the three format fields to 0, and a configuration giving a sampling frequency or a
-/// channel configuration of 0 (nothing could be sized from it) leaves those values there.
-bool ProbeSource(const std::string& path, SourceInfo& info);
+/// channel configuration of 0 (nothing could be sized from it) leaves those values there;
+/// `why`, when given, says what was wrong with a track that was found.
+bool ProbeSource(const std::string& path, SourceInfo& info, ProbeRefusal* why = nullptr);
 
 /// Track time units as sample frames at `rate`: units × rate ÷ time scale, rounded down;
 /// unchanged when the time scale is the rate (or either is 0).

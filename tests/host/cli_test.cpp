@@ -726,7 +726,7 @@ TEST_F(Cli, ACutFileDecodesWithAnHonestResult) {
   MustRun("truncate -s " + std::to_string(FileSize(Path("in.mp4")) / 2) + " " + Quote(Path("in.mp4")));
   auto r = Host("decode " + Quote(Path("in.mp4")) + " " + Quote(Path("cut.wav")));
   EXPECT_EQ(r.status, 1) << r.output;
-  EXPECT_NE(r.output.find("the plug-in can import"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("the file is damaged"), std::string::npos) << r.output;
   EXPECT_FALSE(Exists(Path("cut.wav")));
 }
 

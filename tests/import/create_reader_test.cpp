@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "contract/interfaces.h"
 #include "tests/import/fixtures.h"
@@ -32,6 +33,29 @@ TEST(CreateReader, RefusesFilesTheProbeRejectsWithoutAStatus) {
     EXPECT_FALSE(c.ok);
     EXPECT_FALSE(c.reader);
     EXPECT_FALSE(c.status);
+  }
+}
+
+// A file with a sound track that cannot be imported says why: a protected entry, another
+// codec's entry (whatever esds it holds), tables that do not fit the file.
+TEST(CreateReader, RefusesTracksItCannotImportWithTheReason) {
+  const std::vector<uint8_t> lc44 = ReadBytes(Fixture("lc44.m4a"));
+  WriteBytes(ScratchPath("cut_short.m4a"), {lc44.begin(), lc44.end() - 1});
+  struct Case {
+    std::string path;
+    uint32_t code;
+  };
+  for (const Case& c :
+       {Case{Fixture("entry_enca.m4a"), kErrorProtectedFile},
+        Case{Fixture("entry_drms.m4a"), kErrorProtectedFile}, Case{Fixture("entry_alac.m4a"), kErrorNotAac},
+        Case{Fixture("entry_ac-3.m4a"), kErrorNotAac},
+        Case{ScratchPath("cut_short.m4a"), kErrorDamagedFile}}) {
+    SCOPED_TRACE(c.path);
+    Created created = Create(c.path);
+    EXPECT_FALSE(created.ok);
+    ASSERT_TRUE(created.status);
+    EXPECT_EQ(created.status->GetErrorCode(), c.code);
+    EXPECT_EQ(created.status->GetSystemError(), 0u);
   }
 }
 

@@ -105,6 +105,13 @@ void Rewrite(const std::string& source, const std::string& path, uint32_t timeSc
   ASSERT_TRUE(out->Close().ok());
 }
 
+// lc44's copy at `path` with its first sample entry named `format`.
+void RenameEntry(const std::string& path, const std::vector<uint8_t>& format) {
+  WriteBytes(path, ReadBytes(Fixture("lc44.m4a")));
+  Patch(path, {'m', 'p', '4', 'a', 0, 0, 0, 0, 0, 0},
+        {format[0], format[1], format[2], format[3], 0, 0, 0, 0, 0, 0});
+}
+
 const std::map<std::string, std::function<void(const std::string&)>>& Recipes() {
   static const std::map<std::string, std::function<void(const std::string&)>> recipes = {
       {"lc44.m4a",
@@ -162,6 +169,24 @@ const std::map<std::string, std::function<void(const std::string&)>>& Recipes() 
       {"cut_3.01.m4a", [](const std::string& p) { Copy(Fixture("lc44.m4a"), p, "-ss 3.01"); }},
       {"cut_7.777.m4a", [](const std::string& p) { Copy(Fixture("lc44.m4a"), p, "-ss 7.777"); }},
       {"offset_0.5.m4a", [](const std::string& p) { Copy(Fixture("lc44.m4a"), p, "-itsoffset 0.5"); }},
+      // lc44 with its sample entry renamed: protected (iTunes' and the common encryption's
+      // names) or another codec, the esds inside left as it was.
+      {"entry_enca.m4a",
+       [](const std::string& p) {
+         RenameEntry(p, {'e', 'n', 'c', 'a'});
+       }},
+      {"entry_drms.m4a",
+       [](const std::string& p) {
+         RenameEntry(p, {'d', 'r', 'm', 's'});
+       }},
+      {"entry_alac.m4a",
+       [](const std::string& p) {
+         RenameEntry(p, {'a', 'l', 'a', 'c'});
+       }},
+      {"entry_ac-3.m4a",
+       [](const std::string& p) {
+         RenameEntry(p, {'a', 'c', '-', '3'});
+       }},
       {"video_first.mp4", [](const std::string& p) { mp4_test::MakeVideoFile(p, 2, true); }},
       {"video_only.mp4", [](const std::string& p) { mp4_test::MakeVideoFile(p, 1, false); }},
       {"tagged.m4a",
