@@ -8,8 +8,34 @@
 
 namespace host {
 
+void ArgReader::RefuseJoinedValue() {
+  if (joined_) Fail(taken_ + " takes no value (" + taken_ + "=" + *joined_ + ")");
+  joined_.reset();
+}
+
+bool ArgReader::Done() {
+  if (next_ < args_.size()) return false;
+  RefuseJoinedValue();
+  return true;
+}
+
+const std::string& ArgReader::Take() {
+  RefuseJoinedValue();
+  const std::string& arg = args_[next_++];
+  const size_t equals = arg.find('=');
+  if (arg.rfind("--", 0) != 0 || equals == std::string::npos) return arg;
+  taken_ = arg.substr(0, equals);
+  joined_ = arg.substr(equals + 1);
+  return taken_;
+}
+
 std::optional<std::string> ArgReader::Value(const std::string& option) {
-  if (Done()) {
+  if (joined_) {
+    std::optional<std::string> value = std::move(joined_);
+    joined_.reset();
+    return value;
+  }
+  if (next_ >= args_.size()) {
     Fail(option + " needs a value");
     return std::nullopt;
   }

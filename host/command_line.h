@@ -9,15 +9,16 @@
 namespace host {
 
 /// Walks the arguments of one command. An option that takes a value and has none is a usage
-/// error with a message of its own ("-o needs a value"), not an unknown option.
+/// error with a message of its own ("-o needs a value"), not an unknown option. A value may
+/// also be joined to a long option ("--bitrate=128"); joined to a switch it is an error.
 class ArgReader {
  public:
   ArgReader(std::string command, const std::vector<std::string>& args)
       : command_(std::move(command)), args_(args) {}
 
-  bool Done() const { return next_ >= args_.size(); }
-  /// The next argument, consumed.
-  const std::string& Take() { return args_[next_++]; }
+  bool Done();
+  /// The next argument, consumed ("--name" of "--name=value", the value kept for Value).
+  const std::string& Take();
   /// The value of option `option` just taken; empty with an error recorded when it is missing.
   std::optional<std::string> Value(const std::string& option);
   /// The value as a whole number in [min, max]; an error recorded otherwise.
@@ -35,9 +36,14 @@ class ArgReader {
   int Report() const;
 
  private:
+  // A joined value that the option just taken did not ask for.
+  void RefuseJoinedValue();
+
   std::string command_;
   const std::vector<std::string>& args_;
   size_t next_ = 0;
+  std::string taken_;                  // the option name of a joined "--name=value"
+  std::optional<std::string> joined_;  // its value, until Value takes it
   std::string error_;
 };
 

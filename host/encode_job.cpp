@@ -11,6 +11,7 @@
 #include "host/settings_summary.h"
 #include "host/status_text.h"
 #include "host/tag_options.h"
+#include "mp4/sampling_frequencies.h"
 
 namespace host {
 
@@ -22,6 +23,21 @@ extern "C" void OnInterrupt(int) { gInterrupted = true; }
 
 void Fail(Progress& progress, const std::string& what, const std::string& why) {
   progress.Message(stderr, "quarn-host: " + what + ": " + why);
+}
+
+// The status of a failed export; when the encoder library refused the settings, with what a
+// user can change about them.
+std::string ExportFailure(const Ref<quarn::IStatus>& status, const std::string& fallback,
+                          const quarn::PcmFormat& format) {
+  std::string text = DescribeStatus(status, fallback);
+  if (!status || status->GetSystemError() != quarn::kSystemErrorLibraryRefused) return text;
+  std::string rates;
+  for (uint32_t rate : mp4::kSamplingFrequencies)
+    if (rate >= 8000) rates += (rates.empty() ? "" : ", ") + std::to_string(rate);
+  return text + " (" + std::to_string(format.sampleRate) + " Hz, " + std::to_string(format.channels) +
+         (format.channels == 1 ? " channel" : " channels") + "): it takes " + rates +
+         " Hz (--rate HZ resamples the source), 1 to 6 or 8 channels, and a " +
+         "bit rate that suits the rate and channels (--list-presets, or --bitrate KBPS)";
 }
 
 // Feeds the input to the open encoder, converted to the format it asks for.
@@ -41,7 +57,7 @@ bool Feed(EncodeJob& job, PcmInput& in, Progress& progress, uint64_t* framesDone
     if (pcm.empty()) return true;
     Ref<quarn::IStatus> status;
     if (!job.encoder.sink->Write(pcm.data(), static_cast<uint32_t>(pcm.size() * 2), 0, status.out())) {
-      Fail(progress, job.plan.output, DescribeStatus(status, "write failed"));
+      Fail(progress, job.plan.output, ExportFailure(status, "write failed", want));
       return false;
     }
     pcm.clear();
@@ -144,7 +160,7 @@ bool EncodeJob::Run(Progress& progress, bool replace) {
   bool ok = Feed(*this, *in, progress, &done);
   // Close finishes the file; its failure (a full disk at the last write) is the export's.
   if (!encoder.session->Close(status.out())) {
-    if (ok) Fail(progress, plan.output, DescribeStatus(status, "finishing the file failed"));
+    if (ok) Fail(progress, plan.output, ExportFailure(status, "finishing the file failed", exported));
     ok = false;
   }
   // An export that never received a sample writes no file; say so rather than report success.

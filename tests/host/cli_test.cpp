@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <csignal>
 #include <cstdio>
 #include <map>
@@ -761,6 +762,91 @@ TEST_F(Cli, HelpAndVersion) {
        {"\"Extreme :: High\" (variable), LC", "\"Audiophile :: Highest\" (constant 205 kbit/s stereo), LC",
         "Tape :: Lowest           LC variable, HE constant 35 kbit/s stereo"})
     EXPECT_NE(presets.output.find(text), std::string::npos) << text << "\n" << presets.output;
+}
+
+// Every option with a value takes it joined as --name=value too; a switch refuses one.
+TEST_F(Cli, OptionsTakeJoinedValues) {
+  MakeInput(Path("in.wav"), 2, "");
+  const std::string in = Quote(Path("in.wav")), mp4 = Quote(Path("joined.mp4"));
+  auto enc =
+      Host("encode " + in + " -o " + mp4 + " --bitrate=96 --profile=lc --title=Joined --jobs=2 --rate=32000");
+  ASSERT_EQ(enc.status, 0) << enc.output;
+  EXPECT_NE(enc.output.find("LC, CBR 96 kbit/s, 32000 Hz"), std::string::npos) << enc.output;
+  EXPECT_EQ(mp4_test::ProbeTags(Path("joined.mp4"))["title"], "Joined");
+  auto dec = Host("decode " + mp4 + " " + Quote(Path("part.wav")) + " --from=32000 --frames=1000");
+  ASSERT_EQ(dec.status, 0) << dec.output;
+  EXPECT_EQ(ReadMono(Path("part.wav")).size(), 1000u);
+  EXPECT_EQ(Host("defaults --preset=6").status, 0);
+  struct Case {
+    std::string args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"encode " + in + " -o " + Quote(Path("x.mp4")) + " --mono=1", "--mono takes no value (--mono=1)"},
+      {"encode " + in + " -o " + Quote(Path("x.mp4")) + " --bitrate=", "one of the dialog's rates"},
+      {"decode " + mp4 + " " + Quote(Path("x.wav")) + " -y=1", "unknown option '-y=1'"},
+      {"defaults --show=yes", "--show takes no value"},
+  };
+  for (const auto& c : cases) {
+    auto r = Host(c.args);
+    EXPECT_EQ(r.status, 2) << c.args << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << c.args << "\n" << r.output;
+  }
+  EXPECT_FALSE(Exists(Path("x.mp4")));
+}
+
+// Whether `text` holds `option` as a word of its own ("-o" not inside "--other").
+bool HasOption(const std::string& text, const std::string& option) {
+  auto isName = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; };
+  for (size_t at = text.find(option); at != std::string::npos; at = text.find(option, at + 1)) {
+    const size_t end = at + option.size();
+    if ((at == 0 || !isName(text[at - 1])) && (end == text.size() || !isName(text[end]))) return true;
+  }
+  return false;
+}
+
+// The help of each command is its option table: every option it lists is in the man page and
+// in the completion of that command.
+TEST_F(Cli, ManPageAndCompletionKnowEveryOptionOfTheHelp) {
+  std::string man = MustRun("cat " + Quote(std::string(QUARN_SOURCE_DIR) + "/host/quarn-host.1"));
+  for (size_t at; (at = man.find("\\-")) != std::string::npos;) man.replace(at, 2, "-");
+  const std::string completion =
+      MustRun("cat " + Quote(std::string(QUARN_SOURCE_DIR) + "/host/quarn-host.bash-completion"));
+  for (const char* command : {"encode", "decode", "defaults", "info", "components"}) {
+    SCOPED_TRACE(command);
+    auto help = Host(std::string("help ") + command);
+    ASSERT_EQ(help.status, 0);
+    // The completion's words for the command: its line of the case, "encode) options=...".
+    std::string words;
+    for (size_t at = 0, end; (end = completion.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string line = completion.substr(at, end - at);
+      const size_t paren = line.find(") options=");
+      if (paren == std::string::npos) continue;
+      const std::string labels =
+          "|" + line.substr(line.find_first_not_of(' '), paren - line.find_first_not_of(' ')) + "|";
+      if (labels.find(std::string("|") + command + "|") != std::string::npos) words = line;
+    }
+    ASSERT_NE(words, "");
+    size_t options = 0;
+    for (size_t at = 0, end; (end = help.output.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string line = help.output.substr(at, end - at);
+      if (line.rfind("  -", 0) != 0) continue;
+      // "  -q, --quiet   text": the names before the text.
+      const std::string names = line.substr(2, line.find("  ", 2) - 2);
+      for (size_t from = 0; from < names.size();) {
+        const size_t stop = names.find_first_of(" ,", from);
+        const std::string name = names.substr(from, stop - from);
+        if (name.size() > 1 && name[0] == '-') {
+          ++options;
+          EXPECT_TRUE(HasOption(man, name)) << name << " is not in the man page";
+          EXPECT_TRUE(HasOption(words, name)) << name << " is not in the completion";
+        }
+        from = stop == std::string::npos ? names.size() : names.find_first_not_of(" ,", stop);
+        if (from == std::string::npos || names[from] != '-') break;
+      }
+    }
+    EXPECT_GT(options, 0u);
+  }
 }
 
 // The bar in a pseudo-terminal of each width: redrawn in place on one line, never wider.
