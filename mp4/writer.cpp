@@ -418,6 +418,27 @@ void SetTags(BoxNode& moov, const Writer::Impl& w) {
   for (const auto& f : w.freeform) SetFreeformItem(MetadataList(moov), f);
 }
 
+// Players that read the encoder-delay tag attach the movie's tags to the track they parsed
+// last: the movie's `udta` follows the last track that is not a hint track.
+void PlaceMovieTagsAfterTheMedia(BoxNode& moov) {
+  auto isMedia = [](const BoxNode& c) {
+    if (c.type != FourCC("trak")) return false;
+    const BoxNode* mdia = c.Child(FourCC("mdia"));
+    const BoxNode* hdlr = mdia ? mdia->Child(FourCC("hdlr")) : nullptr;
+    // The handler type follows the version, flags and a predefined field.
+    static constexpr uint8_t kHint[] = {'h', 'i', 'n', 't'};
+    return !hdlr || hdlr->data.size() < 12 || !std::equal(kHint, kHint + 4, hdlr->data.begin() + 8);
+  };
+  auto& children = moov.children;
+  const auto udta = std::find_if(children.begin(), children.end(),
+                                 [](const BoxNode& c) { return c.type == FourCC("udta"); });
+  const auto lastMedia = std::find_if(children.rbegin(), children.rend(), isMedia);
+  if (udta == children.end() || lastMedia == children.rend()) return;
+  const auto after = lastMedia.base();  // the position behind the last media track
+  if (udta < after) return;
+  std::rotate(after, udta, udta + 1);
+}
+
 // Appends the movie and closes the file; a modified file gives up its old movie only once the
 // new one is on the disk.
 Result<void> WriteMovie(Writer::Impl& w, const BoxNode& moov) {
@@ -710,6 +731,7 @@ Result<void> Writer::Close() {
   if (w.audioProfile) SetAudioProfile(moov, *w.audioProfile);
   InsertNewTracks(moov, w);
   SetTags(moov, w);
+  PlaceMovieTagsAfterTheMedia(moov);
   return WriteMovie(w, moov);
 }
 
