@@ -407,6 +407,30 @@ TEST(OutputFile, HintTrackSendsTheAudioTrackInPacketsOfAtMost1500Bytes) {
     EXPECT_EQ(rebuilt.units[id - 1], reader->ReadSample(audio, id)->bytes) << "sample " << id;
 }
 
+// ffmpeg gives the movie's tags (the encoder-delay one among them) to the track it parsed
+// last: an export with a hint track decodes in ffmpeg as the one without, priming skipped.
+// The track ids and the plug-in's own reading stay as they are.
+TEST(OutputFile, AHintTrackLeavesTheAudioAsOtherPlayersDecodeIt) {
+  mp4_test::TempDir dir;
+  for (const int32_t profile : {4, 5}) {
+    SCOPED_TRACE(profile == 5 ? "HE" : "LC");
+    const Exported plain = DoExport({44100, 2, profile, 2.0, 64}, dir / "plain.mp4", false);
+    const Exported hinted = DoExport({44100, 2, profile, 2.0, 64, 1}, dir / "hinted.mp4", false);
+    const std::vector<int16_t> expected = DecodeWithFfmpeg(plain.path);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(DecodeWithFfmpeg(hinted.path) == expected);
+    auto reader = mp4::Reader::Open(hinted.path);
+    ASSERT_TRUE(reader.ok());
+    EXPECT_EQ(reader->FirstTrackOfType(mp4::FourCC("soun")), 1u);
+    EXPECT_EQ(reader->FirstTrackOfType(mp4::FourCC("hint")), 2u);
+    Ref<IUnknown> a, b;
+    ASSERT_TRUE(TheSession().ReaderFactory()->CreateReader(plain.path.c_str(), a.out(), 0, 0, nullptr));
+    ASSERT_TRUE(TheSession().ReaderFactory()->CreateReader(hinted.path.c_str(), b.out(), 0, 0, nullptr));
+    EXPECT_EQ(host::QueryRef<IFrameCounter>(b.get())->GetLengthFrames(),
+              host::QueryRef<IFrameCounter>(a.get())->GetLengthFrames());
+  }
+}
+
 // A small MPEG-4 video file made by ffmpeg, optionally with an AAC track.
 std::string MakeVideo(const std::string& path, bool withAudio) {
   const std::string audio =
