@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <unordered_map>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "ui/bmp.h"
 #include "ui/modal_run.h"
 #include "ui/system_backend.h"
 #include "ui/dialog_template_win32.h"
@@ -143,30 +145,27 @@ HFONT Win32Run::FontFor(const Font& font) {
   return made;
 }
 
-// A bitmap from the bytes of a BMP file, for a picture control; null when they are damaged.
-HBITMAP BitmapFromFile(const std::vector<uint8_t>& file) {
-  constexpr size_t kFileHeader = 14;
-  if (file.size() < kFileHeader + sizeof(BITMAPINFOHEADER) || file[0] != 'B' || file[1] != 'M')
-    return nullptr;
-  uint32_t offBits = 0, headerSize = 0;
-  std::memcpy(&offBits, &file[10], 4);
-  std::memcpy(&headerSize, &file[kFileHeader], 4);
-  if (headerSize < sizeof(BITMAPINFOHEADER) || offBits > file.size() || offBits < kFileHeader + headerSize)
-    return nullptr;
-  // The header and colour table, copied to aligned memory.
-  std::vector<uint32_t> info((offBits - kFileHeader + 3) / 4);
-  std::memcpy(info.data(), &file[kFileHeader], offBits - kFileHeader);
-  const auto* header = reinterpret_cast<const BITMAPINFOHEADER*>(info.data());
-  if (header->biWidth <= 0 || header->biHeight == 0 || header->biCompression != BI_RGB ||
-      (header->biBitCount != 24 && header->biBitCount != 32) || header->biWidth > 4096)
-    return nullptr;
-  const uint64_t rows = header->biHeight < 0 ? -static_cast<int64_t>(header->biHeight) : header->biHeight;
-  const uint64_t stride = (static_cast<uint64_t>(header->biWidth) * header->biBitCount + 31) / 32 * 4;
-  if (rows > 4096 || stride * rows > file.size() - offBits) return nullptr;
-  HDC screen = GetDC(nullptr);
-  HBITMAP bitmap = CreateDIBitmap(screen, header, CBM_INIT, &file[offBits],
-                                  reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS);
-  ReleaseDC(nullptr, screen);
+// A bitmap of a picture control, from the pixels the shared decoder read; null for none.
+HBITMAP BitmapOf(const RgbImage& image) {
+  if (image.width <= 0 || image.height <= 0) return nullptr;
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = image.width;
+  info.bmiHeader.biHeight = -image.height;  // top row first, as the pixels are
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap || !bits) return bitmap;
+  const size_t stride = (static_cast<size_t>(image.width) * 3 + 3) & ~size_t{3};
+  auto* out = static_cast<uint8_t*>(bits);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      const uint8_t* p = &image.rgb[(static_cast<size_t>(y) * image.width + x) * 3];
+      uint8_t* q = out + stride * static_cast<size_t>(y) + static_cast<size_t>(x) * 3;
+      q[0] = p[2], q[1] = p[1], q[2] = p[0];
+    }
   return bitmap;
 }
 
@@ -282,7 +281,8 @@ void Peer::ApplyImage() {
     return;
   }
   if (window_.Kind() != ControlKind::Picture) return;
-  HBITMAP made = BitmapFromFile(window_.Image());
+  std::optional<RgbImage> decoded = DecodeBmp(window_.Image());
+  HBITMAP made = decoded ? BitmapOf(PictureForUnits(*decoded, run_.dialog().GetBaseUnits())) : nullptr;
   SendMessageA(hwnd_, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(made));
   DropBitmap();
   bitmap_ = made;

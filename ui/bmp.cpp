@@ -1,5 +1,8 @@
 #include "ui/bmp.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace ui {
 namespace {
 
@@ -11,7 +14,70 @@ uint32_t U32(std::span<const uint8_t> b, size_t at) {
 
 uint16_t U16(std::span<const uint8_t> b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
 
+struct Tap {
+  int index;
+  float weight;
+};
+
+// For each output position along one axis, the source positions it takes and their weights.
+std::vector<std::vector<Tap>> AxisTaps(int from, int to) {
+  const double step = static_cast<double>(from) / to;
+  const double radius = std::max(1.0, step);
+  std::vector<std::vector<Tap>> taps(static_cast<size_t>(to));
+  for (int o = 0; o < to; ++o) {
+    const double centre = (o + 0.5) * step - 0.5;
+    float total = 0;
+    for (int i = static_cast<int>(std::floor(centre - radius)) + 1; i < centre + radius; ++i) {
+      const auto weight = static_cast<float>(1.0 - std::abs(i - centre) / radius);
+      if (weight <= 0) continue;
+      taps[o].push_back(Tap{std::clamp(i, 0, from - 1), weight});
+      total += weight;
+    }
+    for (Tap& t : taps[o]) t.weight /= total;
+  }
+  return taps;
+}
+
 }  // namespace
+
+RgbImage Resample(const RgbImage& image, int width, int height) {
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || image.width <= 0 ||
+      image.height <= 0 || image.rgb.size() != static_cast<size_t>(image.width) * image.height * 3)
+    return {};
+  const auto across = AxisTaps(image.width, width), down = AxisTaps(image.height, height);
+  // Rows first, into floats, then columns.
+  std::vector<float> rows(static_cast<size_t>(width) * image.height * 3);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (const Tap& t : across[x])
+        for (int c = 0; c < 3; ++c)
+          rows[(static_cast<size_t>(y) * width + x) * 3 + c] +=
+              t.weight * image.rgb[(static_cast<size_t>(y) * image.width + t.index) * 3 + c];
+  RgbImage out;
+  out.width = width;
+  out.height = height;
+  out.rgb.resize(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      for (int c = 0; c < 3; ++c) {
+        float sum = 0;
+        for (const Tap& t : down[y])
+          sum += t.weight * rows[(static_cast<size_t>(t.index) * width + x) * 3 + c];
+        out.rgb[(static_cast<size_t>(y) * width + x) * 3 + c] =
+            static_cast<uint8_t>(std::clamp(std::lround(sum), 0L, 255L));
+      }
+  return out;
+}
+
+RgbImage PictureForUnits(const RgbImage& image, BaseUnits units) {
+  const BaseUnits drawnFor = BaseUnitsOf(Font{{}, 8});
+  const auto width =
+      static_cast<int>(std::lround(static_cast<double>(image.width) * units.baseX / drawnFor.baseX));
+  const auto height =
+      static_cast<int>(std::lround(static_cast<double>(image.height) * units.baseY / drawnFor.baseY));
+  if (width == image.width && height == image.height) return image;
+  return Resample(image, width, height);
+}
 
 std::optional<RgbImage> DecodeBmp(std::span<const uint8_t> file) {
   // File header (14 bytes) and at least the 40-byte info header.

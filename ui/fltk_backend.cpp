@@ -351,9 +351,10 @@ void Peer::Update(Window&, Aspect what) {
     case Aspect::Image:
       if (window_.Kind() == ControlKind::Picture) {
         std::optional<RgbImage> decoded = DecodeBmp(window_.Image());
+        if (decoded) decoded = PictureForUnits(*decoded, run_.dialog().GetBaseUnits());
         widget_->image(nullptr);
         image_.reset();
-        if (decoded) {
+        if (decoded && decoded->width > 0) {
           // An Fl_RGB_Image only points at its pixels; the copy owns its own.
           Fl_RGB_Image view(decoded->rgb.data(), decoded->width, decoded->height, 3);
           image_.reset(static_cast<Fl_RGB_Image*>(view.copy()));

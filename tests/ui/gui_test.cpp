@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,49 @@ CONTROL text 1002 "" 60 10 30 14
     platform::SetAnsiCodePage(platform::kCodePageWestern);
     EXPECT_GT(ColoursIn(shot, first), 2) << "something is drawn";
     EXPECT_GT(DifferingPixels(shot, first, shot, second), 0);
+  }
+}
+
+// The plug-in's dialogs with their own 8-point font and with a larger one, each kept as a
+// screenshot. The logo follows the dialog units: with 12 points (9 x 20 units, not 6 x 13) it
+// fills the picture's larger rectangle, where at its drawn size that corner would stay blank.
+TEST_F(Gui, DialogsAndLogoAtTwoFontSizes) {
+  const int kPoints[] = {8, 12};
+  struct Case {
+    int templateId;
+    const char* name;
+    const char* title;
+  } cases[] = {{5000, "settings", "^MPEG-4 Advanced Audio Coding$"},
+               {5009, "calculator", "Bit-rate / Size Calculator$"},
+               {4003, "details", "^File details$"}};
+  for (int points : kPoints) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(points));
+      std::optional<ui::DialogTemplate> tmpl = ui::LoadDialogTemplate("aac.dll", c.templateId);
+      ASSERT_TRUE(tmpl);
+      tmpl->font.pointSize = points;
+      ui::Dialog dialog(*tmpl, "aac.dll");
+      const std::string shot = std::string("ui-") + c.name + "-" + std::to_string(points) + "pt";
+      ui::Rect picture;
+      Script script;
+      au::ScopedClient client(au::Client{[&](ui::Dialog& d) {
+                                           EndIfStillOpen(d);
+                                           for (ui::Window* w : d.Root()->Children())
+                                             if (w->Kind() == ui::ControlKind::Picture)
+                                               picture = w->GetRect();
+                                           script.Start(FindWindow(c.title) + Screenshot(shot) +
+                                                        Keys("Escape"));
+                                         },
+                                         {}});
+      EXPECT_EQ(dialog.DoModal(), ui::IDCANCEL);
+      EXPECT_TRUE(script.Finish());
+      EXPECT_TRUE(ScreenshotKept(shot));
+      if (c.templateId == 5000 && points == 12) {
+        // Beyond 139 x 65 pixels, within the 208 x 100 the logo is stretched to.
+        const ui::Rect corner{picture.left + 150, picture.top + 72, picture.left + 200, picture.top + 95};
+        EXPECT_GT(ColoursIn(shot, corner), 4);
+      }
+    }
   }
 }
 

@@ -199,4 +199,55 @@ TEST(Bmp, RefusesDamagedFiles) {
   for (const Case& c : cases) EXPECT_FALSE(ui::DecodeBmp(c.file)) << c.name;
 }
 
+// One row of grey pixels of these values.
+ui::RgbImage Row(std::vector<uint8_t> values) {
+  ui::RgbImage image;
+  image.width = static_cast<int>(values.size());
+  image.height = 1;
+  for (uint8_t v : values) image.rgb.insert(image.rgb.end(), {v, v, v});
+  return image;
+}
+
+std::vector<uint8_t> Greys(const ui::RgbImage& image) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < image.rgb.size(); i += 3) out.push_back(image.rgb[i]);
+  return out;
+}
+
+TEST(Bmp, ResamplesSmoothly) {
+  // Stretching interpolates between neighbours and keeps the edges' colours.
+  ui::RgbImage wide = ui::Resample(Row({0, 255}), 4, 1);
+  EXPECT_EQ(Greys(wide), (std::vector<uint8_t>{0, 64, 191, 255}));
+  // Shrinking averages what falls together: a checker of one-pixel columns becomes grey,
+  // where picking every other pixel would keep black or white.
+  ui::RgbImage narrow = ui::Resample(Row({0, 255, 0, 255, 0, 255, 0, 255}), 2, 1);
+  for (uint8_t v : Greys(narrow)) EXPECT_NEAR(v, 128, 24);
+  // One colour stays that colour at any size; the channels stay apart.
+  ui::RgbImage plain;
+  plain.width = 3, plain.height = 2;
+  for (int i = 0; i < 6; ++i) plain.rgb.insert(plain.rgb.end(), {200, 10, 99});
+  ui::RgbImage big = ui::Resample(plain, 7, 5);
+  ASSERT_EQ(big.rgb.size(), 7u * 5 * 3);
+  for (size_t i = 0; i < big.rgb.size(); i += 3)
+    EXPECT_EQ((std::vector<uint8_t>(big.rgb.begin() + i, big.rgb.begin() + i + 3)),
+              (std::vector<uint8_t>{200, 10, 99}));
+  EXPECT_TRUE(ui::Resample(plain, 0, 5).rgb.empty());
+  EXPECT_TRUE(ui::Resample(ui::RgbImage{}, 4, 4).rgb.empty());
+}
+
+TEST(Bmp, PictureFollowsTheDialogUnits) {
+  ui::RgbImage logo;
+  logo.width = 139, logo.height = 65;
+  logo.rgb.assign(139 * 65 * 3, 7);
+  struct Case {
+    ui::BaseUnits units;
+    int width, height;
+  } cases[] = {{{6, 13}, 139, 65}, {{9, 20}, 209, 100}, {{7, 16}, 162, 80}, {{5, 11}, 116, 55}};
+  for (const Case& c : cases) {
+    ui::RgbImage shown = ui::PictureForUnits(logo, c.units);
+    EXPECT_EQ(shown.width, c.width) << c.units.baseX;
+    EXPECT_EQ(shown.height, c.height) << c.units.baseY;
+  }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -242,6 +243,56 @@ TEST_F(Win32Gui, TextsShowInTheProcessCodePage) {
     EXPECT_TRUE(shot);
   }
   platform::SetAnsiCodePage(platform::kCodePageWestern);
+}
+
+}  // namespace
+
+namespace {
+
+// The plug-in's dialogs at the system's DPI, each kept as a screenshot named after it (the
+// Windows tests run this once at 96 DPI and once at 144). The logo is stretched with the dialog
+// units: at 96 DPI, where the units are 6 x 13, it keeps the 139 x 65 pixels it was drawn at.
+TEST(Win32Dpi, DialogsAndLogoAtTheSystemDpi) {
+  ui::ForceBackend(ui::BackendKind::Win32);
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  struct Case {
+    int templateId;
+    const char* name;
+  } cases[] = {{5000, "settings"}, {5009, "calculator"}, {4003, "details"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ui::Dialog dialog("aac.dll", c.templateId);
+    const std::string shot = std::string("ui-") + c.name + "-" + std::to_string(dpi) + "dpi-win32";
+    bool shown = false;
+    BITMAP logo{};
+    ui::BaseUnits units;
+    au::ScopedClient client(au::Client{[&](ui::Dialog& d) {
+                                         units = d.GetBaseUnits();
+                                         for (ui::Window* w : d.Root()->Children())
+                                           if (w->Kind() == ui::ControlKind::Picture) {
+                                             auto bitmap = reinterpret_cast<HBITMAP>(
+                                                 SendMessageA(Handle(w), STM_GETIMAGE, IMAGE_BITMAP, 0));
+                                             GetObjectA(bitmap, sizeof logo, &logo);
+                                           }
+                                         au::Post(
+                                             [&] {
+                                               shown = ui_test::Screenshot(d, shot);
+                                               d.EndDialog(ui::IDOK);
+                                             },
+                                             200);
+                                       },
+                                       {}});
+    EXPECT_EQ(dialog.DoModal(), ui::IDOK);
+    EXPECT_TRUE(shown);
+    if (c.templateId != 5000) continue;
+    EXPECT_EQ(logo.bmWidth, std::lround(139.0 * units.baseX / 6));
+    EXPECT_EQ(logo.bmHeight, std::lround(65.0 * units.baseY / 13));
+    if (dpi >= 144) {
+      EXPECT_GE(logo.bmWidth, 139 * 3 / 2 - 2) << "units " << units.baseX << " x " << units.baseY;
+    }
+  }
 }
 
 }  // namespace
