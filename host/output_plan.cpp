@@ -19,13 +19,13 @@ namespace {
 // as the path exists.
 std::string Normal(const std::string& path) {
   std::error_code ec;
-  const fs::path p = fs::weakly_canonical(fs::absolute(path, ec), ec);
-  return ec ? path : p.string();
+  const fs::path p = fs::weakly_canonical(fs::absolute(platform::FileSystemPath(path), ec), ec);
+  return ec ? path : platform::PathText(p);
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code ec;
-  if (fs::equivalent(a, b, ec) && !ec) return true;
+  if (fs::equivalent(platform::FileSystemPath(a), platform::FileSystemPath(b), ec) && !ec) return true;
   return Normal(a) == Normal(b);
 }
 
@@ -39,33 +39,64 @@ bool IsTemporaryFolderName(const std::string& name) {
          name.find_first_not_of("0123456789abcdef", prefix) == std::string::npos;
 }
 
-fs::path LockPath(const fs::path& folder) { return folder / (folder.filename().string() + ".lock"); }
+// A path put together here, in the form the system takes at its length.
+fs::path SystemPath(const fs::path& path) { return platform::FileSystemPath(platform::PathText(path)); }
 
-// Removes a temporary folder whose lock is held here: its files, the lock, the folder.
+fs::path LockPath(const fs::path& folder) {
+  return SystemPath(folder / (folder.filename().native() + fs::path(".lock").native()));
+}
+
+// The names in a folder. The file-system library's iterators read the wrong folder past
+// MAX_PATH on Windows, which for a removal would be fatal.
+std::vector<std::string> Entries(const fs::path& folder) {
+  return platform::FolderEntries(platform::PathText(folder).c_str()).value_or(std::vector<std::string>{});
+}
+
+// Removes a temporary folder whose lock is held here: its files, the lock, the folder. What
+// else is in it (a folder nobody made there) stays, and the folder with it.
 void RemoveHeldFolder(const fs::path& folder, std::unique_ptr<OwnerLock> lock) {
-  std::error_code ec;
-  const fs::path lockPath = LockPath(folder);
-  std::vector<fs::path> entries;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (it->path() != lockPath) entries.push_back(it->path());
-  for (const fs::path& entry : entries) fs::remove_all(entry, ec);
+  const fs::path lockName = LockPath(folder).filename();
+  for (const std::string& name : Entries(folder))
+    if (platform::FileSystemPath(name) != lockName)
+      platform::DeleteFile(platform::PathText(folder / platform::FileSystemPath(name)).c_str());
   lock.reset();
-  fs::remove(folder, ec);
+  platform::RemoveFolder(platform::PathText(folder).c_str());
 }
 
 // What killed runs left beside an output: only folders of our own pattern (not links to
 // folders) whose owner lock nobody holds. A folder without a lock is not known to be dead.
 void RemoveLeftovers(const fs::path& parent) {
-  std::error_code ec;
-  std::vector<fs::path> folders;
-  for (fs::directory_iterator it(parent, ec), end; !ec && it != end; it.increment(ec)) {
-    std::error_code statusError;
-    if (IsTemporaryFolderName(it->path().filename().string()) && it->is_directory(statusError) &&
-        !it->is_symlink(statusError))
-      folders.push_back(it->path());
+  for (const std::string& name : Entries(parent)) {
+    if (!IsTemporaryFolderName(name)) continue;
+    const fs::path folder = SystemPath(parent / platform::FileSystemPath(name));
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(folder, ec))) continue;
+    if (auto lock = OwnerLock::TakeOver(platform::PathText(LockPath(folder))))
+      RemoveHeldFolder(folder, std::move(lock));
   }
-  for (const fs::path& folder : folders)
-    if (auto lock = OwnerLock::TakeOver(LockPath(folder).string())) RemoveHeldFolder(folder, std::move(lock));
+}
+
+// Why the system cannot take `output` with what writing it adds: the temporary folder beside
+// it (the prefix, eight digits, a separator) and the plug-in's temporary name beside the file.
+// Empty when it can. Counted in the system's units: UTF-16 on Windows, bytes on Linux.
+std::string LengthProblem(const std::string& output) {
+  const size_t folderExtra = sizeof kFolderPrefix - 1 + 8 + 1;
+  const fs::path path = platform::FileSystemPath(output);
+  const size_t name = path.filename().native().size();
+  const size_t nameLimit = platform::kPathNameLimit - platform::kTemporaryNameExtra;
+  if (name > nameLimit)
+    return "its name is " + std::to_string(name) + " characters, more than the " + std::to_string(nameLimit) +
+           " an output's name can have (the system takes " + std::to_string(platform::kPathNameLimit) +
+           ", the temporary name made beside it adds " + std::to_string(platform::kTemporaryNameExtra) + ")";
+  std::error_code ec;
+  const size_t whole = platform::PathText(fs::absolute(path, ec)).size();
+  const size_t limit = platform::kPathLimit - folderExtra - platform::kTemporaryNameExtra;
+  if (whole > limit)
+    return "the path is " + std::to_string(whole) + " characters, more than the " + std::to_string(limit) +
+           " an output's path can have (the system takes " + std::to_string(platform::kPathLimit) +
+           ", the temporary folder and name add " +
+           std::to_string(folderExtra + platform::kTemporaryNameExtra) + ")";
+  return {};
 }
 
 bool IsVideoFile(const std::string& path) {
@@ -77,7 +108,7 @@ bool IsVideoFile(const std::string& path) {
 
 std::string BaseName(const std::string& path) {
   // The system's separators: "C:\\music\\a.wav" is "a" on Windows.
-  return fs::path(path).stem().string();
+  return platform::PathText(platform::FileSystemPath(path).stem());
 }
 
 int PlanOutputs(const std::vector<std::string>& inputs, const std::string& output, const std::string& outDir,
@@ -85,9 +116,19 @@ int PlanOutputs(const std::vector<std::string>& inputs, const std::string& outpu
   plan->clear();
   // Standard input has no name of its own: "stdin" in OUTDIR.
   for (const std::string& in : inputs)
-    plan->push_back({in, output.empty()
-                             ? (fs::path(outDir) / ((in == "-" ? "stdin" : BaseName(in)) + ".mp4")).string()
-                             : output});
+    plan->push_back(
+        {in, output.empty()
+                 ? platform::PathText(platform::FileSystemPath(outDir) /
+                                      platform::FileSystemPath((in == "-" ? "stdin" : BaseName(in)) + ".mp4"))
+                 : output});
+
+  for (const PlannedOutput& p : *plan) {
+    if (p.output == "-") continue;
+    if (const std::string problem = LengthProblem(p.output); !problem.empty()) {
+      std::fprintf(stderr, "quarn-host: %s: %s; nothing written\n", p.output.c_str(), problem.c_str());
+      return 1;
+    }
+  }
 
   std::map<std::string, const PlannedOutput*> byOutput;
   for (const PlannedOutput& p : *plan) {
@@ -108,9 +149,10 @@ int PlanOutputs(const std::vector<std::string>& inputs, const std::string& outpu
 
   for (PlannedOutput& p : *plan) {
     std::error_code ec;
-    const fs::file_status status = fs::symlink_status(p.output, ec);
+    const fs::path output = platform::FileSystemPath(p.output);
+    const fs::file_status status = fs::symlink_status(output, ec);
     if (!fs::exists(status)) continue;
-    const fs::file_status target = fs::status(p.output, ec);
+    const fs::file_status target = fs::status(output, ec);
     if (fs::is_directory(target)) {
       std::fprintf(stderr, "quarn-host: %s: is a folder; nothing encoded\n", p.output.c_str());
       return 1;
@@ -136,7 +178,7 @@ int PlanOutputs(const std::vector<std::string>& inputs, const std::string& outpu
 
 bool MakeFolders(const std::string& folder) {
   std::error_code ec;
-  fs::create_directories(folder, ec);
+  fs::create_directories(platform::FileSystemPath(folder), ec);
   if (!ec) return true;
   std::fprintf(stderr, "quarn-host: %s: %s\n", folder.c_str(), ErrorCodeText(ec).c_str());
   return false;
@@ -148,24 +190,24 @@ bool StagedOutput::Begin(const std::string& output, bool inPlace, std::string* e
     path_ = output;
     return true;
   }
-  const fs::path target(output);
+  const fs::path target = platform::FileSystemPath(output);
   const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
   RemoveLeftovers(parent);
   std::random_device random;
   for (int attempt = 0; attempt < 16; ++attempt) {
     char name[32];
     std::snprintf(name, sizeof name, "%s%08x", kFolderPrefix, static_cast<unsigned>(random()));
-    const fs::path folder = parent / name;
+    const fs::path folder = SystemPath(parent / name);
     if (LockPath(folder).filename() == target.filename()) continue;
     std::error_code ec;
     if (fs::create_directory(folder, ec)) {
-      lock_ = OwnerLock::Create(LockPath(folder).string());
+      lock_ = OwnerLock::Create(platform::PathText(LockPath(folder)));
       if (!lock_) {
         fs::remove(folder, ec);
         continue;
       }
-      folder_ = folder.string();
-      path_ = (folder / target.filename()).string();
+      folder_ = platform::PathText(folder);
+      path_ = platform::PathText(folder / target.filename());
       return true;
     }
     if (ec) {
@@ -182,34 +224,38 @@ bool StagedOutput::Begin(const std::string& output, bool inPlace, std::string* e
 
 bool StagedOutput::Commit(bool replace, std::string* error) {
   if (folder_.empty()) return true;
-  const fs::path parent = fs::path(folder_).parent_path();
+  const fs::path parent = platform::FileSystemPath(folder_).parent_path();
   std::error_code ec;
   // The output itself last: when it has its name, everything else is in place.
   std::vector<fs::path> files;
-  const fs::path lockPath = LockPath(folder_);
-  for (const auto& entry : fs::directory_iterator(folder_, ec))
-    if (entry.path() != lockPath) files.push_back(entry.path());
-  std::stable_partition(files.begin(), files.end(), [&](const fs::path& f) { return f.string() != path_; });
+  const fs::path folder = platform::FileSystemPath(folder_);
+  const fs::path lockName = LockPath(folder).filename();
+  for (const std::string& name : Entries(folder))
+    if (platform::FileSystemPath(name) != lockName)
+      files.push_back(SystemPath(folder / platform::FileSystemPath(name)));
+  std::stable_partition(files.begin(), files.end(),
+                        [&](const fs::path& f) { return platform::PathText(f) != path_; });
   for (const fs::path& f : files) {
-    const fs::path target = parent / f.filename();
-    if (f.string() != path_ && !replace && fs::exists(fs::symlink_status(target, ec))) {
-      if (error) *error = target.string() + " exists (-y replaces it)";
+    const fs::path target = SystemPath(parent / f.filename());
+    if (platform::PathText(f) != path_ && !replace && fs::exists(fs::symlink_status(target, ec))) {
+      if (error) *error = platform::PathText(target) + " exists (-y replaces it)";
       return false;
     }
     // A replaced file's permissions stay, as they do for the plug-in's own replacements.
-    if (!platform::CopyPermissions(target.string().c_str(), f.string().c_str()) ||
-        !platform::MoveFileReplacing(f.string().c_str(), target.string().c_str())) {
-      if (error) *error = target.string() + ": " + LastErrorText();
+    const std::string from = platform::PathText(f), to = platform::PathText(target);
+    if (!platform::CopyPermissions(to.c_str(), from.c_str()) ||
+        !platform::MoveFileReplacing(from.c_str(), to.c_str())) {
+      if (error) *error = to + ": " + LastErrorText();
       return false;
     }
   }
-  RemoveHeldFolder(folder_, std::move(lock_));
+  RemoveHeldFolder(platform::FileSystemPath(folder_), std::move(lock_));
   folder_.clear();
   return true;
 }
 
 StagedOutput::~StagedOutput() {
-  if (!folder_.empty()) RemoveHeldFolder(folder_, std::move(lock_));
+  if (!folder_.empty()) RemoveHeldFolder(platform::FileSystemPath(folder_), std::move(lock_));
 }
 
 }  // namespace host

@@ -21,6 +21,12 @@ bool ValidPath(const char* path) {
 constexpr char kTemporaryMark[] = ".tmp-";
 constexpr size_t kSuffixLength = 6;
 
+}  // namespace
+
+const size_t kTemporaryNameExtra = sizeof kTemporaryMark - 1 + kSuffixLength;
+
+namespace {
+
 // Six letters and digits, different on each call and in each process.
 std::string UniqueSuffix() {
   static constexpr char kCharacters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -52,15 +58,15 @@ bool IsTemporaryNameOf(const std::string& name, const std::string& target) {
 size_t DeleteLeftoversBeside(const char* path) {
   if (!ValidPath(path)) return 0;
   namespace fs = std::filesystem;
-  const fs::path target(path);
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  const std::string name = target.filename().string();
+  const fs::path target = FileSystemPath(path);
+  const std::string folder = target.has_parent_path() ? PathText(target.parent_path()) : std::string(".");
+  const std::string name = PathText(target.filename());
   if (name.empty()) return 0;
   size_t removed = 0;
-  std::error_code error;
-  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    const fs::path found = it->path();
-    if (IsTemporaryNameOf(found.filename().string(), name) && DeleteFile(found.string().c_str())) ++removed;
+  for (const std::string& found : FolderEntries(folder.c_str()).value_or(std::vector<std::string>{})) {
+    if (IsTemporaryNameOf(found, name) &&
+        DeleteFile(PathText(FileSystemPath(folder) / FileSystemPath(found)).c_str()))
+      ++removed;
   }
   return removed;
 }

@@ -4,8 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/api.h"
 
@@ -86,6 +89,26 @@ enum class OutputTarget {
   Other,     // a folder, device, pipe or socket: nothing a rename may replace
 };
 QUARN_PLATFORM_API OutputTarget ExamineOutputTarget(const char* path);
+
+// A path as this layer's functions take it (text in the process's ANSI code page) as the
+// file-system library's path, and back. On Windows the library's own conversions of narrow
+// text are not the code page's, and a path too long for the system's plain form (MAX_PATH)
+// gets its long form ("\\?\C:\...", "\\?\UNC\..."), which PathText takes off again.
+QUARN_PLATFORM_API std::filesystem::path FileSystemPath(std::string_view text);
+QUARN_PLATFORM_API std::string PathText(const std::filesystem::path& path);
+
+// The names in a folder ("." and ".." left out), in no set order; absent when it cannot be
+// read. Unlike the file-system library's iterators on Windows, paths past MAX_PATH work.
+QUARN_PLATFORM_API std::optional<std::vector<std::string>> FolderEntries(const char* folder);
+// Removes an empty folder.
+QUARN_PLATFORM_API bool RemoveFolder(const char* folder);
+
+// The most characters of one name in a path, and of a whole path, that the system takes:
+// 255 and 32767 on Windows (through the long form), 255 and 4095 on Linux.
+QUARN_PLATFORM_API extern const size_t kPathNameLimit;
+QUARN_PLATFORM_API extern const size_t kPathLimit;
+// The characters CreateBeside adds to a name: ".tmp-" and six letters or digits.
+QUARN_PLATFORM_API extern const size_t kTemporaryNameExtra;
 
 // Size in bytes of a file (not a folder).
 QUARN_PLATFORM_API std::optional<uint64_t> GetFileSize(const char* path);

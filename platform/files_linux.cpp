@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -205,6 +206,36 @@ bool system::DeleteFile(const char* path) {
   }
   if (::unlink(path) != 0) return FailForPath(path);
   return true;
+}
+
+const size_t kPathNameLimit = 255;  // NAME_MAX
+const size_t kPathLimit = 4095;     // PATH_MAX, less the terminating zero
+
+// Paths are bytes here, as the library takes them.
+std::filesystem::path FileSystemPath(std::string_view text) { return std::filesystem::path(text); }
+std::string PathText(const std::filesystem::path& path) { return path.string(); }
+
+std::optional<std::vector<std::string>> FolderEntries(const char* folder) {
+  DIR* dir = folder && *folder ? ::opendir(folder) : nullptr;
+  if (!dir) {
+    SetLastError(folder && *folder ? ErrorForPath(errno, folder) : kErrorInvalidParameter);
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+bool RemoveFolder(const char* folder) {
+  if (!folder || !*folder) {
+    SetLastError(kErrorInvalidParameter);
+    return false;
+  }
+  return ::rmdir(folder) == 0 || FailForPath(folder);
 }
 
 }  // namespace platform

@@ -1,3 +1,5 @@
+#include <string>
+
 #include "platform/files.h"
 #include "platform/files_system.h"
 #include "platform/last_error.h"
@@ -18,7 +20,84 @@ OVERLAPPED At(uint64_t offset) {
 // One call moves at most this much, well inside a DWORD.
 constexpr size_t kMostPerCall = static_cast<size_t>(1) << 30;
 
+constexpr wchar_t kLongForm[] = L"\\\\?\\";      // \\?\C:\...
+constexpr wchar_t kLongUnc[] = L"\\\\?\\UNC\\";  // \\?\UNC\server\share\...
+
+// The path for the system's wide calls: the code page's text as UTF-16 (never read as
+// another code page), in the long form when the plain one would pass MAX_PATH, which the long
+// form does not know. Below that the plain form is kept, as the system resolves it.
+std::wstring WidePath(std::string_view text) {
+  std::wstring wide;
+  if (!text.empty()) {
+    const int size = ::MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
+    wide.resize(size_t(size > 0 ? size : 0));
+    if (size > 0) ::MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), wide.data(), size);
+  }
+  // Folders take 12 characters less (room for a name of 8.3).
+  if (wide.size() < MAX_PATH - 12 || wide.rfind(kLongForm, 0) == 0) return wide;
+  const KeepLastError kept;
+  const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return wide;
+  std::wstring full(size, L'\0');
+  full.resize(::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr));
+  kept.Restore();
+  if (full.rfind(L"\\\\", 0) == 0) return kLongUnc + full.substr(2);
+  if (full.size() >= 2 && full[1] == L':') return kLongForm + full;
+  return wide;
+}
+
 }  // namespace
+
+const size_t kPathNameLimit = 255;
+const size_t kPathLimit = 32767 - 1 - (sizeof kLongUnc / sizeof(wchar_t) - 1);  // in the long form
+
+std::filesystem::path FileSystemPath(std::string_view text) { return std::filesystem::path(WidePath(text)); }
+
+std::optional<std::vector<std::string>> FolderEntries(const char* folder) {
+  if (!folder || !*folder) {
+    SetLastError(kErrorInvalidParameter);
+    return std::nullopt;
+  }
+  std::string pattern = folder;
+  if (pattern.back() != '\\' && pattern.back() != '/') pattern += '\\';
+  WIN32_FIND_DATAW found{};
+  const HANDLE find = ::FindFirstFileExW(WidePath(pattern + "*").c_str(), FindExInfoBasic, &found,
+                                         FindExSearchNameMatch, nullptr, 0);
+  std::vector<std::string> names;
+  if (find == INVALID_HANDLE_VALUE) {
+    if (::GetLastError() == ERROR_FILE_NOT_FOUND) return names;  // nothing, not even "."
+    return std::nullopt;
+  }
+  do {
+    std::string name = PathText(std::filesystem::path(found.cFileName));
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  } while (::FindNextFileW(find, &found));
+  ::FindClose(find);
+  return names;
+}
+
+bool RemoveFolder(const char* folder) {
+  if (!folder || !*folder) {
+    SetLastError(kErrorInvalidParameter);
+    return false;
+  }
+  return ::RemoveDirectoryW(WidePath(folder).c_str()) != 0;
+}
+
+std::string PathText(const std::filesystem::path& path) {
+  std::wstring wide = path.native();
+  if (wide.rfind(kLongUnc, 0) == 0) wide = L"\\\\" + wide.substr(sizeof kLongUnc / sizeof(wchar_t) - 1);
+  else if (wide.rfind(kLongForm, 0) == 0) wide.erase(0, sizeof kLongForm / sizeof(wchar_t) - 1);
+  if (wide.empty()) return {};
+  // A character the code page lacks becomes '?', as the system's own ANSI calls give it.
+  const int size = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), nullptr,
+                                         0, nullptr, nullptr);
+  std::string text(size_t(size > 0 ? size : 0), '\0');
+  if (size > 0)
+    ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), text.data(), size,
+                          nullptr, nullptr);
+  return text;
+}
 
 intptr_t system::OpenFile(const char* path, OpenMode mode) {
   DWORD access = GENERIC_WRITE, share = FILE_SHARE_READ, disposition = OPEN_EXISTING;
@@ -30,8 +109,8 @@ intptr_t system::OpenFile(const char* path, OpenMode mode) {
   }
   const KeepLastError kept;
   // A folder does not open this way (no backup semantics): the system says access denied.
-  const HANDLE file =
-      ::CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = ::CreateFileW(WidePath(path).c_str(), access, share, nullptr, disposition,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return -1;
   // A pipe, a console or a device such as NUL opens, but is no file to read a source from.
   if (mode == OpenMode::Read && ::GetFileType(file) != FILE_TYPE_DISK) {
@@ -87,12 +166,13 @@ bool system::TruncateFile(intptr_t handle, uint64_t size) {
 bool system::MoveFileReplacing(const char* from, const char* to) {
   // A plain move refuses an existing target; write-through returns only once the move is on
   // the disk.
-  return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  return ::MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 bool system::FileStatus(const char* path, uint64_t* size, std::time_t* lastWrite) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!::GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return false;
+  if (!::GetFileAttributesExW(WidePath(path).c_str(), GetFileExInfoStandard, &data)) return false;
   if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
     SetLastError(kErrorAccessDenied);
     return false;
@@ -107,7 +187,7 @@ bool system::FileStatus(const char* path, uint64_t* size, std::time_t* lastWrite
 }
 
 OutputTarget system::ExamineOutputTarget(const char* path) {
-  const DWORD attributes = ::GetFileAttributesA(path);
+  const DWORD attributes = ::GetFileAttributesW(WidePath(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
     const DWORD error = ::GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? OutputTarget::Missing
@@ -119,6 +199,6 @@ OutputTarget system::ExamineOutputTarget(const char* path) {
 
 // The system removes files only: a folder or a device under the name is refused (access
 // denied), a link goes and not what it points to.
-bool system::DeleteFile(const char* path) { return ::DeleteFileA(path) != 0; }
+bool system::DeleteFile(const char* path) { return ::DeleteFileW(WidePath(path).c_str()) != 0; }
 
 }  // namespace platform
