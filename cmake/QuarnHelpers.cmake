@@ -45,6 +45,16 @@ function(quarn_add_test)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
 endfunction()
 
+# quarn_no_undefined(target ...): a shared library or module must resolve every symbol when it
+# is linked. Not in the fuzz build, whose sanitizer runtimes only the executables carry.
+function(quarn_no_undefined)
+  if(NOT QUARN_FUZZ)
+    foreach(target ${ARGN})
+      target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    endforeach()
+  endif()
+endfunction()
+
 # quarn_hide_symbols(target ...): code that goes into aac.so keeps its symbols to itself, so
 # that the plug-in exports its entry points and nothing else.
 function(quarn_hide_symbols)

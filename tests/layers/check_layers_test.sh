@@ -27,9 +27,9 @@ put frame/exports.cpp '#include "import/decoder.h"' '#include "export/encoder.h"
 put host/main.cpp '#include "contract/interfaces.h"' '#include <dlfcn.h>' '#include <sndfile.h>'
 put tests/mp4/writer_test.cpp '#include "export/encoder.h"' '#include <unistd.h>'
 
-expect() {  # expect pass|fail [TEXT]: runs the check on the tree
+expect() {  # expect pass|fail [TEXT]: runs the check on the tree (and its links, when given)
   local want=$1 text=${2:-} out rc=0
-  out=$("$check" "$tree" 2>&1) || rc=$?
+  out=$("$check" "$tree" ${links:+--links "$links"} 2>&1) || rc=$?
   if [ "$want" = pass ] && [ "$rc" -ne 0 ]; then
     echo "FAIL: expected the tree to pass:"; echo "$out"; failures=$((failures + 1))
   elif [ "$want" = fail ] && { [ "$rc" -eq 0 ] || ! grep -qF -- "$text" <<<"$out"; }; then
@@ -56,6 +56,24 @@ wrong export/faad.cpp '#include <neaacdec.h>' 'export/faad.cpp:1: <neaacdec.h> (
 wrong mp4/relative.cpp '#include "../export/encoder.h"' 'mp4/relative.cpp:1: "../export/encoder.h"'
 wrong newfolder/x.cpp '#include "mp4/writer.h"' 'folder newfolder/ has no row'
 expect pass
+
+# The links between targets as the build writes them: down the table passes; a link up, one
+# sideways and one from a folder without a row fail, naming the target.
+links=$tree/layer-links.txt
+good='frame quarn-frame import quarn-import
+import quarn-import mp4 mp4
+export quarn-export settings quarn-settings
+mp4 mp4 platform quarn-platform'
+printf '%s\n' "$good" >"$links"
+expect pass
+for line in 'mp4 mp4 export quarn-export:mp4 (mp4/) may not link quarn-export' \
+  'import quarn-import export quarn-export:quarn-import (import/) may not link quarn-export' \
+  'newfolder x mp4 mp4:target x of folder newfolder/'; do
+  printf '%s\n%s\n' "$good" "${line%%:*}" >"$links"
+  expect fail "${line#*:}"
+done
+: >"$links"
+expect fail 'no links in'
 
 [ "$failures" -eq 0 ] && echo "check-layers: all cases as expected"
 exit "$failures"
