@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -169,6 +170,17 @@ int RunEncode(HostContext& context, const Args& args) {
 
   std::vector<PlannedOutput> plan;
   if (const int status = PlanOutputs(o.inputs, o.output, o.outDir, o.policy, &plan)) return status;
+  // The MP4 file is rewritten at its end, which a pipe cannot take (and waiting for its reader
+  // would hold the run); a device is written into and says what it does with that.
+  for (const PlannedOutput& p : plan) {
+    std::error_code ec;
+    const auto type = std::filesystem::status(p.output, ec).type();
+    if (!p.skip && (type == std::filesystem::file_type::fifo || type == std::filesystem::file_type::socket)) {
+      std::fprintf(stderr, "quarn-host: %s: is a pipe; an MP4 file needs a file; nothing encoded\n",
+                   p.output.c_str());
+      return 1;
+    }
+  }
   if (!o.output.empty() && !o.forceName && !IsMp4Name(o.output))
     return UsageError("encode",
                       o.output +

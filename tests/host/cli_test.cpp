@@ -556,7 +556,7 @@ TEST_F(Cli, RefusalsLeaveNoFileBehind) {
   MustRun("ln -s in.wav " + Quote(Path("link.wav")) + " && ln " + Quote(Path("in.wav")) + " " +
           Quote(Path("hard.mp4")));
   MustRun("echo old > " + Quote(Path("taken.mp4")) + " && echo old > " + Quote(Path("taken.wav")));
-  MustRun("echo hello > " + Quote(Path("notes.txt")));
+  MustRun("echo hello > " + Quote(Path("notes.txt")) + " && mkfifo " + Quote(Path("fifo.mp4")));
   ASSERT_EQ(Host("encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("in.mp4")) + " --preset 6").status,
             0);
   const uint64_t inputSize = FileSize(Path("in.wav"));
@@ -965,6 +965,42 @@ TEST_F(Cli, InterruptedDecodeLeavesNothing) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
   EXPECT_FALSE(Exists(wav));
   EXPECT_EQ(Leftovers(out), "");
+}
+
+// A decode waiting for the reader of a FIFO output gives way to SIGINT and SIGTERM, and the
+// FIFO stays what it is.
+TEST_F(Cli, DecodeWaitingForAFifoCanBeInterrupted) {
+  MakeInput(Path("in.wav"), 1, "");
+  ASSERT_EQ(Host("encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("in.mp4")) + " --preset 6").status,
+            0);
+  const std::string fifo = Path("fifo.wav"), mp4 = Path("in.mp4");
+  MustRun("mkfifo " + Quote(fifo));
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      execl(kHost.c_str(), kHost.c_str(), "decode", mp4.c_str(), fifo.c_str(), "-y",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    usleep(300 * 1000);
+    kill(pid, signal);
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 300 && (done = waitpid(pid, &status, WNOHANG)) == 0; ++i) usleep(10 * 1000);
+    if (done == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the decode did not end";
+    }
+    EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == signal) ||
+                (WIFEXITED(status) && WEXITSTATUS(status) == 130))
+        << status;
+    struct stat st {};
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  }
 }
 
 // quarn-host in shell pipelines: standard input to encode (the length unknown until its end),
