@@ -31,14 +31,17 @@ ProbeRefusal EntryRefusal(const mp4::TrackInfo& t) {
 }
 
 // The tables of a probed track must deliver what they promise: every sample's bytes within
-// the file.
-bool SamplesInFile(const mp4::Reader& file, const mp4::TrackInfo& t) {
+// the file, and the samples' times adding up to the media's duration (within a second, for
+// muxers that round it).
+bool TablesFitFile(const mp4::Reader& file, const mp4::TrackInfo& t) {
   const uint64_t size = file.FileSize();
+  uint64_t end = 0;
   for (uint32_t id = 1; id <= t.sampleCount; ++id) {
     auto s = file.SampleAt(t.id, id);
     if (!s || s->offset > size || s->size > size - s->offset) return false;
+    end = s->startTime + s->duration;
   }
-  return true;
+  return (end > t.duration ? end - t.duration : t.duration - end) <= t.timeScale;
 }
 
 // FAAD2's parse of an AudioSpecificConfig: 0 or more when it understood the configuration.
@@ -132,7 +135,7 @@ bool Probe(const std::string& path, SourceInfo& info, ProbeRefusal& why) {
   if (why != ProbeRefusal::None) return false;
   why = ProbeRefusal::Damaged;
   if (!t.sampleTableError.empty() || t.sampleCount == 0) return false;
-  if (!file->IsFragmented() && !SamplesInFile(*file, t)) return false;
+  if (!file->IsFragmented() && !TablesFitFile(*file, t)) return false;
   why = ProbeRefusal::None;
 
   // The track counts in its own time scale, which need not be the rate the decoder delivers

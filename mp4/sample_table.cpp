@@ -86,15 +86,17 @@ Result<void> SampleTable::ReadTimes(ByteReader stts) {
   MP4_TRY_ASSIGN(const auto entries, ParseStts(stts));
   const uint32_t n = count_;
   times_.resize(static_cast<size_t>(n) + 1);
+  uint64_t covered = 0;
+  for (const auto& e : entries) covered += e.count;
+  if (covered < n) return Error::Invalid("time-to-sample table covers fewer samples than the track has");
+  if (covered > n) return Error::Invalid("time-to-sample table covers more samples than the track has");
   uint32_t i = 0;
   for (const auto& e : entries) {
-    for (uint32_t k = 0; k < e.count && i < n; ++k, ++i) {
+    for (uint32_t k = 0; k < e.count; ++k, ++i) {
       if (__builtin_add_overflow(times_[i], static_cast<uint64_t>(e.delta), &times_[i + 1]))
         return Error::Invalid("sample times overflow");
     }
-    if (i == n) break;
   }
-  if (i < n) return Error::Invalid("time-to-sample table covers fewer samples than the track has");
   return {};
 }
 
@@ -147,6 +149,7 @@ Result<void> SampleTable::ReadChunks(const std::vector<SampleToChunkEntry>& runs
     }
   }
   if (i < n) return Error::Invalid("chunks hold fewer samples than the track has");
+  if (chunks_.size() < chunkCount) return Error::Invalid("chunk offsets list chunks that hold no sample");
   return {};
 }
 

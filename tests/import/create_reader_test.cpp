@@ -48,8 +48,9 @@ TEST(CreateReader, RefusesTracksItCannotImportWithTheReason) {
   for (const Case& c :
        {Case{Fixture("entry_enca.m4a"), kErrorProtectedFile},
         Case{Fixture("entry_drms.m4a"), kErrorProtectedFile}, Case{Fixture("entry_alac.m4a"), kErrorNotAac},
-        Case{Fixture("entry_ac-3.m4a"), kErrorNotAac},
-        Case{ScratchPath("cut_short.m4a"), kErrorDamagedFile}}) {
+        Case{Fixture("entry_ac-3.m4a"), kErrorNotAac}, Case{ScratchPath("cut_short.m4a"), kErrorDamagedFile},
+        Case{Fixture("stts_delta_2p31.m4a"), kErrorDamagedFile},
+        Case{Fixture("stsz_count_plus1.m4a"), kErrorDamagedFile}}) {
     SCOPED_TRACE(c.path);
     Created created = Create(c.path);
     EXPECT_FALSE(created.ok);

@@ -105,6 +105,21 @@ void Rewrite(const std::string& source, const std::string& path, uint32_t timeSc
   ASSERT_TRUE(out->Close().ok());
 }
 
+// lc44's copy at `path` with the 32-bit field `at` bytes after the type of its first `box`
+// changed by `change`.
+void ChangeField(const std::string& path, const char* box, size_t at,
+                 const std::function<uint32_t(uint32_t)>& change) {
+  std::vector<uint8_t> bytes = ReadBytes(Fixture("lc44.m4a"));
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t field = text.find(box) + 4 + at;
+  ASSERT_LT(field + 4, bytes.size());
+  uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value = value << 8 | bytes[field + i];
+  value = change(value);
+  for (int i = 0; i < 4; ++i) bytes[field + i] = static_cast<uint8_t>(value >> (24 - 8 * i));
+  WriteBytes(path, bytes);
+}
+
 // lc44's copy at `path` with its first sample entry named `format`.
 void RenameEntry(const std::string& path, const std::vector<uint8_t>& format) {
   WriteBytes(path, ReadBytes(Fixture("lc44.m4a")));
@@ -171,6 +186,12 @@ const std::map<std::string, std::function<void(const std::string&)>>& Recipes() 
       {"offset_0.5.m4a", [](const std::string& p) { Copy(Fixture("lc44.m4a"), p, "-itsoffset 0.5"); }},
       // lc44 with its sample entry renamed: protected (iTunes' and the common encryption's
       // names) or another codec, the esds inside left as it was.
+      // lc44 with a table that does not fit: a first unit 2^31 units long (its stts entry's
+      // delta), one sample more in stsz than its sizes.
+      {"stts_delta_2p31.m4a",
+       [](const std::string& p) { ChangeField(p, "stts", 12, [](uint32_t) { return 1u << 31; }); }},
+      {"stsz_count_plus1.m4a",
+       [](const std::string& p) { ChangeField(p, "stsz", 8, [](uint32_t n) { return n + 1; }); }},
       {"entry_enca.m4a",
        [](const std::string& p) {
          RenameEntry(p, {'e', 'n', 'c', 'a'});

@@ -29,6 +29,10 @@ using host::Ref;
 ///                  in movie fragments (ffmpeg's frag_keyframe+empty_moov, and +dash)
 ///   cut_0.5.m4a, cut_3.01.m4a, cut_7.777.m4a  lc44 stream-copied from that second on
 ///   offset_0.5.m4a  lc44 behind a leading empty edit of 0.5 s (ffmpeg's -itsoffset)
+///   stts_delta_2p31.m4a, stsz_count_plus1.m4a  lc44 with a time-to-sample delta of 2^31 in
+///                  its first stts entry, or one sample more in its stsz count
+///   stts_delta_2p31.m4a, stsz_count_plus1.m4a  lc44 with a time-to-sample delta of 2^31 in
+///                  its first stts entry, or one sample more in its stsz count
 ///   entry_enca.m4a, entry_drms.m4a, entry_alac.m4a, entry_ac-3.m4a  lc44 with its sample
 ///                  entry renamed (the esds inside kept)
 ///   video_first.mp4  MPEG-4 video track, then the AAC track     video_only.mp4

@@ -106,6 +106,10 @@ const Case kCases[] = {
      Expect::TrackUnreadable},
     {"stts covers fewer samples than stsz", Part::Stts,
      {0, 0, 0, 24, 's', 't', 't', 's', 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 4, 0}, Expect::TrackUnreadable},
+    {"stts covers more samples than stsz", Part::Stts,
+     {0, 0, 0, 24, 's', 't', 't', 's', 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 4, 0}, Expect::TrackUnreadable},
+    {"stco lists a chunk no sample lies in", Part::Stco,
+     {0, 0, 0, 24, 's', 't', 'c', 'o', 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 28, 0, 0, 0, 28}, Expect::TrackUnreadable},
     {"stsc count exceeds the box", Part::Stsc,
      {0, 0, 0, 28, 's', 't', 's', 'c', 0, 0, 0, 0, 0x15, 0x55, 0x55, 0x56,  // 357913942 x 12 wraps
       0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1},
