@@ -9,6 +9,7 @@
 #include "settings/encoder_settings_dialog.h"
 #include "tests/common/gui_support.h"
 #include "tests/settings/dialog_driver.h"
+#include "tests/settings/keyboard_drive.h"
 #include "ui/ui.h"
 
 namespace {
@@ -103,5 +104,8 @@ TEST_F(DialogsGui, CalculatorByRealInput) {
   for (const char* shot : {"settings-calculator", "settings-after-calculator"})
     EXPECT_TRUE(ScreenshotKept(shot)) << shot;
 }
+
+// The keys through FLTK's event handling.
+TEST_F(DialogsGui, ByKeysAlone) { settings_test::DriveByKeysAlone(); }
 
 }  // namespace

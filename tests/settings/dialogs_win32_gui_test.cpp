@@ -9,6 +9,7 @@
 #include "settings/encoder_settings_dialog.h"
 #include "tests/common/win32_screenshot.h"
 #include "tests/settings/dialog_driver.h"
+#include "tests/settings/keyboard_drive.h"
 #include "ui/ui.h"
 
 #include <windows.h>
@@ -106,5 +107,8 @@ TEST_F(DialogsWin32, CalculatorApplyThenCancel) {
   EXPECT_EQ(b.settings.bitRate, 81);
   EXPECT_EQ(b.settings.fitToSize, 1);
 }
+
+// The keys through the dialog manager.
+TEST_F(DialogsWin32, ByKeysAlone) { settings_test::DriveByKeysAlone(); }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "settings/encoder_settings_dialog.h"
 #include "settings/settings_choices.h"
 #include "tests/settings/dialog_driver.h"
+#include "tests/settings/keyboard_drive.h"
 
 namespace {
 
@@ -506,6 +507,11 @@ TEST_F(SettingsDialog, EmptyListAndNoUser) {
   EXPECT_TRUE(Same(e.settings, before));
   Outcome out = RunSettings({}, [](ui::Dialog& d) { d.EndDialog(ui::IDOK); });
   EXPECT_EQ(out.result, ui::IDCANCEL);
+}
+
+TEST(SettingsKeyboard, ByKeysAloneHeadless) {
+  ui::ForceBackend(ui::BackendKind::Headless);
+  settings_test::DriveByKeysAlone();
 }
 
 }  // namespace

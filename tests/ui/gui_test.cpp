@@ -214,6 +214,39 @@ TEST_F(Gui, DialogsAndLogoAtTwoFontSizes) {
   }
 }
 
+// Keys from the X server, as a user types them (the key table runs through FLTK's handling
+// of the same events): the radio group, a list and a shared mnemonic.
+TEST_F(Gui, RealKeysFollowTheDialogRules) {
+  ui::Dialog dialog("aac.dll", 5000);
+  Script script;
+  int focus = 0, constant = 0, quality = -1, pns = -1, exportAac = -1;
+  dialog.On(ui::IDCANCEL, ui::Notification::Clicked, [&] {
+    focus = dialog.Focus() ? dialog.Focus()->Id() : 0;
+    constant = dialog.IsDlgButtonChecked(5010);
+    quality = dialog.GetDlgItem(5007)->CurSel();
+    pns = dialog.IsDlgButtonChecked(5019);
+    exportAac = dialog.IsDlgButtonChecked(5032);
+    dialog.EndDialog(ui::IDCANCEL);
+  });
+  au::ScopedClient client(au::Client{[&](ui::Dialog& d) {
+                                       EndIfStillOpen(d);
+                                       d.CheckDlgButton(5011, 1);
+                                       d.EnableDlgItem(5006, false);
+                                       d.GetDlgItem(5007)->SetCurSel(3);
+                                       d.ShowDlgItem(5019, true);
+                                       script.Start(FindWindow("^MPEG-4 Advanced Audio Coding$") +
+                                                    Keys("Tab Up Tab Down alt+e alt+e Escape"));
+                                     },
+                                     {}});
+  EXPECT_EQ(dialog.DoModal(), ui::IDCANCEL);
+  EXPECT_TRUE(script.Finish());
+  EXPECT_EQ(constant, 1) << "Up checked the button it reached";
+  EXPECT_EQ(quality, 4) << "Down moved the list's selection";
+  EXPECT_EQ(focus, 5032) << "the second Alt+E moved on to the second box with E";
+  EXPECT_EQ(pns, 0);
+  EXPECT_EQ(exportAac, 0);
+}
+
 TEST_F(Gui, MessageBoxInARealWindow) {
   std::vector<std::string> log;
   ui_test::TestDialog dlg(log);
