@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "host/arguments.h"
 #include "host/commands.h"
 #include "host/encoder_choices.h"
+#include "host/interface_text.h"
 #include "host/language.h"
+#include "host/tag_options.h"
 #include "host/version.h"
 #include "platform/codepage.h"
 
@@ -38,6 +41,27 @@ int Help(const host::Args& topics) {
   return 0;
 }
 
+// The arguments for a command: one the code page cannot hold is refused (paths and names
+// would reach the system spoilt), except a tag's text, which encode checks and names.
+bool ReadArguments(int argc, char** argv, host::Args* args) {
+  const std::vector<host::Argument> read = host::CommandArguments(argc, argv);
+  for (size_t i = 1; i < read.size(); ++i) {
+    const std::string& text = read[i].text;
+    bool tag = false;
+    for (const host::TagOption& t : host::kTagOptions) {
+      const std::string option = t.option;
+      tag = tag || read[i - 1].text == option || text.rfind(option + "=", 0) == 0;
+    }
+    if (!read[i].lost.empty() && !tag) {
+      std::fprintf(stderr, "quarn-host: %s: has characters that %s cannot hold: %s; nothing done\n",
+                   text.c_str(), host::InterfaceCodePageName().c_str(), read[i].lost.c_str());
+      return false;
+    }
+    args->push_back(text);
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -46,14 +70,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string command = argv[1];
-  const host::Args args(argv + 2, argv + argc);
-  if (command == "-h" || command == "--help" || command == "help") return Help(args);
-
   const host::HostLanguage language = host::LanguageFromLocale(host::EnvironmentLocale());
   // Where the system has a code page of its own (Windows: the active one, UTF-8 by the
   // program's manifest where honoured), texts cross in it; else the locale's is taken.
   if (!platform::SystemFixesAnsiCodePage())
     platform::SetAnsiCodePage(host::LocaleCodePage(host::EnvironmentCharsetLocale(), language));
+  host::Args args;
+  if (!ReadArguments(argc, argv, &args)) return 1;
+  if (command == "-h" || command == "--help" || command == "help") return Help(args);
+
   const char* vendor = std::getenv("QUARN_HOST_VENDOR");
   const char* product = std::getenv("QUARN_HOST_PRODUCT");
   host::HostObject hostObject(vendor && *vendor ? vendor : "Quarn",

@@ -35,4 +35,23 @@ out=$(run quarn-host-ansi.exe encode "$(winpath in.wav)" -o "$(winpath ansi.mp4)
   fail "encode with --lossy-tags: $out"
 [ "$(tag ansi.mp4 '©nam')" = "$title" ] || fail "title through 1252: $(tag ansi.mp4 '©nam')"
 [ "$(tag ansi.mp4 '©ART')" = "????" ] || fail "the lossy artist through 1252: $(tag ansi.mp4 '©ART')"
+
+# Paths: every character under UTF-8; under 1252 what it holds, and a name it cannot hold is
+# refused, naming the characters, before anything is written.
+cp in.wav "in Café 東京.wav"
+run quarn-host.exe encode "$(winpath "in Café 東京.wav")" -o "$(winpath "Москва 🎷.mp4")" >/dev/null ||
+  fail "encode between paths of every script under UTF-8"
+[ -f "Москва 🎷.mp4" ] || fail "no file Москва 🎷.mp4"
+run quarn-host.exe info "$(winpath "Москва 🎷.mp4")" | grep -q "artist: *$artist" || fail "info on a path of every script"
+run quarn-host.exe decode "$(winpath "Москва 🎷.mp4")" "$(winpath "Zürich 🎷.wav")" >/dev/null &&
+  [ -f "Zürich 🎷.wav" ] || fail "decode to a path of every script under UTF-8"
+run quarn-host-ansi.exe encode "$(winpath in.wav)" -o "$(winpath Zürich.mp4)" --lossy-tags >/dev/null &&
+  [ -f Zürich.mp4 ] || fail "a path that 1252 holds"
+out=$(run quarn-host-ansi.exe encode "$(winpath in.wav)" -o "$(winpath Мир.mp4)" --lossy-tags)
+[ $? = 1 ] && grep -q "has characters that code page 1252 cannot hold: Мир" <<<"$out" && [ ! -e Мир.mp4 ] ||
+  fail "a path that 1252 cannot hold: $out"
+# A tag given on the command line is read wide, so the characters 1252 lacks are named too.
+out=$(run quarn-host-ansi.exe encode "$(winpath in.wav)" -o "$(winpath given.mp4)" --title "Café Мир" --artist=A)
+[ $? = 1 ] && grep -q 'the title tag "Café Мир" has characters that code page 1252 cannot hold: Мир' <<<"$out" ||
+  fail "a given title 1252 cannot hold: $out"
 exit $((failures > 0))
