@@ -150,37 +150,39 @@ void RestoreFocus() {
 
 // The key of the current FLTK event as the dialog manager reads it; nothing for keys it leaves
 // alone (with Ctrl, function keys other than F4, keys that type nothing).
+// The dialog manager's keys and FLTK's key symbols, both ways; the first symbol of a key is
+// the one a synthesized press sends.
+struct KeySymbol {
+  Key key;
+  int symbol;
+};
+constexpr KeySymbol kKeySymbols[] = {
+    {Key::Tab, FL_Tab},     {Key::Tab, 0xfe20},  // ISO_Left_Tab: Shift+Tab on some layouts
+    {Key::Enter, FL_Enter}, {Key::Enter, FL_KP_Enter}, {Key::Escape, FL_Escape}, {Key::Space, ' '},
+    {Key::Left, FL_Left},   {Key::Right, FL_Right},    {Key::Up, FL_Up},         {Key::Down, FL_Down},
+    {Key::Home, FL_Home},   {Key::End, FL_End},        {Key::F4, FL_F + 4},
+};
+
 std::optional<KeyStroke> StrokeOfEvent() {
   const int state = Fl::event_state();
   if (state & (FL_CTRL | FL_META)) return std::nullopt;
   KeyStroke stroke;
   stroke.shift = (state & FL_SHIFT) != 0;
   stroke.alt = (state & FL_ALT) != 0;
-  switch (const int key = Fl::event_key()) {
-    case FL_Tab:
-    case 0xfe20: stroke.key = Key::Tab; break;  // ISO_Left_Tab: Shift+Tab on some layouts
-    case FL_Enter:
-    case FL_KP_Enter: stroke.key = Key::Enter; break;
-    case FL_Escape: stroke.key = Key::Escape; break;
-    case ' ': stroke.key = Key::Space; break;
-    case FL_Left: stroke.key = Key::Left; break;
-    case FL_Right: stroke.key = Key::Right; break;
-    case FL_Up: stroke.key = Key::Up; break;
-    case FL_Down: stroke.key = Key::Down; break;
-    case FL_Home: stroke.key = Key::Home; break;
-    case FL_End: stroke.key = Key::End; break;
-    case FL_F + 4: stroke.key = Key::F4; break;
-    default: {
-      // The typed character; with Alt some layouts type nothing, so the key's own letter.
-      std::string typed = DisplayToAnsi(std::string(Fl::event_text(), Fl::event_length()));
-      if (typed.size() == 1 && static_cast<unsigned char>(typed[0]) >= ' ' && typed[0] != 0x7f) {
-        stroke.ch = typed[0];
-      } else if (stroke.alt && key > ' ' && key < 0x7f) {
-        stroke.ch = static_cast<char>(key);
-      } else {
-        return std::nullopt;
-      }
+  const int key = Fl::event_key();
+  for (const KeySymbol& k : kKeySymbols)
+    if (k.symbol == key) {
+      stroke.key = k.key;
+      return stroke;
     }
+  // The typed character; with Alt some layouts type nothing, so the key's own letter.
+  std::string typed = DisplayToAnsi(std::string(Fl::event_text(), Fl::event_length()));
+  if (typed.size() == 1 && static_cast<unsigned char>(typed[0]) >= ' ' && typed[0] != 0x7f) {
+    stroke.ch = typed[0];
+  } else if (stroke.alt && key > ' ' && key < 0x7f) {
+    stroke.ch = static_cast<char>(key);
+  } else {
+    return std::nullopt;
   }
   return stroke;
 }
@@ -681,22 +683,13 @@ class Fltk final : public Backend {
     static char text[2];
     text[0] = text[1] = 0;
     int sym = 0;
-    switch (key.key) {
-      case Key::Tab: sym = FL_Tab; break;
-      case Key::Enter: sym = FL_Enter; break;
-      case Key::Escape: sym = FL_Escape; break;
-      case Key::Space: sym = ' ', text[0] = ' '; break;
-      case Key::Left: sym = FL_Left; break;
-      case Key::Right: sym = FL_Right; break;
-      case Key::Up: sym = FL_Up; break;
-      case Key::Down: sym = FL_Down; break;
-      case Key::Home: sym = FL_Home; break;
-      case Key::End: sym = FL_End; break;
-      case Key::F4: sym = FL_F + 4; break;
-      case Key::Char:
-        text[0] = key.ch;
-        sym = key.ch >= 'A' && key.ch <= 'Z' ? key.ch - 'A' + 'a' : static_cast<unsigned char>(key.ch);
-        break;
+    if (key.key == Key::Char) {
+      text[0] = key.ch;
+      sym = key.ch >= 'A' && key.ch <= 'Z' ? key.ch - 'A' + 'a' : static_cast<unsigned char>(key.ch);
+    } else {
+      for (const KeySymbol& k : kKeySymbols)
+        if (k.key == key.key && !sym) sym = k.symbol;
+      if (key.key == Key::Space) text[0] = ' ';
     }
     Fl::e_keysym = Fl::e_original_keysym = sym;
     Fl::e_state = (key.shift ? FL_SHIFT : 0) | (key.alt ? FL_ALT : 0);

@@ -1,6 +1,5 @@
 #include "ui/keyboard.h"
 
-#include <cstring>
 #include <string>
 
 #include "ui/dialog.h"
