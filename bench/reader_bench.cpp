@@ -1,6 +1,7 @@
 // Benchmark of the import path: decoding a stereo 128 kbit/s file through CreateReader, Open
 // and 64 KiB reads of build/aac.so, against `faad -o /dev/null` and `ffmpeg -f null -` in the
-// same run (times, ratios, peak memory of each as a process of its own); then seeks to random
+// same run (times, ratios, peak memory and read calls of each as a process of its own); then
+// seeks to random
 // frames of a longer file, each followed by a one-second read, against the same reads from
 // the start, as the cost of one seek in decoded access units.
 //
@@ -37,7 +38,20 @@ struct Run {
   double wall = -1;    // seconds; negative when the run failed
   double cpu = 0;      // user + system seconds of the process
   double peakMiB = 0;  // its peak resident memory
+  long reads = -1;     // its read calls to the system (Linux's count in /proc), -1 unknown
 };
+
+// The read calls a finished child made, while it waits to be reaped.
+long ReadCalls(pid_t pid) {
+  std::FILE* io = std::fopen(("/proc/" + std::to_string(pid) + "/io").c_str(), "r");
+  if (!io) return -1;
+  long calls = -1;
+  char line[128];
+  while (std::fgets(line, sizeof line, io))
+    if (std::sscanf(line, "syscr: %ld", &calls) == 1) break;
+  std::fclose(io);
+  return calls;
+}
 
 double Now() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -62,8 +76,12 @@ Run Measure(const std::function<int()>& child, const std::vector<std::string>& a
   }
   int status = 0;
   rusage usage{};
+  siginfo_t ended{};
+  waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOWAIT);
+  const long reads = ReadCalls(pid);
   wait4(pid, &status, 0, &usage);
   Run r;
+  r.reads = reads;
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) r.wall = Now() - start;
   r.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
@@ -160,8 +178,9 @@ void PrintRun(const char* name, const Run& r, const Run& reference) {
     std::printf("  %-26s failed\n", name);
     return;
   }
-  std::printf("  %-24s %7.3f s wall %7.3f s cpu %6.1f MiB peak   %.2f x the faad time (cpu %.2f)\n", name,
-              r.wall, r.cpu, r.peakMiB, r.wall / reference.wall, r.cpu / reference.cpu);
+  std::printf(
+      "  %-24s %7.3f s wall %7.3f s cpu %6.1f MiB peak %7ld reads   %.2f x the faad time (cpu %.2f)\n", name,
+      r.wall, r.cpu, r.peakMiB, r.reads, r.wall / reference.wall, r.cpu / reference.cpu);
 }
 
 }  // namespace
@@ -202,6 +221,14 @@ int main(int argc, char** argv) {
               plugin.wall / faad.wall, plugin.cpu / faad.cpu, plugin.wall / ffmpeg.wall);
   std::printf("  plug-in peak beyond the loaded library and the sample index: %.1f MiB (goal under 16)\n",
               plugin.peakMiB - loaded.peakMiB);
+  // Each read is a round trip to the server under Wine: the media is read ahead in blocks.
+  const auto size = std::filesystem::file_size(file);
+  const long decodeReads = std::max(1L, plugin.reads - loaded.reads);
+  std::printf(
+      "  plug-in reads for decoding beyond loading: %ld for %.1f MiB (%.0f bytes each); faad %ld, ffmpeg "
+      "%ld\n",
+      decodeReads, static_cast<double>(size) / (1 << 20), static_cast<double>(size) / decodeReads, faad.reads,
+      ffmpeg.reads);
 
   std::printf("seeking in a %d-minute file:\n", seekMinutes);
   if (!Repeat(file, std::max(1, seekMinutes / std::max(1, minutes)), longFile)) {

@@ -213,20 +213,23 @@ class WavOutput final : public PcmOutput {
         mask_(channelMask),
         headerBytes_(WavHeader(sampleRate, channels, channelMask, 0).size()) {}
 
+  // The samples are gathered into blocks of kBlockBytes before they are written: the reader
+  // hands out about one access unit per read, and under Wine every write is a round trip to
+  // its server.
   bool Write(const int16_t* pcm, size_t frames, std::string* error) override {
     const uint64_t bytes = static_cast<uint64_t>(frames) * channels_ * 2;
     if (dataBytes_ + bytes > MaxWavDataBytes(headerBytes_))
       return Fail(error, "the WAV file would pass 4 GiB");
-    bytes_.resize(static_cast<size_t>(bytes));
-    for (size_t i = 0; i < frames * channels_; ++i) Put16(&bytes_[2 * i], static_cast<uint16_t>(pcm[i]));
-    if (!file_.WriteAt(headerBytes_ + dataBytes_, bytes_.data(), bytes_.size()))
-      return Fail(error, LastErrorText());
+    const size_t at = bytes_.size();
+    bytes_.resize(at + static_cast<size_t>(bytes));
+    for (size_t i = 0; i < frames * channels_; ++i) Put16(&bytes_[at + 2 * i], static_cast<uint16_t>(pcm[i]));
     dataBytes_ += bytes;
-    return true;
+    return bytes_.size() < kBlockBytes || Flush(error);
   }
 
   // The header goes last, when the sizes are known.
   bool Close(std::string* error) override {
+    if (!Flush(error)) return false;
     const std::vector<uint8_t> h = WavHeader(sampleRate_, channels_, mask_, dataBytes_);
     if (!file_.WriteAt(0, h.data(), h.size()) || !file_.Close()) return Fail(error, LastErrorText());
     return true;
@@ -238,11 +241,22 @@ class WavOutput final : public PcmOutput {
     return false;
   }
 
+  static constexpr size_t kBlockBytes = 1 << 20;
+
+  // Writes what is gathered, which ends at dataBytes_.
+  bool Flush(std::string* error) {
+    if (bytes_.empty()) return true;
+    if (!file_.WriteAt(headerBytes_ + dataBytes_ - bytes_.size(), bytes_.data(), bytes_.size()))
+      return Fail(error, LastErrorText());
+    bytes_.clear();
+    return true;
+  }
+
   platform::File file_;
   uint32_t sampleRate_, channels_, mask_;
   size_t headerBytes_;
-  uint64_t dataBytes_ = 0;
-  std::vector<uint8_t> bytes_;
+  uint64_t dataBytes_ = 0;      // the samples given, written or gathered
+  std::vector<uint8_t> bytes_;  // gathered, not yet written
 };
 
 }  // namespace
