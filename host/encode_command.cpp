@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -11,6 +10,7 @@
 #include "host/commands.h"
 #include "host/encode_job.h"
 #include "host/encoder_choices.h"
+#include "host/file_names.h"
 #include "host/settings_summary.h"
 #include "host/tag_options.h"
 #include "host/terminal.h"
@@ -36,12 +36,8 @@ struct EncodeOptions {
 
 // The names an MPEG-4 file goes by; a name without an extension says nothing either way.
 bool IsMp4Name(const std::string& name) {
-  const std::string base = name.substr(name.find_last_of("/\\") + 1);
-  const size_t dot = base.rfind('.');
-  if (dot == std::string::npos || dot == 0) return true;
-  std::string ext = base.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == "mp4" || ext == "m4a" || ext == "m4b" || ext == "m4v";
+  const std::string ext = LowerExtension(name);
+  return ext.empty() || ext == "mp4" || ext == "m4a" || ext == "m4b" || ext == "m4v";
 }
 
 bool ReadTag(const std::string& arg, ArgReader& reader, EncodeOptions& o) {

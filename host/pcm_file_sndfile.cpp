@@ -8,6 +8,7 @@
 #include <iterator>
 #include <vector>
 
+#include "host/file_names.h"
 #include "host/pcm_file.h"
 #include "host/status_text.h"
 #include "platform/files.h"
@@ -65,9 +66,7 @@ class SndfileOutput final : public PcmOutput {
 };
 
 int FormatForName(const std::string& name) {
-  const size_t dot = name.rfind('.');
-  std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string ext = LowerExtension(name);
   if (ext == "wav") return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
   if (ext == "flac") return SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
   if (ext == "aif" || ext == "aiff") return SF_FORMAT_AIFF | SF_FORMAT_PCM_16;

@@ -1,8 +1,9 @@
 #include "host/wav_header.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
+
+#include "host/file_names.h"
 
 namespace host {
 namespace {
@@ -23,12 +24,7 @@ void Put16(uint8_t* p, uint16_t v) {
 
 }  // namespace
 
-bool HasWavExtension(const std::string& name) {
-  if (name.size() < 4) return false;
-  std::string ext = name.substr(name.size() - 4);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext == ".wav";
-}
+bool HasWavExtension(const std::string& name) { return LowerExtension(name) == "wav"; }
 
 bool CanWriteWav(uint32_t sampleRate, uint32_t channels) {
   return channels > 0 && channels <= 0xFFFF / 2 && sampleRate > 0 &&
