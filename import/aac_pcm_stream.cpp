@@ -66,6 +66,7 @@ bool AacPcmStream::Open() {
 }
 
 bool AacPcmStream::NewDecoder(unsigned long& rate, unsigned char& channels) {
+  decoder_.reset();  // never two at once
   decoder_.reset(NeAACDecOpen());
   if (!decoder_) return false;
   std::vector<uint8_t> config = config_;  // the decoder takes a mutable buffer
