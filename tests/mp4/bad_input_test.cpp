@@ -106,6 +106,9 @@ const Case kCases[] = {
      Expect::TrackUnreadable},
     {"stts covers fewer samples than stsz", Part::Stts,
      {0, 0, 0, 24, 's', 't', 't', 's', 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 4, 0}, Expect::TrackUnreadable},
+    {"elst count exceeds its box", Part::TrakExtra,
+     Box("edts", {0, 0, 0, 28, 'e', 'l', 's', 't', 0, 0, 0, 0, 0x10, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0}),
+     Expect::Readable},
     {"stts covers more samples than stsz", Part::Stts,
      {0, 0, 0, 24, 's', 't', 't', 's', 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 4, 0}, Expect::TrackUnreadable},
     {"stco lists a chunk no sample lies in", Part::Stco,
@@ -267,6 +270,7 @@ TEST(BadInput, EachFaultFailsOnlyWhatItDamages) {
     ASSERT_EQ(r->TrackCount(), 1u);
     const auto& t = r->Track(0);
     EXPECT_EQ(t.sampleTableError.empty(), c.expect != Expect::TrackUnreadable) << t.sampleTableError;
+    EXPECT_TRUE(t.edits.empty());  // none of the faults leaves an edit list that reads
     auto sample = r->ReadSample(t.id, 1);
     switch (c.expect) {
       case Expect::TrackUnreadable: EXPECT_FALSE(sample.ok()); break;

@@ -154,6 +154,14 @@ TEST(Writer, TrackEditAndFreeformItem) {
   EXPECT_EQ(t.duration, duration);
   EXPECT_EQ(r->MovieDuration(), 61225u);  // 30000 units at 44100, in 90000, rounded up
   EXPECT_EQ(r->GetTag(mp4::Tag::Title), "Edited");
+  // The reader hands both back as stored.
+  ASSERT_EQ(t.edits.size(), 1u);
+  EXPECT_EQ(t.edits[0].duration, 61225u);
+  EXPECT_EQ(t.edits[0].mediaTime, 1024);
+  EXPECT_EQ(t.edits[0].rate, 1);
+  EXPECT_EQ(r->GetFreeformTag("com.apple.iTunes", "iTunSMPB"), " 00000000 00000400");
+  EXPECT_EQ(r->GetFreeformTag("com.example", "iTunSMPB"), "other");
+  EXPECT_EQ(r->GetFreeformTag("com.apple.iTunes", "other"), std::nullopt);
   auto stream = mp4_test::ProbeStream(path, 0);
   EXPECT_EQ(stream["duration_ts"], "30000");
   auto atoms = mp4_test::MustRun("AtomicParsley " + mp4_test::Quote(path) + " -t");
