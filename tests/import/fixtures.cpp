@@ -85,7 +85,7 @@ void WithConfigHead(const std::string& path, std::vector<uint8_t> head) {
 // gives durations that differ by one), and the given configuration (the source's own when
 // empty).
 void Rewrite(const std::string& source, const std::string& path, uint32_t timeScale, double scale,
-             std::vector<uint8_t> config = {}) {
+             std::vector<uint8_t> config = {}, const std::string& encoderDelay = "") {
   auto in = mp4::Reader::Open(source);
   ASSERT_TRUE(in.ok());
   const mp4::TrackInfo& t = in->Track(0);
@@ -102,6 +102,7 @@ void Rewrite(const std::string& source, const std::string& path, uint32_t timeSc
     ASSERT_TRUE(out->WriteSample(*track, sample->bytes, end - written).ok());
     written = end;
   }
+  if (!encoderDelay.empty()) out->SetFreeformTag("com.apple.iTunes", "iTunSMPB", encoderDelay);
   ASSERT_TRUE(out->Close().ok());
 }
 
@@ -249,6 +250,13 @@ const std::map<std::string, std::function<void(const std::string&)>>& Recipes() 
          // HE as the exporter writes it: the core at half the rate, SBR signalled explicitly,
          // 2048 frames per access unit at 44100 Hz.
          Rewrite(Fixture("lc22.m4a"), p, 44100, 2, mp4::AacConfigHeSbr(22050, 2));
+       }},
+      // lc44's units without its edit list, the encoder-delay tag saying the same: 1024 of
+      // priming, 344 of padding, 441000 frames.
+      {"delay_tag.m4a",
+       [](const std::string& p) {
+         Rewrite(Fixture("lc44.m4a"), p, 44100, 1, {},
+                 " 00000000 00000400 00000158 000000000006BAA8 00000000 00000000 00000000 00000000");
        }},
       {"timescale_half.m4a", [](const std::string& p) { Rewrite(Fixture("lc44.m4a"), p, 22050, 0.5); }},
       {"timescale_double.m4a", [](const std::string& p) { Rewrite(Fixture("lc44.m4a"), p, 88200, 2); }},
