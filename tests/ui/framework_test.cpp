@@ -573,3 +573,18 @@ TEST_P(FrameworkTest, KeysOpenADropDownList) {
     EXPECT_EQ(selection, 3);
   }
 }
+
+// A sequence with a name that is no key presses nothing of it.
+TEST_P(FrameworkTest, UnknownKeyNamesPressNothing) {
+  TestDialog dlg(log);
+  RunWith(dlg, [&](ui::Dialog& d) {
+    ui::Window* first = d.Focus();
+    for (const char* keys : {"Tab Bogus", "Tab Alt+", "Tab Ctrl+A", "Tab tab"}) {
+      EXPECT_FALSE(au::PressKeys(d, keys)) << keys;
+      EXPECT_EQ(d.Focus(), first) << keys;
+    }
+    EXPECT_TRUE(au::PressKeys(d, "Tab"));
+    EXPECT_NE(d.Focus(), first);
+    d.EndDialog(ui::IDOK);
+  });
+}
