@@ -44,12 +44,14 @@ extern "C" {
 /// encoder never uses it.
 /// quality: 9 and above turns the encoder's afterburner on (its slower, better search for the
 /// spectral coding); below, it stays off.
+/// bitRateRemainder: bit/s, 0 to 999, added to a constant bitRate's kbit/s, so that an exporter
+/// fitting a file to a size can ask for the rate it needs; others are refused.
 /// The reserved arguments are not read; the three texts must not be null and are not read
 /// either.
 __attribute__((visibility("default"))) AacEncStream* aacStreamOpen32(
     int32_t reserved1, int32_t reserved2, int32_t sampleRate, int32_t bitRate, int32_t channels,
     int32_t reserved6, int32_t vbrMode, int32_t profile, int32_t reserved9, int32_t bandwidth, int32_t usePns,
-    int32_t quality, int32_t reserved13, int32_t reserved14, const char* text15, const char* text16,
+    int32_t quality, int32_t bitRateRemainder, int32_t reserved14, const char* text15, const char* text16,
     const char* text17, uint32_t contractVersion);
 
 /// Encodes one frame: `sampleCount` interleaved 16-bit samples, which must be the stream's

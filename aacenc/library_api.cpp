@@ -15,13 +15,15 @@ extern "C" {
 
 AacEncStream* aacStreamOpen32(int32_t, int32_t, int32_t sampleRate, int32_t bitRate, int32_t channels,
                               int32_t, int32_t vbrMode, int32_t profile, int32_t, int32_t bandwidth,
-                              int32_t usePns, int32_t quality, int32_t, int32_t, const char* text15,
-                              const char* text16, const char* text17, uint32_t contractVersion) {
+                              int32_t usePns, int32_t quality, int32_t bitRateRemainder, int32_t,
+                              const char* text15, const char* text16, const char* text17,
+                              uint32_t contractVersion) {
   if (contractVersion != kAacEncContractVersion) return nullptr;
   if (text15 == nullptr || text16 == nullptr || text17 == nullptr) return nullptr;
   aacenc::OpenArguments args;
   args.sampleRate = sampleRate;
   args.bitRateKbps = bitRate;
+  args.bitRateRemainder = bitRateRemainder;
   args.channels = channels;
   args.vbrMode = vbrMode;
   args.profile = profile;

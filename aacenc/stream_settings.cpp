@@ -50,9 +50,11 @@ std::optional<StreamSettings> SettingsFromArguments(const OpenArguments& args) {
   s.channels = args.channels;
 
   if (args.vbrMode == 0) {
-    if (args.bitRateKbps <= 0 || args.bitRateKbps > MaxBitRate(s.coreRate(), s.channels) / 1000)
+    if (args.bitRateKbps <= 0 || args.bitRateRemainder < 0 || args.bitRateRemainder > 999)
       return std::nullopt;
-    s.bitRateBps = args.bitRateKbps * 1000;
+    if (int64_t{args.bitRateKbps} * 1000 + args.bitRateRemainder > MaxBitRate(s.coreRate(), s.channels))
+      return std::nullopt;
+    s.bitRateBps = args.bitRateKbps * 1000 + args.bitRateRemainder;
     if (s.bitRateBps < MinBitRate(s.coreRate(), s.channels)) return std::nullopt;
   } else {
     if (args.vbrMode < kFirstVbrMode || args.vbrMode >= kFirstVbrMode + kVbrLevels) return std::nullopt;

@@ -11,8 +11,9 @@ namespace aacenc {
 
 /// The arguments of aacStreamOpen32 that say how to encode (the reserved ones are not read).
 struct OpenArguments {
-  int32_t sampleRate = 0;   // output rate, Hz
-  int32_t bitRateKbps = 0;  // constant bit rate only
+  int32_t sampleRate = 0;        // output rate, Hz
+  int32_t bitRateKbps = 0;       // constant bit rate only
+  int32_t bitRateRemainder = 0;  // bit/s beyond bitRateKbps, 0 to 999
   int32_t channels = 0;
   int32_t vbrMode = 0;    // 0 constant bit rate, 3 to 10 the quality levels
   int32_t profile = 0;    // kAacEncProfileHe; any other value LC
@@ -52,8 +53,8 @@ struct StreamSettings {
 /// The settings for these arguments, or nothing when the library cannot encode them: a rate
 /// the encoder does not take (for HE: whose half it does not take), a channel count without
 /// an AAC channel configuration (0, 7, more than 8), a vbrMode other than 0 or 3 to 10, a
-/// constant bit rate outside the range the rate and channel count allow, or a negative
-/// bandwidth.
+/// constant bit rate outside the range the rate and channel count allow (or a remainder
+/// outside 0 to 999), or a negative bandwidth.
 std::optional<StreamSettings> SettingsFromArguments(const OpenArguments& args);
 
 /// The highest constant bit rate (bit/s) of a stream of this core rate and channel count.

@@ -7,6 +7,7 @@
 
 #include "export/codec_tool_text.h"
 #include "export/encoder_quality.h"
+#include "export/fit_to_size.h"
 #include "export/frame_timing.h"
 #include "export/library_stream.h"
 #include "export/mp4_output.h"
@@ -113,11 +114,34 @@ bool AacFileEncoder::StartExport(IStatus** status) {
     ReportSystemError(status, kSystemErrorLibraryRefused);
     return false;
   }
-  if (!(stream_ = LibraryStream::Open(settings, channels_, status))) return false;
+  // A fitted rate the library refuses (below its lowest) leaves the record's rate.
+  if (const int32_t fitted = FitToSizeRate(); fitted > 0)
+    stream_ = LibraryStream::Open(settings, channels_, nullptr, fitted);
+  if (!stream_ && !(stream_ = LibraryStream::Open(settings, channels_, status))) return false;
   const auto sampleCount = static_cast<int32_t>(frameValues);
   for (int i = 0; i < 2; ++i) stream_->EncodeFrame(silence_.data(), sampleCount, scratch_.data());
   stream_->ResetSbrHeaders();
   return true;
+}
+
+int32_t AacFileEncoder::FitToSizeRate() const {
+  if (settings.fitToSize == 0 || settings.vbrMode != 0 || sourceLength_ == 0 || savedSampleRate_ == 0)
+    return 0;
+  FitRequest r;
+  r.sampleRate = sampleRate_;
+  r.sampleFrames = static_cast<uint64_t>(sourceLength_) * sampleRate_ / savedSampleRate_;
+  r.frameSamples = static_cast<uint32_t>(frameSamples_);
+  r.hint = settings.hintForStreaming == 1;
+  for (const std::string* t : {&tags_.title, &tags_.artist, &tags_.album, &tags_.year, &tags_.genre})
+    if (!t->empty()) {
+      ++r.tags;
+      r.tagBytes += t->size();
+    }
+  // Without the dialog's size, the one the record's rate stands for: 1 KB/s per 8 kbit/s.
+  r.targetBytes = fitTargetBytes > 0 ? fitTargetBytes
+                                     : static_cast<uint64_t>(std::max(settings.bitRate, 0)) * 128 *
+                                           sourceLength_ / savedSampleRate_;
+  return FitBitRate(r);
 }
 
 mp4::Result<void> AacFileEncoder::FrameStep(int16_t* frame, uint32_t defaultDuration) {
@@ -229,6 +253,7 @@ PcmFormat* AacFileEncoder::GetFormat(PcmFormat* out) {
 }
 
 uint32_t AacFileEncoder::SetSourceLength(uint32_t frames) {
+  sourceLength_ = frames;
   sourceSeconds =
       format.sampleRate ? static_cast<float>(static_cast<long double>(frames) / format.sampleRate) : 0.0f;
   return frames;

@@ -89,9 +89,15 @@ class AacFileEncoder final
   PcmFormat format;
   /// Source length in seconds (SetSourceLength), read by the bit-rate calculator.
   float sourceSeconds = 0;
+  /// With `settings.fitToSize`: this source's share of the size the settings dialog was given,
+  /// in bytes; 0 takes the size `settings.bitRate` stands for (1 KB per second per 8 kbit/s).
+  /// The export asks the library for the rate whose whole file fits it.
+  uint64_t fitTargetBytes = 0;
 
  private:
   bool StartExport(IStatus** status);
+  /// The constant rate (bit/s) a fit-to-size export asks the library for; 0 for any other.
+  int32_t FitToSizeRate() const;
   /// Encodes one frame in place and writes its output with the duration the rule gives.
   mp4::Result<void> FrameStep(int16_t* frame, uint32_t defaultDuration);
   /// Close's frame steps: the padded last frame and the silent ones.
@@ -107,6 +113,7 @@ class AacFileEncoder final
   bool prepared_ = false;
   uint32_t savedChannels_ = 0;
   uint32_t savedSampleRate_ = 0;
+  uint32_t sourceLength_ = 0;  // sample frames of the source (SetSourceLength)
 
   // One export, from its start to Close. The export has started while the stream is open.
   std::unique_ptr<Mp4Output> output_;  // the open output file (mp4File)

@@ -9,7 +9,7 @@
 namespace quarn {
 
 std::unique_ptr<LibraryStream> LibraryStream::Open(const EncoderSettings& s, uint32_t channels,
-                                                   IStatus** status) {
+                                                   IStatus** status, int32_t bitRateBps) {
   uint32_t error = 0;
   std::optional<EncoderLibrary> library = EncoderLibrary::Bind(&error);
   if (!library) {
@@ -18,10 +18,12 @@ std::unique_ptr<LibraryStream> LibraryStream::Open(const EncoderSettings& s, uin
     return nullptr;
   }
   static const char kEmpty[] = "";
+  const int32_t kbps = bitRateBps > 0 ? bitRateBps / 1000 : s.bitRate;
+  const int32_t remainder = bitRateBps > 0 ? bitRateBps % 1000 : 0;
   AacEncStream* handle =
-      library->open(0, 0, s.sampleRate, s.bitRate, static_cast<int32_t>(channels), 0, s.vbrMode, s.aacProfile,
-                    0, s.bandwidth, s.usePns, EncoderQualityFor(s.codecQuality).libraryQuality, 0, 0, kEmpty,
-                    kEmpty, kEmpty, kAacEncContractVersion);
+      library->open(0, 0, s.sampleRate, kbps, static_cast<int32_t>(channels), 0, s.vbrMode, s.aacProfile, 0,
+                    s.bandwidth, s.usePns, EncoderQualityFor(s.codecQuality).libraryQuality, remainder, 0,
+                    kEmpty, kEmpty, kEmpty, kAacEncContractVersion);
   if (!handle) {
     ReportSystemError(status, kSystemErrorLibraryRefused);
     return nullptr;

@@ -20,8 +20,9 @@ class LibraryStream {
   /// profile, bandwidth, PNS, the quality argument of the encoder-quality table) and
   /// `channels`. Null with a status through `status`: the system's error and the library's
   /// name when it cannot be bound, kSystemErrorLibraryRefused when it refuses the stream.
+  /// A constant `bitRateBps` above 0 is asked for in place of `settings.bitRate`.
   static std::unique_ptr<LibraryStream> Open(const EncoderSettings& settings, uint32_t channels,
-                                             IStatus** status);
+                                             IStatus** status, int32_t bitRateBps = 0);
   ~LibraryStream();
   LibraryStream(const LibraryStream&) = delete;
   LibraryStream& operator=(const LibraryStream&) = delete;

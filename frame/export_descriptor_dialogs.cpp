@@ -9,7 +9,7 @@ namespace quarn {
 namespace {
 
 EncoderView ViewOf(AacFileEncoder& encoder) {
-  return EncoderView{&encoder.settings, &encoder.format, encoder.sourceSeconds};
+  return EncoderView{&encoder.settings, &encoder.format, encoder.sourceSeconds, &encoder.fitTargetBytes};
 }
 
 bool RunSettingsDialog(std::vector<EncoderView> encoders) {

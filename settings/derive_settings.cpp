@@ -13,6 +13,8 @@ namespace quarn {
 namespace {
 
 // HE is offered for 8 to 48 kbit/s per channel, and up to the fourth quality entry.
+// The dialog's KB.
+constexpr double kBytesPerKilobyte = 1024;
 constexpr int32_t kHeMinBitRate = 8;
 constexpr int32_t kHeMaxBitRate = 48;
 constexpr int kHeMaxQualityEntry = 3;
@@ -69,6 +71,11 @@ void DeriveSampleRate(EncoderSettings& s, const SourceFacts& source) {
 }
 
 }  // namespace
+
+uint64_t SizeShareBytes(int32_t kilobytes, double seconds, double totalSeconds) {
+  if (!(totalSeconds > 0) || kilobytes <= 0 || !(seconds > 0)) return 0;
+  return static_cast<uint64_t>(static_cast<double>(kilobytes) * kBytesPerKilobyte * (seconds / totalSeconds));
+}
 
 bool IsBitRateChoice(int32_t bitRate) {
   return std::find(kBitRateChoices.begin(), kBitRateChoices.end(), bitRate) != kBitRateChoices.end();

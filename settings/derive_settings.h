@@ -58,6 +58,10 @@ struct SizeCheck {
 };
 SizeCheck CheckSize(int32_t kilobytes, double totalSeconds);
 
+/// The bytes of a fit-to-size `kilobytes` that fall to a source of `seconds` out of
+/// `totalSeconds`: the exact size the bit rate was rounded up from. 0 without a total.
+uint64_t SizeShareBytes(int32_t kilobytes, double seconds, double totalSeconds);
+
 /// Whether `bitRate` is one of the bit-rate list's entries.
 bool IsBitRateChoice(int32_t bitRate);
 

@@ -343,6 +343,7 @@ void CEncoderSettingsDlg::OnCalculator() {
   for (EncoderView& e : encoders_) {
     e.settings->bitRate = calculator.bitRate;
     e.settings->fitToSize = 1;
+    if (e.fitTargetBytes) *e.fitTargetBytes = SizeShareBytes(calculator.size, e.sourceSeconds, total);
   }
   ShowMode(SettingsMode::FitToSize);
 }
@@ -372,6 +373,9 @@ void CEncoderSettingsDlg::OnOK() {
   const double total = TotalSeconds();
   for (EncoderView& e : encoders_) {
     *e.settings = DeriveSettings(choices, {e.format->channels, e.format->sampleRate, total});
+    if (e.fitTargetBytes)
+      *e.fitTargetBytes =
+          e.settings->fitToSize ? SizeShareBytes(choices.sizeKilobytes, e.sourceSeconds, total) : 0;
     e.format->bitsPerSample = std::max<uint32_t>(e.format->bitsPerSample, 16);
     if (e.settings->aacProfile == kProfileHe) {
       // HE takes the PNS box away, for the records after this one too.

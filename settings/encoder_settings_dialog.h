@@ -18,6 +18,9 @@ struct EncoderView {
   EncoderSettings* settings;
   PcmFormat* format;
   float sourceSeconds;
+  /// Where fit-to-size leaves this source's share of the size, in bytes (0 in other modes);
+  /// may be null.
+  uint64_t* fitTargetBytes = nullptr;
 };
 
 class CEncoderSettingsDlg : public ui::Dialog {

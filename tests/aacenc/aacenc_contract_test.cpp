@@ -32,13 +32,14 @@ struct OpenCall {
   int32_t vbrMode = 0;
   int32_t profile = kLc;
   int32_t bandwidth = 0;
+  int32_t remainder = 0;  // bit/s beyond bitRate
   const char* text = "";
   uint32_t version = kAacEncContractVersion;
 };
 
 AacEncStream* Open(const OpenCall& c) {
   return aacStreamOpen32(0, 0, c.sampleRate, c.bitRate, c.channels, 0, c.vbrMode, c.profile, 0, c.bandwidth,
-                         0, 9, 0, 0, c.text, c.text, c.text, c.version);
+                         0, 9, c.remainder, 0, c.text, c.text, c.text, c.version);
 }
 
 /// True when the stream opened; it is closed again at once.
@@ -78,6 +79,9 @@ TEST(AacEncOpen, RefusesWhatItCannotEncode) {
       {"bit rate 0", {.bitRate = 0}},
       {"negative bit rate", {.bitRate = -128}},
       {"negative bandwidth", {.bandwidth = -1}},
+      {"a remainder of a whole kbit/s", {.remainder = 1000}},
+      {"negative remainder", {.remainder = -1}},
+      {"remainder past the highest rate", {.bitRate = 529, .remainder = 201}},
   };
   for (const Case& c : cases) EXPECT_FALSE(Opens(c.call)) << c.what;
   // The same arguments with the faults taken out open.

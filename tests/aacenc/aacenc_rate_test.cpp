@@ -84,6 +84,20 @@ TEST_P(ConstantRate, KeepsToItsRate) {
 INSTANTIATE_TEST_SUITE_P(AacEncRate, ConstantRate, ::testing::ValuesIn(kConstants),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The remainder refines a constant rate below a kbit/s, as fitting to a size asks.
+TEST(AacEncRate, RemainderAddsItsBitsPerSecond) {
+  const signals::Pcm music = signals::MusicLike(44100, kSeconds);
+  for (int32_t profile : {4, 5}) {
+    EncodeOptions o;
+    o.profile = profile;
+    o.bitRate = 40;
+    const double plain = CallRate(encoder_drive::EncodeSignal(music, o), 44100);
+    o.bitRateRemainder = 900;
+    const double refined = CallRate(encoder_drive::EncodeSignal(music, o), 44100);
+    EXPECT_NEAR(refined - plain, 0.9, 0.15) << "profile " << profile;
+  }
+}
+
 std::string LevelName(bool he, int level, int32_t quality) {
   const auto& promises = he ? encoder_drive::kHePromises : encoder_drive::kLcPromises;
   return std::string(he ? "HE" : "LC") + " level " + std::to_string(level) + " (" + promises[level].name +

@@ -20,6 +20,7 @@ struct EncodeOptions {
   int32_t bandwidth = 0;
   int32_t usePns = 0;
   int32_t quality = 9;
+  int32_t bitRateRemainder = 0;  // bit/s beyond bitRate
 };
 
 struct Encoded {
@@ -35,7 +36,7 @@ struct Encoded {
 
 inline AacEncStream* OpenStream(const EncodeOptions& o, int32_t sampleRate, int32_t channels) {
   return aacStreamOpen32(0, 0, sampleRate, o.bitRate, channels, 0, o.vbrMode, o.profile, 0, o.bandwidth,
-                         o.usePns, o.quality, 0, 0, "", "", "", kAacEncContractVersion);
+                         o.usePns, o.quality, o.bitRateRemainder, 0, "", "", "", kAacEncContractVersion);
 }
 
 /// Encodes `pcm` at its own rate and returns every call's access unit, the priming calls'

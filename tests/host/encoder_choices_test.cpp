@@ -40,7 +40,7 @@ class EncoderChoices : public ::testing::Test {
   // The record after the command-line options `args` (as encode reads them), for a stereo
   // 44.1 kHz source of `seconds`.
   EncoderSettings RecordFor(const std::vector<std::string>& args, double seconds = 60, uint32_t channels = 2,
-                            std::vector<std::string>* notes = nullptr) {
+                            std::vector<std::string>* notes = nullptr, uint64_t* fitTargetBytes = nullptr) {
     host::ArgReader reader("encode", args);
     std::vector<host::Choice> choices;
     while (!reader.Done()) {
@@ -58,7 +58,9 @@ class EncoderChoices : public ::testing::Test {
     EXPECT_TRUE(outcome.confirmed) << outcome.failure;
     if (notes) *notes = outcome.notes;
     auto access = host::QueryRef<quarn::IEncoderAccess>(encoder.file.get());
-    return static_cast<quarn::AacFileEncoder*>(access->GetEncoder())->settings;
+    auto* object = static_cast<quarn::AacFileEncoder*>(access->GetEncoder());
+    if (fitTargetBytes) *fitTargetBytes = object->fitTargetBytes;
+    return object->settings;
   }
 
   static mp4_test::TempDir* dir_;
@@ -128,11 +130,16 @@ TEST_F(EncoderChoices, SwitchesAndSizeSetTheirFieldsAsTheDialogDerivesThem) {
   ExpectSame(RecordFor({"--preset", "6", "--mono"}, 60, 1), RecordFor({"--preset", "6"}, 60, 1),
              "mono source");
 
-  // Fit to size: 1 MB over 60 s is the calculator's rate for 1024 KB.
-  const EncoderSettings sized = RecordFor({"--size", "1"}, 60);
+  // Fit to size: 1 MB over 60 s is the calculator's rate for 1024 KB, and the export is
+  // handed the exact size the rate was rounded up from.
+  uint64_t target = 0;
+  const EncoderSettings sized = RecordFor({"--size", "1"}, 60, 2, nullptr, &target);
   EXPECT_EQ(sized.fitToSize, 1);
   EXPECT_EQ(sized.vbrMode, 0);
   EXPECT_EQ(sized.bitRate, quarn::BitRateForSize(1024, 60));
+  EXPECT_EQ(target, 1048576u);
+  RecordFor({"--preset", "6"}, 60, 2, nullptr, &target);
+  EXPECT_EQ(target, 0u);
 }
 
 // The same choices fed to the dialog's rules directly give the same record.

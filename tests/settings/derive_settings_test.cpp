@@ -140,6 +140,17 @@ TEST(DeriveSettings, FitToSize) {
   }
 }
 
+// The size a fitted source may take: its share of the size by its length, in bytes of 1024 per
+// KB; nothing without a length.
+TEST(DeriveSettings, SizeShares) {
+  EXPECT_EQ(SizeShareBytes(1024, 60, 60), 1048576u);
+  EXPECT_EQ(SizeShareBytes(3000, 20, 60), 1024000u);
+  EXPECT_EQ(SizeShareBytes(3000, 40, 60), 2048000u);
+  EXPECT_EQ(SizeShareBytes(1024, 60, 0), 0u);
+  EXPECT_EQ(SizeShareBytes(1024, 0, 60), 0u);
+  EXPECT_EQ(SizeShareBytes(-5, 60, 60), 0u);
+}
+
 TEST(DeriveSettings, QualityEntriesOutsideTheListStayDefined) {
   for (int entry : {std::numeric_limits<int>::max(), std::numeric_limits<int>::min()}) {
     const EncoderSettings s = DeriveSettings(Variable(entry, false), {2, 44100, 0});
