@@ -22,17 +22,19 @@ struct VbrLevel {
 // neighbours. Beside each: the stereo average and standard deviation over 27 recorded tracks
 // (30 s of each track of the drascula-music soundtrack that long, afterburner on), at 44100 Hz
 // (LC Tape at 24000, Radio at 32000, as the settings dialog gives them), the average on the
-// quality bench's three tracks, and digital silence. The encoder's variable modes reach no
-// rate above about 165 kbit/s (LC mode 5, whatever its band) nor below about 50 kbit/s with
-// SBR (HE mode 1; 50.4 on the bench's tracks, just above Radio's range), so those levels keep
-// a constant rate; LC mode 5 averages 164 but is Extreme's, and would put Audiophile at the
-// bottom edge of its range.
+// quality bench's three tracks, and digital silence. Modes 1 and 2 are tuned for the lowest
+// rates; LC mode 1 (Radio) and HE mode 2 (Streaming) coded worse than a constant rate at the
+// same average (bench/quality_bench: log-spectral distance 39% and 4% higher), so the levels
+// use modes 3 to 5, LC Streaming's held to a 20 kHz band to reach its range. The variable modes
+// reach no rate above about 165 kbit/s (LC mode 5, whatever its band) nor below about
+// 60 kbit/s with SBR, so those levels keep a constant rate; LC mode 5 averages 164 but is
+// Extreme's, and would put Audiophile at the bottom edge of its range.
 inline constexpr std::array<VbrLevel, 8> kLcLevels = {{
     //                    27 tracks  sd   bench  silence
     {3, 0, 0},       // Tape          71.6  6.6   71.9   1.5
-    {1, 0, 0},       // Radio         83.4  7.6   82.9   2.0
+    {3, 0, 0},       // Radio         90.2  7.0   90.2   2.0
     {3, 0, 0},       // Internet      94.0  7.4   93.7   2.8  (48000 Hz: 95.2)
-    {4, 0, 14000},   // Streaming    109.0  7.5  112.5   2.8  (48000 Hz: 112.5 bench)
+    {3, 0, 20000},   // Streaming    102.1  7.7  101.6   2.8  (48000 Hz: 102.0 bench)
     {4, 0, 0},       // Normal       120.9  7.6  125.2   2.8  (48000 Hz: 122.3)
     {5, 0, 0},       // Extreme      163.6 11.0  171.8   2.8  (48000 Hz: 164.7)
     {0, 102500, 0},  // Audiophile   constant 205
@@ -42,7 +44,7 @@ inline constexpr std::array<VbrLevel, 8> kHeLevels = {{
     {0, 17500, 0},  // Tape          constant 35
     {0, 22500, 0},  // Radio         constant 45
     {0, 26000, 0},  // Internet      constant 52
-    {2, 0, 0},      // Streaming     64.0  6.8   64.4   3.9  (48000 Hz: 68.8)
+    {3, 0, 0},      // Streaming     63.3  5.8   64.1   3.9  (48000 Hz: 67.7)
     {0, 36000, 0},  // Normal        constant 72
     {4, 0, 0},      // Extreme       81.2  7.2   84.7   3.9  (48000 Hz: 86.6)
     {0, 48000, 0},  // Audiophile    constant 96

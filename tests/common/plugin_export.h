@@ -20,8 +20,10 @@ namespace quarn::plugin_export {
 
 struct ExportSettings {
   int32_t profile = kProfileLc;
-  int32_t kbps = 128;        // constant bit rate
-  int32_t codecQuality = 1;  // the dialog's "High": the library's afterburner
+  int32_t kbps = 128;         // constant bit rate
+  int32_t vbrMode = 0;        // 3 to 10 for a quality level instead
+  int32_t bandwidth = 15500;  // Hz (the built-in defaults'), 0 for the encoder's or the level's own
+  int32_t codecQuality = 1;   // the dialog's "High": the library's afterburner
 };
 
 /// The session with aac.so of the build tree ($QUARN_BUILD_DIR names another); null after
@@ -44,8 +46,9 @@ inline bool ExportThroughPlugin(host::Session& session, const std::vector<int16_
   if (!session.EncoderFactory()->CreateEncoder(file.out(), &format, nullptr) || !file) return false;
   auto access = host::QueryRef<IEncoderAccess>(file.get());
   auto& settings = static_cast<AacFileEncoder*>(access->GetEncoder())->settings;
-  settings.vbrMode = 0;
+  settings.vbrMode = x.vbrMode;
   settings.bitRate = x.kbps;
+  settings.bandwidth = x.bandwidth;
   settings.aacProfile = x.profile;
   settings.codecQuality = x.codecQuality;
   settings.sampleRate = 0;
