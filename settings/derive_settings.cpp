@@ -12,9 +12,9 @@
 namespace quarn {
 namespace {
 
-// HE is offered for 8 to 48 kbit/s per channel, and up to the fourth quality entry.
 // The dialog's KB.
 constexpr double kBytesPerKilobyte = 1024;
+// HE is offered for 8 to 48 kbit/s per channel, and up to the fourth quality entry.
 constexpr int32_t kHeMinBitRate = 8;
 constexpr int32_t kHeMaxBitRate = 48;
 constexpr int kHeMaxQualityEntry = 3;

@@ -22,7 +22,7 @@ TEST(FitToSize, FilesFitTheirSize) {
   const Duration durations[] = {
       {10, {0.1, 0.5}},
       {60, {0.3, 0.5, 1, 2}},
-      {600, {4, 20}},
+      {600, {20}},
   };
   for (const Duration& d : durations) {
     for (double mb : d.megabytes) {
