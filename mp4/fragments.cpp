@@ -171,6 +171,9 @@ Result<void> ReadMovieFragments(Reader::Impl& impl, ByteReader moovBody) {
   std::vector<ImpliedSamples> implied(impl.tracks.size());
   std::vector<bool> added(impl.tracks.size(), false);
   std::vector<uint32_t> before(impl.tracks.size());  // each track's samples before this `moof`
+  // The fragments after a damaged one, read for the track's length alone.
+  std::vector<SampleTable> lost(impl.tracks.size());
+  std::vector<ImpliedSamples> lostImplied(impl.tracks.size());
   // A damaged fragment ends its track there: the samples before it stay, none after it is
   // added, so it never plays with a hole.
   auto fail = [&](size_t index, const Error& e) {
@@ -201,9 +204,13 @@ Result<void> ReadMovieFragments(Reader::Impl& impl, ByteReader moovBody) {
       if (!FindChild(traf, FourCC("tfhd"), tfhdBody)) return Bad("track fragment without header");
       MP4_TRY_ASSIGN(TrackFragmentHeader tfhd, ParseTfhd(tfhdBody, trex));
       size_t index;
-      if (!impl.Find(tfhd.trackId, &index) || !impl.tracks[index].sampleTableError.empty() ||
-          !impl.tracks[index].fragmentError.empty())
+      if (!impl.Find(tfhd.trackId, &index) || !impl.tracks[index].sampleTableError.empty()) return {};
+      if (!impl.tracks[index].fragmentError.empty()) {
+        auto end =
+            ReadTrackFragment(tfhd, traf, box.offset, previousEnd, fileSize, lostImplied[index], lost[index]);
+        if (end) previousEnd = *end;
         return {};
+      }
       auto end = ReadTrackFragment(tfhd, traf, box.offset, previousEnd, fileSize, implied[index],
                                    impl.tables[index]);
       if (!end) {
@@ -221,8 +228,9 @@ Result<void> ReadMovieFragments(Reader::Impl& impl, ByteReader moovBody) {
     TrackInfo& t = impl.tracks[i];
     if ((!added[i] && t.fragmentError.empty()) || !t.sampleTableError.empty()) continue;
     t.sampleCount = impl.tables[i].count();
-    // The movie's own duration covers what it lists; the fragments come after.
-    t.duration = std::max(t.duration, impl.tables[i].totalDuration());
+    // The movie's own duration covers what it lists; the fragments come after, those lost to
+    // damage included, so that the samples fall short of it.
+    t.duration = std::max({t.duration, impl.tables[i].totalDuration(), lost[i].totalDuration()});
   }
   return {};
 }

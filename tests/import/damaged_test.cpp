@@ -65,8 +65,9 @@ TEST(Damaged, CutOffCopiesAreRefused) {
 }
 
 // A damaged movie fragment ends the track there: the fragments before it decode as the intact
-// file's do, then reading fails (not the end of the stream, no silence fill); damage in the
-// first fragment leaves no samples, and the file is refused.
+// file's do, then reading fails (not the end of the stream, no silence fill) short of the
+// whole file's length; damage in the first fragment leaves no samples, and the file is
+// refused.
 TEST(Damaged, ADamagedFragmentEndsReadingWithAFailure) {
   const std::vector<uint8_t> file = ReadBytes(Fixture("fragmented.m4a"));
   Result intact = ImportCopy(file, "intact.m4a");
@@ -92,6 +93,8 @@ TEST(Damaged, ADamagedFragmentEndsReadingWithAFailure) {
     EXPECT_EQ(out.endState, 2u);
     EXPECT_EQ(out.endError, 0u);  // a false result alone
     ASSERT_GT(out.pcm.size(), 0u);
+    // The length is still the whole file's: the fragments after the damaged one count.
+    EXPECT_EQ(pcm->GetTotalBytes(), intact.read.pcm.size());
     EXPECT_LT(out.pcm.size(), pcm->GetTotalBytes());
     EXPECT_TRUE(std::equal(out.pcm.begin(), out.pcm.end(), intact.read.pcm.begin()));
   }
