@@ -150,16 +150,22 @@ std::map<std::string, std::string> ParsleyTags(const std::string& path) {
 
 // On a UTF-8 locale the plug-in's texts are UTF-8: accents, CJK, Cyrillic and an emoji all
 // reach the file (read back by two other tag readers) and come back through info, from the
-// command line and from the input file alike.
+// command line and from the input file (WAV, FLAC) alike.
 TEST_F(Cli, TagTextsKeepEveryCharacterOnAUtf8Locale) {
   const std::string title = "Caf\xC3\xA9 Z\xC3\xBCrich",
                     artist = "\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x81\xAE\xE5\xA4\x9C",
                     album = "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0",
                     genre = "\xF0\x9F\x8E\xB7 Jazz";  // Café Zürich, 東京の夜, Москва, 🎷 Jazz
-  const std::string in = Path("tagged.wav"), mp4 = Path("tagged.mp4");
-  MakeInput(in, 1, "-metadata album=" + Quote(album));
-  for (const char* locale : {"C.UTF-8", "de_DE.UTF-8", "ja_JP.UTF-8"}) {
+  const std::string mp4 = Path("tagged.mp4");
+  MakeInput(Path("tagged.wav"), 1, "-metadata album=" + Quote(album));
+  MakeInput(Path("tagged.flac"), 1, "-metadata album=" + Quote(album));
+  const struct {
+    const char* locale;
+    const char* input;  // whose album tag comes along
+  } cases[] = {{"C.UTF-8", "tagged.wav"}, {"de_DE.UTF-8", "tagged.flac"}, {"ja_JP.UTF-8", "tagged.wav"}};
+  for (const auto& [locale, input] : cases) {
     SCOPED_TRACE(locale);
+    const std::string in = Path(input);
     const std::string env = std::string("LC_ALL=") + locale + " ";
     auto enc = mp4_test::Run(env + kHost + " encode " + Quote(in) + " -o " + Quote(mp4) + " -y --title " +
                              Quote(title) + " --artist " + Quote(artist) + " --genre " + Quote(genre) +
@@ -184,6 +190,11 @@ TEST_F(Cli, TagTextsKeepEveryCharacterOnAUtf8Locale) {
                                     "album:       " + album, "genre:       " + genre})
       EXPECT_NE(info.output.find(line + "\n"), std::string::npos) << line << "\n" << info.output;
   }
+  // A file another tool wrote reads back the same way.
+  MustRun("ffmpeg -nostdin -v error -y -i " + Quote(Path("tagged.wav")) +
+          " -c:a aac -metadata title=" + Quote(artist) + " " + Quote(Path("other.mp4")));
+  auto other = mp4_test::Run("LC_ALL=C.UTF-8 " + kHost + " info " + Quote(Path("other.mp4")) + " </dev/null");
+  EXPECT_NE(other.output.find("title:       " + artist + "\n"), std::string::npos) << other.output;
 }
 
 // Under a legacy code page a tag it cannot hold is named with its characters, and nothing is
