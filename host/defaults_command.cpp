@@ -35,7 +35,10 @@ std::string Meaning(int32_t quarn::EncoderSettings::*field, int32_t v) {
   if (field == &S::vbrMode) {
     if (v == 0) return "constant bit rate";
     const int32_t level = v - quarn::kVbrModeOfFirstQuality;
-    return "variable, quality " + std::to_string(level) + Quoted(SettingsListItems(Dlg::kQualityList), level);
+    const std::string text =
+        "quality " + std::to_string(level) + Quoted(SettingsListItems(Dlg::kQualityList), level);
+    return level >= 0 && level < quarn::kQualityEntries ? text + " (" + QualityLevelSetting(level) + ")"
+                                                        : text;
   }
   if (field == &S::codecQuality)
     return "encoder quality" + Quoted(SettingsListItems(Dlg::kEncoderQualityList), v);

@@ -276,6 +276,10 @@ std::vector<std::string> SettingsListItems(int controlId) {
   return {};
 }
 
+std::string QualityLevelSetting(int level) {
+  return "LC " + LevelSetting(false, level) + ", HE " + LevelSetting(true, level);
+}
+
 void PrintPresets() {
   const auto qualities = SettingsListItems(Dlg::kQualityList);
   std::printf("preset rows (--preset N):\n");
@@ -286,8 +290,7 @@ void PrintPresets() {
   std::printf("quality levels (--vbr LEVEL):\n");
   for (size_t i = 0; i < qualities.size(); ++i) {
     const int level = static_cast<int>(i);
-    std::printf("  %2zu  %-24s LC %s, HE %s\n", i, qualities[i].c_str(), LevelSetting(false, level).c_str(),
-                LevelSetting(true, level).c_str());
+    std::printf("  %2zu  %-24s %s\n", i, qualities[i].c_str(), QualityLevelSetting(level).c_str());
   }
   std::printf("bit rates (--bitrate KBPS):");
   for (int32_t r : quarn::kBitRateChoices) std::printf(" %d", r);

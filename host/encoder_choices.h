@@ -51,6 +51,10 @@ DialogOutcome EditDefaultsWithDialog(Session& s, const std::vector<Choice>& choi
 /// be loaded); empty when the template cannot be read.
 std::vector<std::string> SettingsListItems(int controlId);
 
+/// What quality level `level` (0 to 7) does with each profile: "LC variable, HE constant 35
+/// kbit/s stereo" and the like.
+std::string QualityLevelSetting(int level);
+
 /// Prints the preset rows, the quality levels and the bit rates, with what each sets.
 void PrintPresets();
 

@@ -529,8 +529,10 @@ TEST_F(Cli, DefaultsAreEditedAndStoredPerUser) {
                 "built-in default)"),
             std::string::npos)
       << before.output;
-  EXPECT_NE(before.output.find("DefVbrMode           6      variable, quality 3 \"Streaming :: Medium\""),
-            std::string::npos)
+  EXPECT_NE(
+      before.output.find("DefVbrMode           6      quality 3 \"Streaming :: Medium\" (LC variable, HE "
+                         "variable)"),
+      std::string::npos)
       << before.output;
   auto edit = Host("defaults --preset 6");  // CBR 128 kbit/s LC, then OK; Exit saves
   ASSERT_EQ(edit.status, 0) << edit.output;
