@@ -44,6 +44,16 @@ bool TablesFitFile(const mp4::Reader& file, const mp4::TrackInfo& t) {
   return (end > t.duration ? end - t.duration : t.duration - end) <= t.timeScale;
 }
 
+// The rate the encoder-delay tag counts in: the core's, half the delivered one under SBR.
+// The parser gives SBR's rate index when SBR is signalled, the core's otherwise (also when it
+// implies SBR below 24 kHz).
+uint32_t CoreRate(const mp4AudioSpecificConfig& asc, uint32_t delivered) {
+  if (asc.sbr_present_flag == 1) return asc.downSampledSBR ? delivered : delivered / 2;
+  return asc.samplingFrequencyIndex < mp4::kSamplingFrequencies.size()
+             ? mp4::kSamplingFrequencies[asc.samplingFrequencyIndex]
+             : delivered;
+}
+
 // FAAD2's parse of an AudioSpecificConfig: 0 or more when it understood the configuration.
 // The record keeps whatever was extracted before a failure. An empty configuration is never
 // handed over: the parser's bit reader is not set up for zero bytes.
@@ -149,10 +159,7 @@ bool Probe(const std::string& path, SourceInfo& info, ProbeRefusal& why) {
   if (auto first = file->SampleAt(t.id, 1)) timing.firstUnitDuration = first->duration;
   timing.encoderDelay = file->GetFreeformTag("com.apple.iTunes", "iTunSMPB");
   timing.rate = info.format.sampleRate;
-  // The tag counts at the core rate, half the delivered one under SBR.
-  timing.delayRate = asc.samplingFrequencyIndex < mp4::kSamplingFrequencies.size()
-                         ? mp4::kSamplingFrequencies[asc.samplingFrequencyIndex]
-                         : info.format.sampleRate;
+  timing.delayRate = CoreRate(asc, info.format.sampleRate);
   info.timeline = TimelineOf(timing);
   info.damaged = !t.fragmentError.empty();
   info.totalPcmBytes = (info.timeline.length * info.format.bitsPerSample * info.format.channels) >> 3;

@@ -258,6 +258,13 @@ const std::map<std::string, std::function<void(const std::string&)>>& Recipes() 
          Rewrite(Fixture("lc44.m4a"), p, 44100, 1, {},
                  " 00000000 00000400 00000158 000000000006BAA8 00000000 00000000 00000000 00000000");
        }},
+      // he_sbr44 with an encoder-delay tag at the core rate: 1024 of priming, 44100 frames
+      // (2048 and 88200 at the output rate).
+      {"he_delay_tag.m4a",
+       [](const std::string& p) {
+         Rewrite(Fixture("lc22.m4a"), p, 44100, 2, mp4::AacConfigHeSbr(22050, 2),
+                 " 00000000 00000400 00000000 000000000000AC44 00000000 00000000 00000000 00000000");
+       }},
       {"timescale_half.m4a", [](const std::string& p) { Rewrite(Fixture("lc44.m4a"), p, 22050, 0.5); }},
       {"timescale_double.m4a", [](const std::string& p) { Rewrite(Fixture("lc44.m4a"), p, 88200, 2); }},
       {"ssr_config.m4a",

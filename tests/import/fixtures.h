@@ -44,6 +44,8 @@ using host::Ref;
 ///   he_sbr44.m4a     by mp4/'s writer: lc22's units as HE (explicit SBR, 44100 Hz, 2048 frames)
 ///   delay_tag.m4a   by the writer: lc44's units without an edit list, with an encoder-delay
 ///                  tag of 1024 priming and 441000 frames
+///   he_delay_tag.m4a  he_sbr44 with an encoder-delay tag at the core rate (1024 priming,
+///                  44100 frames)
 ///   timescale_half.m4a, timescale_double.m4a  by the writer: lc44's units with a time scale of
 ///                  22050 or 88200 (durations scaled to match)
 ///   ssr_config.m4a   a configuration of object type 3, which FAAD2 does not decode

@@ -137,7 +137,7 @@ TEST(Reader, PcmEqualsFaadThenSilenceUpToTheTotalThenTheEnd) {
        {Case{"lc44.m4a", 44100, 2, 441000, 0}, Case{"mono48.m4a", 48000, 2, 48000, 0},  // decoded as stereo
         Case{"surround51.m4a", 48000, 6, 48000, 0}, Case{"lc8.m4a", 8000, 2, 8000, 0},
         Case{"lc22.m4a", 22050, 2, 44100, 0}, Case{"video_first.mp4", 44100, 2, 88200, 0},
-        Case{"delay_tag.m4a", 44100, 2, 441000, 0},
+        Case{"delay_tag.m4a", 44100, 2, 441000, 0}, Case{"he_delay_tag.m4a", 44100, 2, 88200, 0},
         Case{"he_sbr44.m4a", 44100, 2, 90248, 2048}}) {  // no edit list: 45124 units at 22050
     SCOPED_TRACE(c.fixture);
     Reader r(Fixture(c.fixture));
