@@ -16,6 +16,7 @@
 #include "platform/files.h"
 #include "platform/last_error.h"
 #include "platform/url.h"
+#include "contract/guarded.h"
 
 namespace quarn {
 namespace {
@@ -55,13 +56,10 @@ bool AacFileEncoder::SetFileName(const char* path, IStatus** status) {
     ReportError(status, kErrorNotLocalFile);
     return false;
   }
-  try {
+  return Guarded(status, false, [&] {
     outputPath_ = path;
-  } catch (const std::bad_alloc&) {
-    ReportSystemError(status, platform::kErrorNotEnoughMemory);
-    return false;
-  }
-  return true;
+    return true;
+  });
 }
 
 bool AacFileEncoder::GetComponent(IPluginComponent** out) {
@@ -167,7 +165,7 @@ bool AacFileEncoder::Write(const void* pcm, uint32_t bytes, uint32_t, IStatus** 
     return false;
   }
   ClearStatus(status);
-  try {
+  return Guarded(status, false, [&] {
     if (!stream_ && !StartExport(status)) return false;
     const size_t frameBytes = FrameValues() * 2;
     const size_t held = bufferedBytes_ + size_t{bytes};
@@ -190,10 +188,7 @@ bool AacFileEncoder::Write(const void* pcm, uint32_t bytes, uint32_t, IStatus** 
       return false;
     }
     return true;
-  } catch (const std::bad_alloc&) {
-    ReportSystemError(status, platform::kErrorNotEnoughMemory);
-    return false;
-  }
+  });
 }
 
 mp4::Result<void> AacFileEncoder::FlushFrames() {
@@ -220,7 +215,7 @@ bool AacFileEncoder::Close(IStatus** status) {
   // failed start is given up as it is.
   const bool started = stream_ != nullptr;
   mp4::Result<void> written;
-  try {
+  const bool ran = GuardedRun([&] {
     if (started) written = FlushFrames();
     const std::string tool = started ? CodecToolText(stream_->LibraryPath()) : std::string();
     stream_.reset();
@@ -228,9 +223,9 @@ bool AacFileEncoder::Close(IStatus** status) {
       KeepFirstError(
           written, output_->Finish({&tags_, tool, settings.hintForStreaming == 1, settings.exportAac == 1}));
     }
-  } catch (const std::bad_alloc&) {
+  });
+  if (!ran)
     written = mp4::Error::Io(platform::kErrorNotEnoughMemory, "out of memory while finishing the export");
-  }
   stream_.reset();
   output_.reset();
   input_ = {};

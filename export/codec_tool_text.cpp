@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/version_info.h"
+#include "contract/guarded.h"
 
 namespace quarn {
 namespace {
@@ -14,11 +15,7 @@ std::optional<FileVersionParts> EncoderLibraryVersion(const char* file) {
   const uint32_t size = platform::GetFileVersionInfoSize(file, &handle);
   if (size == 0) return std::nullopt;
   std::vector<uint8_t> block;
-  try {
-    block.assign(size, 0);
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
-  }
+  if (!GuardedRun([&] { block.assign(size, 0); })) return std::nullopt;
   if (!platform::GetFileVersionInfo(file, handle, size, block.data())) return std::nullopt;
   void* fixed = nullptr;
   uint32_t length = 0;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "contract/guarded.h"
 
 namespace quarn {
 
@@ -20,10 +21,7 @@ struct TagTexts {
   /// text keeps the earlier value, and so does a copy that cannot be allocated.
   void Set(std::string TagTexts::*field, const char* text) noexcept {
     if (!text || !*text) return;
-    try {
-      this->*field = platform::AnsiToUtf8(text, platform::GetAnsiCodePage());
-    } catch (const std::bad_alloc&) {
-    }
+    GuardedRun([&] { this->*field = platform::AnsiToUtf8(text, platform::GetAnsiCodePage()); });
   }
 };
 

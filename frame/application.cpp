@@ -4,6 +4,7 @@
 
 #include "contract/library_folders.h"
 #include "platform/environment.h"
+#include "contract/guarded.h"
 
 namespace quarn {
 
@@ -11,10 +12,7 @@ std::string SearchPathFolder() { return SharedLibraryFolder().value_or(PluginFol
 
 PluginApplication::PluginApplication() {
   // Runs while the host loads the library: an exception here would end the host's process.
-  try {
-    platform::AppendToSearchPath(SearchPathFolder());
-  } catch (const std::bad_alloc&) {
-  }
+  GuardedRun([] { platform::AppendToSearchPath(SearchPathFolder()); });
 }
 
 }  // namespace quarn

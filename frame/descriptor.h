@@ -7,6 +7,7 @@
 #include "contract/component.h"
 #include "contract/host_pointer.h"
 #include "contract/status.h"
+#include "contract/guarded.h"
 
 namespace quarn {
 
@@ -28,10 +29,7 @@ class Descriptor
     ClearStatus(status);
     SetHostPointerIfEmpty(host);
     // Init never fails, and no exception may reach the host: what OnInit could not do stays undone.
-    try {
-      OnInit(host);
-    } catch (const std::bad_alloc&) {
-    }
+    GuardedRun([&] { OnInit(host); });
     return true;
   }
 

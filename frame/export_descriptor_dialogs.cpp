@@ -4,6 +4,7 @@
 
 #include "frame/export_descriptor.h"
 #include "settings/encoder_settings_dialog.h"
+#include "contract/guarded.h"
 
 namespace quarn {
 namespace {
@@ -21,7 +22,7 @@ bool RunSettingsDialog(std::vector<EncoderView> encoders) {
 
 bool ExportDescriptor::ConfigureEncoders(IUnknown** encoders, int32_t count) {
   if (!encoders || count <= 0) return false;
-  try {
+  return Guarded(nullptr, false, [&] {
     // Grown entry by entry, not sized by the count: a count beyond the list is only found
     // out at its entries.
     std::vector<EncoderView> views;
@@ -36,18 +37,12 @@ bool ExportDescriptor::ConfigureEncoders(IUnknown** encoders, int32_t count) {
       views.push_back(ViewOf(*encoder));
     }
     return RunSettingsDialog(std::move(views));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  });
 }
 
 bool ExportDescriptor::EditDefaults() {
   // Defaults mode: the default encoder alone.
-  try {
-    return RunSettingsDialog({ViewOf(defaultEncoder_)});
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  return Guarded(nullptr, false, [&] { return RunSettingsDialog({ViewOf(defaultEncoder_)}); });
 }
 
 }  // namespace quarn

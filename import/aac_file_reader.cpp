@@ -7,6 +7,7 @@
 #include "contract/status.h"
 #include "platform/files.h"
 #include "platform/last_error.h"
+#include "contract/guarded.h"
 
 namespace quarn {
 
@@ -18,7 +19,7 @@ AacFileReader::AacFileReader(const char* path, IPluginComponent* owner, IStatus*
     return;
   }
   // Nothing of the file stays open: the probe and Open each open it for themselves.
-  try {
+  const bool ran = GuardedRun([&] {
     path_ = path;
     ProbeRefusal why;
     if (ProbeSource(path_, source_, &why)) {
@@ -28,9 +29,8 @@ AacFileReader::AacFileReader(const char* path, IPluginComponent* owner, IStatus*
       static constexpr uint32_t kCodes[] = {0, kErrorDamagedFile, kErrorProtectedFile, kErrorNotAac};
       ReportError(status, kCodes[static_cast<size_t>(why)]);
     }
-  } catch (const std::bad_alloc&) {
-    stream_.reset();  // not valid
-  }
+  });
+  if (!ran) stream_.reset();  // not valid
 }
 
 AacFileReader::~AacFileReader() {
@@ -75,11 +75,7 @@ const char* AacFileReader::GetDescription() {
                   "MPEG-4 AAC file, Sample rate: %d Hz, Channels: %d, Average Bit Rate: %d bps",
                   static_cast<int>(f.sampleRate), static_cast<int>(f.channels),
                   static_cast<int>(source_.averageBitRate));
-    try {
-      description_ = text;
-    } catch (const std::bad_alloc&) {
-      return "";
-    }
+    if (!GuardedRun([&] { description_ = text; })) return "";
   }
   return description_.c_str();
 }

@@ -1,4 +1,5 @@
 #include "import/aac_pcm_stream.h"
+#include "contract/guarded.h"
 
 #include <neaacdec.h>
 
@@ -15,12 +16,11 @@ namespace {
 // A unit's bytes; nothing when it cannot be read, is empty (the decoder is never handed zero
 // bytes) or its buffer cannot be had.
 std::optional<mp4::Sample> ReadUnit(const mp4::Reader& file, uint32_t track, uint32_t id) {
-  try {
+  return Guarded(nullptr, std::optional<mp4::Sample>(), [&]() -> std::optional<mp4::Sample> {
     auto sample = file.ReadSample(track, id);
     if (sample && !sample->bytes.empty()) return std::move(*sample);
-  } catch (const std::bad_alloc&) {
-  }
-  return std::nullopt;
+    return std::nullopt;
+  });
 }
 
 }  // namespace
@@ -50,11 +50,7 @@ AacPcmStream::~AacPcmStream() = default;
 
 bool AacPcmStream::Open() {
   if (started_) return false;
-  bool ok = false;
-  try {
-    ok = StartDecoding();
-  } catch (const std::bad_alloc&) {
-  }
+  const bool ok = Guarded(nullptr, false, [&] { return StartDecoding(); });
   if (!ok) {
     container_.reset();
     decoder_.reset();

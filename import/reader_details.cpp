@@ -3,11 +3,12 @@
 
 #include "import/aac_file_reader.h"
 #include "import/file_details_dialog.h"
+#include "contract/guarded.h"
 
 namespace quarn {
 
 bool AacFileReader::ShowDetails(uint32_t) {
-  try {
+  return Guarded(nullptr, false, [&] {
     CFileDetailsDlg dialog(this);
     // A details dialog opened from inside another one records itself for its run only;
     // the outer one is recorded again afterwards, so the host can still end it.
@@ -21,9 +22,7 @@ bool AacFileReader::ShowDetails(uint32_t) {
     // The dialog's own result does not matter, but one that could not be shown at all (no
     // display and no automation client) is no success.
     return result != -1;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  });
 }
 
 bool AacFileReader::CloseDetails(uint32_t) {

@@ -9,6 +9,7 @@
 
 #include "mp4/sampling_frequencies.h"
 #include "platform/utf8_text.h"
+#include "contract/guarded.h"
 
 namespace quarn {
 namespace {
@@ -179,11 +180,8 @@ bool ProbeSource(const std::string& path, SourceInfo& info, ProbeRefusal* why) {
   ProbeRefusal refusal = ProbeRefusal::None;
   if (!why) why = &refusal;
   *why = ProbeRefusal::None;
-  try {
-    return Probe(path, info, *why);
-  } catch (const std::bad_alloc&) {
-    return false;  // what was written stays
-  }
+  return Guarded(nullptr, false,
+                 [&] { return Probe(path, info, *why); });  // on failure what was written stays
 }
 
 }  // namespace quarn

@@ -14,6 +14,7 @@
 #include "settings/presets.h"
 #include "settings/settings_choices.h"
 #include "ui/window.h"
+#include "contract/guarded.h"
 
 namespace quarn {
 namespace {
@@ -184,16 +185,15 @@ void CEncoderSettingsDlg::ShowRecord(const EncoderSettings& r) {
 }
 
 void CEncoderSettingsDlg::FillLists() {
-  try {
+  // Out of memory: go on with what was filled.
+  GuardedRun([&] {
     if (ui::Window* bitRates = GetDlgItem(kBitRateList))
       for (int32_t rate : kBitRateChoices) bitRates->AddItem(IntToText(rate));
     Select(kQualityList, kInitialQualityEntry);
     Select(kProfileList, kInitialProfileEntry);
     Select(kEncoderQualityList, kInitialEncoderQualityEntry);
     EnableDlgItem(kQualityList, false);
-  } catch (const std::bad_alloc&) {
-    // Out of memory: go on with what was filled.
-  }
+  });
   if (ui::Window* presets = GetDlgItem(kPresetList)) {
     presets->ResetContent();
     for (const Preset& p : kPresets) presets->AddItem(p.text);

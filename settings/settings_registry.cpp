@@ -6,6 +6,7 @@
 
 #include "platform/last_error.h"
 #include "platform/registry.h"
+#include "contract/guarded.h"
 
 namespace quarn {
 namespace {
@@ -45,22 +46,23 @@ PathTexts FetchPathTexts(IHostProductInfo& host, IPluginComponent& component) {
 }  // namespace
 
 bool ReadSettingDword(const char* part1, const char* part2, const char* part3, const char* part4,
-                      const char* valueName, int32_t* field) try {
-  if (!part1 || !part2 || !part3 || !valueName || !field) return false;
-  KeyCloser key;
-  if (platform::RegOpenKey(platform::Hive::CurrentUser, KeyPath(part1, part2, part3, part4).c_str(),
-                           platform::KEY_READ, &key.key) != platform::kErrorSuccess)
-    return false;
-  uint8_t data[4] = {};
-  uint32_t size = sizeof data;
-  if (platform::RegQueryValue(key.key, valueName, nullptr, data, &size) != platform::kErrorSuccess)
-    return false;
-  uint32_t value = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
-                   static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
-  *field = static_cast<int32_t>(value);
-  return true;
-} catch (const std::bad_alloc&) {
-  return false;  // a registry failure like any other: Init and Exit report none
+                      const char* valueName, int32_t* field) {
+  // A registry failure like any other, out of memory too: Init and Exit report none.
+  return Guarded(nullptr, false, [&] {
+    if (!part1 || !part2 || !part3 || !valueName || !field) return false;
+    KeyCloser key;
+    if (platform::RegOpenKey(platform::Hive::CurrentUser, KeyPath(part1, part2, part3, part4).c_str(),
+                             platform::KEY_READ, &key.key) != platform::kErrorSuccess)
+      return false;
+    uint8_t data[4] = {};
+    uint32_t size = sizeof data;
+    if (platform::RegQueryValue(key.key, valueName, nullptr, data, &size) != platform::kErrorSuccess)
+      return false;
+    uint32_t value = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
+                     static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
+    *field = static_cast<int32_t>(value);
+    return true;
+  });
 }
 
 namespace {
@@ -94,11 +96,11 @@ DwordWrite Dword(const char* valueName, int32_t value) {
 }  // namespace
 
 bool WriteSettingDword(const char* part1, const char* part2, const char* part3, const char* part4,
-                       const char* valueName, int32_t value) try {
-  if (!part1 || !part2 || !part3 || !valueName) return false;
-  return WriteDwords(KeyPath(part1, part2, part3, part4), {Dword(valueName, value)});
-} catch (const std::bad_alloc&) {
-  return false;
+                       const char* valueName, int32_t value) {
+  return Guarded(nullptr, false, [&] {
+    if (!part1 || !part2 || !part3 || !valueName) return false;
+    return WriteDwords(KeyPath(part1, part2, part3, part4), {Dword(valueName, value)});
+  });
 }
 
 void LoadDefaultSettings(IHostProductInfo& host, IPluginComponent& component, EncoderSettings& settings) {
@@ -109,26 +111,27 @@ void LoadDefaultSettings(IHostProductInfo& host, IPluginComponent& component, En
 }
 
 void SaveDefaultSettings(IHostProductInfo& host, IPluginComponent& component,
-                         const EncoderSettings& settings) try {
-  // The values of one key go as one batch, so that saves running at once leave one whole set.
-  // The path texts are still fetched for every value; a host that answers differently on the
-  // way splits the batch where the key changes.
-  std::string path;
-  std::vector<DwordWrite> batch;
-  for (const PersistedField& f : kPersistedFields) {
-    const PathTexts p = FetchPathTexts(host, component);
-    if (!p.part1 || !p.part2 || !p.part3) continue;
-    std::string key = KeyPath(p.part1, p.part2, p.part3, "");
-    if (key != path && !batch.empty()) {
-      WriteDwords(path, batch);
-      batch.clear();
+                         const EncoderSettings& settings) {
+  // Out of memory saves nothing; Exit reports no failure.
+  GuardedRun([&] {
+    // The values of one key go as one batch, so that saves running at once leave one whole set.
+    // The path texts are still fetched for every value; a host that answers differently on the
+    // way splits the batch where the key changes.
+    std::string path;
+    std::vector<DwordWrite> batch;
+    for (const PersistedField& f : kPersistedFields) {
+      const PathTexts p = FetchPathTexts(host, component);
+      if (!p.part1 || !p.part2 || !p.part3) continue;
+      std::string key = KeyPath(p.part1, p.part2, p.part3, "");
+      if (key != path && !batch.empty()) {
+        WriteDwords(path, batch);
+        batch.clear();
+      }
+      path = std::move(key);
+      batch.push_back(Dword(f.valueName, settings.*f.field));
     }
-    path = std::move(key);
-    batch.push_back(Dword(f.valueName, settings.*f.field));
-  }
-  if (!batch.empty()) WriteDwords(path, batch);
-} catch (const std::bad_alloc&) {
-  // Nothing saved; Exit reports no failure.
+    if (!batch.empty()) WriteDwords(path, batch);
+  });
 }
 
 }  // namespace quarn

@@ -6,6 +6,7 @@
 
 #include "platform/resources.h"
 #include "ui/window.h"
+#include "contract/guarded.h"
 
 namespace quarn {
 namespace {
@@ -137,21 +138,14 @@ std::string_view LanguageCode(uint32_t languageId) {
 }
 
 void FillTextSet(LocalisedTextSet& set, std::string_view bytes) {
-  try {
-    Scanner(set, bytes.size()).Run(bytes);
-  } catch (const std::bad_alloc&) {
-    // Out of memory while storing: the set keeps what it has.
-  }
+  // Out of memory while storing: the set keeps what it has.
+  GuardedRun([&] { Scanner(set, bytes.size()).Run(bytes); });
 }
 
 std::unique_ptr<LocalisedTextSet> MakeTextSet(int resourceNumber, uint32_t languageId) {
   std::unique_ptr<LocalisedTextSet> set(new (std::nothrow) LocalisedTextSet);
   if (!set) return nullptr;
-  try {
-    set->code = LanguageCode(languageId);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
+  if (!GuardedRun([&] { set->code = LanguageCode(languageId); })) return nullptr;
   if (resourceNumber < 0) return set;
   if (auto bytes =
           platform::FindResource(kPluginModule, kTextResourceType, static_cast<uint32_t>(resourceNumber)))
