@@ -3,32 +3,18 @@
 #include <new>
 
 #include "settings/settings_registry.h"
+#include "contract/ref.h"
 
 namespace quarn {
 
-namespace {
-
-// The host's IHostProductInfo with the reference the query added, or null.
-IHostProductInfo* QueryProductInfo(IUnknown* host) {
-  void* out = nullptr;
-  if (!host || host->QueryInterface(&IHostProductInfo::kIid, &out) != kOk) return nullptr;
-  return static_cast<IHostProductInfo*>(out);
-}
-
-}  // namespace
-
 void ExportDescriptor::OnInit(IUnknown* host) {
-  if (IHostProductInfo* info = QueryProductInfo(host)) {
-    LoadDefaultSettings(*info, *AsPluginComponent(), defaultEncoder_.settings);
-    info->Release();
-  }
+  if (const Ref<IHostProductInfo> info = QueryRef<IHostProductInfo>(host))
+    LoadDefaultSettings(*info.get(), *AsPluginComponent(), defaultEncoder_.settings);
 }
 
 bool ExportDescriptor::Exit() {
-  if (IHostProductInfo* info = QueryProductInfo(HostPointer())) {
-    SaveDefaultSettings(*info, *AsPluginComponent(), defaultEncoder_.settings);
-    info->Release();
-  }
+  if (const Ref<IHostProductInfo> info = QueryRef<IHostProductInfo>(HostPointer()))
+    SaveDefaultSettings(*info.get(), *AsPluginComponent(), defaultEncoder_.settings);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include "frame/export_descriptor.h"
 #include "settings/encoder_settings_dialog.h"
 #include "contract/guarded.h"
+#include "contract/ref.h"
 
 namespace quarn {
 namespace {
@@ -28,11 +29,9 @@ bool ExportDescriptor::ConfigureEncoders(IUnknown** encoders, int32_t count) {
     std::vector<EncoderView> views;
     for (int32_t i = 0; i < count; ++i) {
       // Anything that is not one of our encoders refuses the whole list before a dialog opens.
-      void* access = nullptr;
-      if (!encoders[i] || encoders[i]->QueryInterface(&IEncoderAccess::kIid, &access) != kOk || !access)
-        return false;
-      auto* encoder = static_cast<AacFileEncoder*>(static_cast<IEncoderAccess*>(access)->GetEncoder());
-      static_cast<IEncoderAccess*>(access)->Release();
+      const Ref<IEncoderAccess> access = QueryRef<IEncoderAccess>(encoders[i]);
+      if (!access) return false;
+      auto* encoder = static_cast<AacFileEncoder*>(access->GetEncoder());
       if (!encoder) return false;
       views.push_back(ViewOf(*encoder));
     }

@@ -34,13 +34,6 @@ bool EqualsNoCase(const char* a, const char* b) {
   return *a == *b;
 }
 
-template <class I>
-I* Query(IUnknown* object) {
-  void* out = nullptr;
-  if (!object || object->QueryInterface(&I::kIid, &out) != kOk) return nullptr;
-  return static_cast<I*>(out);
-}
-
 std::string DataFormatText(const PcmFormat& format, uint32_t averageBitRate) {
   char text[256];
   std::snprintf(
@@ -103,29 +96,24 @@ bool CFileDetailsDlg::OnInitDialog() {
   }
   Localise();
 
-  if (IAudioFile* file = Query<IAudioFile>(details_)) {
+  if (const Ref<IAudioFile> file = QueryRef<IAudioFile>(details_)) {
     if (const char* name = file->GetFileName()) path_ = name;
-    file->Release();
   }
   // The whole 64-bit size: a file of 4 GiB or more shows its true size.
   if (std::optional<uint64_t> size = platform::GetFileSize(path_.c_str())) fileSize_ = FormatFileSize(*size);
   if (std::optional<std::time_t> time = platform::GetLastWriteTime(path_.c_str()))
     dateTime_ = FormatFileTime(*time);
 
-  if (ITagReader* tags = Query<ITagReader>(details_)) {
+  if (const Ref<ITagReader> tags = QueryRef<ITagReader>(details_)) {
     if (const char* text = tags->GetArtist()) artist_ = text;
     if (const char* text = tags->GetTitle()) title_ = text;
     if (const char* text = tags->GetAlbum()) album_ = text;
-    tags->Release();
   }
 
   if (dataFormatBox_) dataFormatBox_->SetTabStops({kDataFormatTabStop});
   dataFormat_ = DataFormatText(reader_->CurrentFormat(), reader_->Source().averageBitRate);
 
-  if (IDetailsExtension* extension = Extension()) {
-    AddExtraButtons(*extension);
-    extension->Release();
-  }
+  if (const Ref<IDetailsExtension> extension = Extension()) AddExtraButtons(*extension.get());
 
   UpdateData(false);
   if (stubButton_) stubButton_->Enable(changed_);
@@ -134,10 +122,9 @@ bool CFileDetailsDlg::OnInitDialog() {
 }
 
 void CFileDetailsDlg::Localise() {
-  IHostLanguage* language = Query<IHostLanguage>(HostPointer());
+  const Ref<IHostLanguage> language = QueryRef<IHostLanguage>(HostPointer());
   if (!language) return;
   const uint32_t languageId = language->GetLanguage() & 0xFFFF;
-  language->Release();
   localiser_ = MakeTextSet(kTextResourceId, languageId);
   if (localiser_ && Root()) TranslateWindowTree(*localiser_, *Root());
 }
@@ -154,8 +141,8 @@ void CFileDetailsDlg::AddExtraButtons(IDetailsExtension& extension) {
   extraButtonCount_ = std::clamp(extension.GetControlCount(), static_cast<int32_t>(0), kMaxExtraControls);
   int lastBottom = 0;
   for (int32_t i = 0; i < extraButtonCount_; ++i) {
-    IDetailsControl* control = nullptr;
-    if (!extension.GetControl(i, &control) || !control) continue;
+    Ref<IDetailsControl> control;
+    if (!extension.GetControl(i, control.out()) || !control) continue;
     const char* className = control->GetClassName();
     const int32_t number = control->GetControlNumber();
     // A negative number would give an id of the template's own controls (Close is 1).
@@ -175,7 +162,6 @@ void CFileDetailsDlg::AddExtraButtons(IDetailsExtension& extension) {
         lastBottom = place.bottom;
       }
     }
-    control->Release();
   }
 
   const int needed = lastBottom + (stub.top - close.bottom);
@@ -188,19 +174,14 @@ void CFileDetailsDlg::OnTagChanged() {
   if (!initialised_) return;
   changed_ = true;
   if (stubButton_) stubButton_->Enable(true);
-  if (IDetailsExtension* extension = Extension()) {
-    extension->SetModified(true);
-    extension->Release();
-  }
+  if (const Ref<IDetailsExtension> extension = Extension()) extension->SetModified(true);
 }
 
 bool CFileDetailsDlg::OnCommand(int id, ui::Notification code) {
   if (code == ui::Notification::Clicked && id >= kExtraButtonBase &&
       id - kExtraButtonBase < extraButtonCount_) {
-    if (IDetailsExtension* extension = Extension()) {
+    if (const Ref<IDetailsExtension> extension = Extension())
       extension->OnControlCommand(id - kExtraButtonBase);
-      extension->Release();
-    }
     return true;
   }
   return Dialog::OnCommand(id, code);
@@ -213,9 +194,9 @@ void CFileDetailsDlg::OnDestroy() {
   closeButton_ = dataFormatBox_ = stubButton_ = nullptr;
 }
 
-IDetailsExtension* CFileDetailsDlg::Extension() const {
-  IDetailsExtension* extension = nullptr;
-  if (!details_ || !details_->GetDetailsExtension(&extension)) return nullptr;
+Ref<IDetailsExtension> CFileDetailsDlg::Extension() const {
+  Ref<IDetailsExtension> extension;
+  if (!details_ || !details_->GetDetailsExtension(extension.out())) return {};
   return extension;
 }
 

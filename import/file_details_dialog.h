@@ -12,6 +12,7 @@
 #include "contract/interfaces.h"
 #include "texts/localised_texts.h"
 #include "ui/dialog.h"
+#include "contract/ref.h"
 
 namespace quarn {
 
@@ -41,7 +42,7 @@ class CFileDetailsDlg final : public ui::Dialog {
   void AddExtraButtons(IDetailsExtension& extension);
   void OnTagChanged();
   /// The reader's extension with a reference of its own, or null.
-  IDetailsExtension* Extension() const;
+  Ref<IDetailsExtension> Extension() const;
 
   AacFileReader* reader_;            // not counted
   IFileDetails* details_ = nullptr;  // counted
