@@ -87,13 +87,13 @@ std::string ExportTone(host::Session& session, const fs::path& out) {
   if (!encoder.Create(session, {44100, 16, 2}, &error)) return error;
   host::Ref<quarn::IStatus> status;
   if (!encoder.file->SetFileName(out.string().c_str(), status.out()))
-    return DescribeStatus(status, "refused");
-  if (!encoder.session->Open(status.out())) return DescribeStatus(status, "open failed");
+    return host::DescribeStatus(status, "refused");
+  if (!encoder.session->Open(status.out())) return host::DescribeStatus(status, "open failed");
   std::vector<int16_t> pcm(44100 * 2);
   for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = int16_t(8000 * std::sin(double(i / 2) * 0.0627));
   const bool written = encoder.sink->Write(pcm.data(), uint32_t(pcm.size() * 2), 0, status.out());
-  const std::string why = written ? "" : DescribeStatus(status, "write failed");
-  if (!encoder.session->Close(status.out()) && written) return DescribeStatus(status, "close failed");
+  const std::string why = written ? "" : host::DescribeStatus(status, "write failed");
+  if (!encoder.session->Close(status.out()) && written) return host::DescribeStatus(status, "close failed");
   return why;
 }
 
