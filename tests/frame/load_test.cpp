@@ -2,7 +2,6 @@
 // loads the plug-in in a child process of its own, so each sees a first load.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -17,6 +16,8 @@
 
 #include "contract/interfaces.h"
 #include "host/host_object.h"
+#include "tests/common/child_process.h"
+#include "tests/common/oracle_tools.h"
 
 namespace fs = std::filesystem;
 
@@ -24,23 +25,10 @@ namespace {
 
 const std::string kPlugin = std::string(QUARN_BUILD_DIR) + "/aac.so";
 
-// Runs `body` in a child; the child's exit status is the number of failed checks.
-int InChild(const std::function<int()>& body) {
-  const pid_t pid = fork();
-  if (pid == 0) _exit(body());
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
-}
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    char pattern[] = "/tmp/quarn-load-XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+// Each case runs in a child (test_process::RunInChild), whose exit status is the number of
+// failed checks, in a temporary folder of the common kind.
+using mp4_test::TempDir;
+using test_process::RunInChild;
 
 using GetPrimary = bool (*)(quarn::IPluginComponent**);
 using Ready = int32_t (*)();
@@ -83,9 +71,9 @@ TEST(Load, SearchPathSetUp) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir registry;
-    WriteMachineHive(registry.path, c.hive);
-    EXPECT_EQ(InChild([&] {
-                setenv("QUARN_REGISTRY_DIR", registry.path.c_str(), 1);
+    WriteMachineHive(registry.path(), c.hive);
+    EXPECT_EQ(RunInChild([&] {
+                setenv("QUARN_REGISTRY_DIR", registry.path().c_str(), 1);
                 if (c.before) setenv("PATH", c.before->c_str(), 1);
                 else unsetenv("PATH");
                 if (!dlopen(kPlugin.c_str(), RTLD_NOW)) return 50;
@@ -100,8 +88,8 @@ TEST(Load, EachLoadAppendsOnceInEachProcess) {
   TempDir registry;  // no value "Lib"
   const std::string folder = fs::canonical(QUARN_BUILD_DIR).string();
   for (int process = 0; process < 2; ++process) {
-    EXPECT_EQ(InChild([&] {
-                setenv("QUARN_REGISTRY_DIR", registry.path.c_str(), 1);
+    EXPECT_EQ(RunInChild([&] {
+                setenv("QUARN_REGISTRY_DIR", registry.path().c_str(), 1);
                 setenv("PATH", "/usr/bin", 1);
                 void* lib = dlopen(kPlugin.c_str(), RTLD_NOW);
                 if (!lib) return 50;
@@ -139,7 +127,7 @@ TEST(Load, OnlyTheTwoEntryPointsAreExported) {
 }
 
 TEST(Load, FreshLibraryIsReadyToFinish) {
-  EXPECT_EQ(InChild([&] {
+  EXPECT_EQ(RunInChild([&] {
               void* lib = dlopen(kPlugin.c_str(), RTLD_NOW);
               if (!lib) return 50;
               auto ready = reinterpret_cast<Ready>(dlsym(lib, "QUARN_PLUGIN_ReadyToFinish"));
@@ -202,13 +190,13 @@ TEST(Load, HostPointerRules) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir registry;
-    EXPECT_EQ(InChild([&] {
+    EXPECT_EQ(RunInChild([&] {
                 host::HostObject hosts[] = {{"Vendor", "HostA"}, {"Vendor", "HostB"}, {"Vendor", "HostC"}};
-                return HostPointerCase(registry.path,
+                return HostPointerCase(registry.path(),
                                        [&](auto* root, auto* exporter) { c.steps(root, exporter, hosts); });
               }),
               0);
-    const std::string hive = ReadAll(registry.path / "user.reg");
+    const std::string hive = ReadAll(registry.path() / "user.reg");
     EXPECT_NE(
         hive.find(std::string("Software\\Vendor\\") + c.savedUnder + "\\MPEG-4 Advanced Audio Coding (AAC)"),
         std::string::npos)
@@ -217,6 +205,6 @@ TEST(Load, HostPointerRules) {
   }
   // Exit before any Init knows no host and writes nothing.
   TempDir registry;
-  EXPECT_EQ(InChild([&] { return HostPointerCase(registry.path, [](auto*, auto*) {}); }), 0);
-  EXPECT_FALSE(fs::exists(registry.path / "user.reg"));
+  EXPECT_EQ(RunInChild([&] { return HostPointerCase(registry.path(), [](auto*, auto*) {}); }), 0);
+  EXPECT_FALSE(fs::exists(registry.path() / "user.reg"));
 }
