@@ -245,6 +245,19 @@ TEST(BadInput, FragmentFixtureAddsItsSamples) {
   EXPECT_EQ(r->SampleIdFromTime(1, 2500), 3u);
 }
 
+// A `sinf` among the sample entry's boxes marks it protected; the intact entry is not.
+TEST(BadInput, ProtectionInformationMarksTheSampleEntry) {
+  for (const bool withSinf : {false, true}) {
+    SCOPED_TRACE(withSinf);
+    Fixture f;
+    if (withSinf) f[Part::Esds] = Cat({mp4_test::kEsds, Box("sinf", Box("frma", {'m', 'p', '4', 'a'}))});
+    auto r = mp4::Reader::OpenMemory(Build(f));
+    ASSERT_TRUE(r.ok()) << r.error().what;
+    EXPECT_EQ(r->Track(0).protectedEntry, withSinf);
+    EXPECT_TRUE(r->Track(0).decoderConfig.has_value());
+  }
+}
+
 TEST(BadInput, EachFaultFailsOnlyWhatItDamages) {
   mp4_test::TempDir dir;
   const char* corpus = std::getenv("MP4_WRITE_CORPUS");  // refreshes fuzz/corpus/mp4_read
