@@ -47,8 +47,16 @@ AacFileEncoder::AacFileEncoder(IPluginComponent* owner, const PcmFormat& sourceF
 AacFileEncoder::AacFileEncoder() : ComponentWith(false), format{44100, 16, 2} { settings.ResetToDefaults(); }
 
 AacFileEncoder::~AacFileEncoder() {
-  Close(nullptr);
+  GiveUpExport();
   if (owner_) owner_->Release();
+}
+
+void AacFileEncoder::GiveUpExport() {
+  stream_.reset();
+  output_.reset();
+  writeFailure_.reset();
+  input_ = {};
+  bufferedBytes_ = 0;
 }
 
 bool AacFileEncoder::SetFileName(const char* path, IStatus** status) {
@@ -165,7 +173,7 @@ bool AacFileEncoder::Write(const void* pcm, uint32_t bytes, uint32_t, IStatus** 
     return false;
   }
   ClearStatus(status);
-  return Guarded(status, false, [&] {
+  const bool wrote = Guarded(status, false, [&] {
     if (!stream_ && !StartExport(status)) return false;
     const size_t frameBytes = FrameValues() * 2;
     const size_t held = bufferedBytes_ + size_t{bytes};
@@ -184,11 +192,15 @@ bool AacFileEncoder::Write(const void* pcm, uint32_t bytes, uint32_t, IStatus** 
     std::memmove(input_.data(), input_.data() + consumed, bufferedBytes_);
     input_.resize((bufferedBytes_ + 1) / 2);
     if (!written) {
-      ReportSystemError(status, SystemErrorOf(written.error()));
+      writeFailure_ = SystemErrorOf(written.error());
+      ReportSystemError(status, *writeFailure_);
       return false;
     }
     return true;
   });
+  // A started export whose Write ran out of memory has lost frames too.
+  if (!wrote && stream_ && !writeFailure_) writeFailure_ = platform::kErrorNotEnoughMemory;
+  return wrote;
 }
 
 mp4::Result<void> AacFileEncoder::FlushFrames() {
@@ -212,11 +224,15 @@ mp4::Result<void> AacFileEncoder::FlushFrames() {
 
 bool AacFileEncoder::Close(IStatus** status) {
   // Only a started export has frames to flush and a file to finish; an output left by a
-  // failed start is given up as it is.
+  // failed start is given up as it is, and so is an export whose file lost frames.
   const bool started = stream_ != nullptr;
   mp4::Result<void> written;
+  if (writeFailure_) {
+    written = mp4::Error::Io(*writeFailure_, "a write of the export failed");
+    output_.reset();
+  }
   const bool ran = GuardedRun([&] {
-    if (started) written = FlushFrames();
+    if (started && output_) written = FlushFrames();
     const std::string tool = started ? CodecToolText(stream_->LibraryPath()) : std::string();
     stream_.reset();
     if (started && output_) {
@@ -226,10 +242,7 @@ bool AacFileEncoder::Close(IStatus** status) {
   });
   if (!ran)
     written = mp4::Error::Io(platform::kErrorNotEnoughMemory, "out of memory while finishing the export");
-  stream_.reset();
-  output_.reset();
-  input_ = {};
-  bufferedBytes_ = 0;
+  GiveUpExport();
   if (prepared_) {
     format.channels = savedChannels_;
     format.sampleRate = savedSampleRate_;

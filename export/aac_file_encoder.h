@@ -37,8 +37,8 @@ class AacFileEncoder final
   /// The export descriptor's default encoder: no owner, built-in defaults, 44100 Hz, 16 bits,
   /// 2 channels. It only holds the default settings and is never driven through an export.
   AacFileEncoder();
-  /// Still Started (or holding an output): ends the library stream and closes the output as
-  /// Close would.
+  /// Still Started (or holding an output): the export is given up, not finished: the library
+  /// stream ends, a new file is never moved into place, and a video file is given back as it was.
   ~AacFileEncoder() override;
 
   AacFileEncoder(const AacFileEncoder&) = delete;
@@ -118,6 +118,8 @@ class AacFileEncoder final
   // One export, from its start to Close. The export has started while the stream is open.
   std::unique_ptr<Mp4Output> output_;  // the open output file (mp4File)
   std::unique_ptr<LibraryStream> stream_;
+  // A Write of the started export failed: Close gives the export up with this system error.
+  std::optional<uint32_t> writeFailure_;
   bool configPending_ = false;
   int32_t framesEncoded_ = 0;  // frame steps since the start; the priming calls do not count
   // The frame shape, fixed at the start of the export.
@@ -129,6 +131,8 @@ class AacFileEncoder final
   // PCM received and not yet encoded; between calls 1 to a frame's bytes.
   std::vector<int16_t> input_;
   size_t bufferedBytes_ = 0;
+  // Ends the library stream and drops the output unfinished (Mp4Output's destructor).
+  void GiveUpExport();
 
   // Priming and flushing input: a full HE frame of up to 8 channels.
   std::array<int16_t, 16384> silence_{};

@@ -1,5 +1,6 @@
 #include "export/mp4_output.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -93,14 +94,115 @@ void Discard(std::string& temporary) {
   temporary.clear();
 }
 
+mp4::Error LastIoError(const std::string& what) {
+  const uint32_t code = platform::GetLastError();
+  return mp4::Error::Io(code, what + ": " + platform::ErrorMeaning(code));
+}
+
+// Moves a finished temporary file over its path; a temporary file that could not be moved
+// stays where it is for the caller to remove or keep.
 mp4::Result<void> MoveOver(std::string& temporary, const std::string& path) {
-  if (!platform::MoveFileReplacing(temporary.c_str(), path.c_str())) {
-    const uint32_t code = platform::GetLastError();
-    Discard(temporary);
-    return mp4::Error::Io(code, "cannot move the finished file over " + path);
-  }
+  if (!platform::MoveFileReplacing(temporary.c_str(), path.c_str()))
+    return LastIoError("cannot move the finished file over " + path);
   temporary.clear();
   return {};
+}
+
+// The MPEG-4 file and its ADTS stream change as a pair: before the first of their moves a note
+// beside the MPEG-4 path names the two temporary files by their suffixes (".tmp-" and six
+// letters or digits, an empty line for one that is not moved), and it goes after the last. A
+// process that ends in between leaves the note, and the next export to the path finishes the
+// moves. The targets come from the path alone, so a note can move nothing else.
+std::string PairNoteName(const std::string& path) { return path + ".tmp-pair"; }
+
+bool IsTemporarySuffix(const std::string& suffix) {
+  return suffix.size() == 11 && suffix.compare(0, 5, ".tmp-") == 0 &&
+         suffix.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789", 5) == std::string::npos;
+}
+
+std::string SuffixBeyond(const std::string& temporary, const std::string& target) {
+  return temporary.empty() ? std::string() : temporary.substr(target.size());
+}
+
+mp4::Result<void> WritePairNote(const std::string& path, const std::string& mp4Suffix,
+                                const std::string& adtsSuffix) {
+  const std::string note = PairNoteName(path);
+  const std::string text = mp4Suffix + "\n" + adtsSuffix + "\n";
+  std::string name;
+  std::optional<platform::File> file = platform::File::CreateBeside(path.c_str(), &name);
+  if (!file) return LastIoError("cannot note the files of " + path);
+  const bool written = file->Write(text.data(), text.size()) && file->Sync() && file->Close();
+  if (!written || !platform::MoveFileReplacing(name.c_str(), note.c_str())) {
+    mp4::Error error = LastIoError("cannot note the files of " + path);
+    platform::DeleteFile(name.c_str());
+    return error;
+  }
+  return {};
+}
+
+// Finishes the moves of a pair that a process which ended halfway noted for `path`.
+void FinishNotedPair(const std::string& path) {
+  const std::string note = PairNoteName(path);
+  std::optional<platform::File> file = platform::File::OpenForReading(note.c_str());
+  if (!file) return;
+  char text[64] = {};
+  size_t got = 0;
+  const bool read = file->ReadAt(0, text, sizeof text - 1, &got);
+  file.reset();
+  const std::string lines(text, read ? got : 0);
+  const size_t end = lines.find('\n');
+  if (end != std::string::npos && lines.size() == lines.find('\n', end + 1) + 1) {
+    const std::string suffixes[2] = {lines.substr(0, end), lines.substr(end + 1, lines.size() - end - 2)};
+    const std::string targets[2] = {path, AdtsFileName(path)};
+    for (int i = 0; i < 2; ++i) {
+      const std::string temporary = targets[i] + suffixes[i];
+      if (IsTemporarySuffix(suffixes[i]) && platform::GetFileSize(temporary.c_str()))
+        platform::MoveFileReplacing(temporary.c_str(), targets[i].c_str());
+    }
+  }
+  platform::DeleteFile(note.c_str());
+}
+
+// What is left beside `path` by exports to it that ended before finishing: a noted pair is
+// completed, any other temporary file removed.
+void CleanUpBeside(const std::string& path) {
+  FinishNotedPair(path);
+  for (const std::string& target : {path, AdtsFileName(path)})
+    platform::DeleteLeftoversBeside(target.c_str());
+}
+
+// Whether a file begins as an ISO base media file does: a box header of a top-level type.
+bool LooksLikeMpeg4(const std::string& path) {
+  std::optional<platform::File> file = platform::File::OpenForReading(path.c_str());
+  uint8_t header[8] = {};
+  size_t got = 0;
+  if (!file || !file->ReadAt(0, header, sizeof header, &got) || got < sizeof header) return false;
+  const uint32_t size = static_cast<uint32_t>(header[0]) << 24 | header[1] << 16 | header[2] << 8 | header[3];
+  const mp4::FourCC type(static_cast<uint32_t>(header[4]) << 24 | header[5] << 16 | header[6] << 8 |
+                         header[7]);
+  static constexpr mp4::FourCC kTopLevel[] = {"ftyp", "moov", "mdat", "free", "skip",
+                                              "wide", "pdin", "styp", "moof"};
+  return (size == 0 || size == 1 || size >= 8) &&
+         std::find(std::begin(kTopLevel), std::end(kTopLevel), type) != std::end(kTopLevel);
+}
+
+// Whether the audio goes into the existing file at `path` (true) or a new file replaces it
+// (false). A video file is added to only when all of it is understood, and a file that looks
+// like MPEG-4 but cannot be read in full is not replaced either: both are refused, unchanged.
+mp4::Result<bool> AddsToExisting(const std::string& path) {
+  mp4::Result<mp4::Reader> existing = mp4::Reader::Open(path);
+  if (existing.ok()) {
+    if (!FindFirstVideoTrack(*existing)) return false;
+    if (mp4::Result<void> whole = mp4::Writer::CheckModifiable(path); !whole)
+      return mp4::Error::Invalid(path + ": the video file cannot take audio without losing some of it (" +
+                                 whole.error().what + "); it is left as it is");
+    return true;
+  }
+  if (existing.error().kind == mp4::ErrorKind::Io) return existing.error();
+  if (LooksLikeMpeg4(path))
+    return mp4::Error::Invalid(path + ": an MPEG-4 file that cannot be read in full (" +
+                               existing.error().what + "); it is left as it is");
+  return false;
 }
 
 }  // namespace
@@ -109,22 +211,31 @@ mp4::Result<std::unique_ptr<Mp4Output>> Mp4Output::Open(const std::string& path,
   const platform::OutputTarget target = platform::ExamineOutputTarget(path.c_str());
   if (target == platform::OutputTarget::ReadOnly)
     return mp4::Error::Io(platform::kErrorAccessDenied, path + " may not be written");
-  // Temporary files of exports to this path that were killed before they finished.
-  platform::DeleteLeftoversBeside(path.c_str());
-  platform::DeleteLeftoversBeside(AdtsFileName(path).c_str());
+  // A folder, device or pipe at the path is written (or refused) as it is: a rename would put
+  // a file in its place, and there is no file to lock, read back or rewrite.
+  const bool file = target != platform::OutputTarget::Other;
+  std::optional<platform::OutputLock> lock;
+  if (file && !(lock = platform::OutputLock::Take(path.c_str()))) {
+    const uint32_t code = platform::GetLastError();
+    return mp4::Error::Io(code, code == platform::kErrorSharingViolation
+                                    ? path + " is in use by another export"
+                                    : "cannot lock " + path);
+  }
+  // What exports to this path that were killed before they finished left.
+  if (file) CleanUpBeside(path);
   bool createNewFile = true;
   if (target == platform::OutputTarget::File) {
-    if (auto existing = mp4::Reader::Open(path); existing.ok() && FindFirstVideoTrack(*existing))
-      createNewFile = false;
+    MP4_TRY_ASSIGN(const bool addTo, AddsToExisting(path));
+    createNewFile = !addTo;
   }
-  // A folder, device or pipe at the path is written (or refused) as it is: a rename would put
-  // a file in its place.
-  const bool beside = createNewFile && target != platform::OutputTarget::Other;
+  const bool beside = createNewFile && file;
   std::string temporary;
   MP4_TRY_ASSIGN(mp4::Writer writer, beside          ? mp4::Writer::CreateBeside(path, temporary)
                                      : createNewFile ? mp4::Writer::Create(path)
                                                      : mp4::Writer::Modify(path));
   auto output = std::unique_ptr<Mp4Output>(new Mp4Output(path, temporary, std::move(writer), 0));
+  output->lock_ = std::move(lock);
+  output->wholeFile_ = file;
   mp4::Writer& w = *output->writer_;
   // An existing video file keeps its movie time scale: the durations it holds are in it.
   if (createNewFile) MP4_TRY(w.SetMovieTimeScale(kMovieTimeScale));
@@ -136,6 +247,7 @@ mp4::Result<std::unique_ptr<Mp4Output>> Mp4Output::Open(const std::string& path,
 Mp4Output::~Mp4Output() {
   writer_.reset();
   Discard(temporary_);
+  Discard(adtsTemporary_);
 }
 
 mp4::Result<void> Mp4Output::SetConfiguration(bool he, uint32_t sampleRate, uint32_t channels) {
@@ -197,37 +309,59 @@ mp4::Result<void> Mp4Output::Finish(const FinishOptions& options) {
     w.SetFreeformTag("com.apple.iTunes", "iTunSMPB",
                      EncoderDelayText(priming >> coreShift, padding >> coreShift, presented_ >> coreShift));
   }
-  mp4::Result<void> closed = w.Close();
-  writer_.reset();
-  // A file that could not be completed is not reshaped further (for an existing video file
-  // that is still the file as it was), and a new one is given up.
-  if (!closed) {
+  if (mp4::Result<void> closed = w.Close(); !closed) {
+    // The writer gave a modified file back already; a new one is given up.
+    writer_.reset();
     Discard(temporary_);
     return closed;
   }
+  mp4::Result<void> done = wholeFile_ ? FinishFiles(options) : mp4::Result<void>();
+  if (!done) {
+    // Nothing of the export stays: a video file is cut back to what it was.
+    if (temporary_.empty() && wholeFile_) (void)writer_->Undo();
+    Discard(temporary_);
+    Discard(adtsTemporary_);
+    platform::DeleteFile(PairNoteName(path_).c_str());
+  }
+  writer_.reset();
+  return done;
+}
 
-  // The stream file is made beside its name too; it replaces an older one only when complete.
+mp4::Result<void> Mp4Output::FinishFiles(const FinishOptions& options) {
   const std::string adtsPath = AdtsFileName(path_);
-  std::string adtsTemporary;
   if (options.exportAac) {
-    if (auto finished = mp4::Reader::Open(written()); finished.ok()) {
+    // Known before anything moves: a stream that cannot take its name fails the pair.
+    if (const platform::OutputTarget target = platform::ExamineOutputTarget(adtsPath.c_str());
+        target == platform::OutputTarget::ReadOnly || target == platform::OutputTarget::Other)
+      return mp4::Error::Io(platform::kErrorAccessDenied, adtsPath + " may not be replaced");
+    {  // closed before the file is rewritten: Windows replaces no open file
+      MP4_TRY_ASSIGN(const mp4::Reader finished, mp4::Reader::Open(written()));
       std::string name;
-      if (platform::File::CreateBeside(adtsPath.c_str(), &name)) {
-        adtsTemporary = name;
-        if (!mp4::ExtractTrackToFile(*finished, audioTrackId_, adtsTemporary).ok()) Discard(adtsTemporary);
-      }
+      if (!platform::File::CreateBeside(adtsPath.c_str(), &name))
+        return LastIoError("cannot create a temporary file beside " + adtsPath);
+      adtsTemporary_ = name;
+      MP4_TRY(mp4::ExtractTrackToFile(finished, audioTrackId_, adtsTemporary_));
     }
+    // A video file holds its new track from here on; its stream is to follow it.
+    if (temporary_.empty()) MP4_TRY(WritePairNote(path_, "", SuffixBeyond(adtsTemporary_, adtsPath)));
   }
-  (void)mp4::MakeIsmaCompliant(written(), true);
-  (void)mp4::Optimize(written());
-  if (!temporary_.empty()) {
-    if (mp4::Result<void> moved = MoveOver(temporary_, path_); !moved) {
-      Discard(adtsTemporary);
-      return moved;
-    }
+  // A file whose tracks ISMA does not allow (a second audio track, a video that is not MPEG-4
+  // visual) is left as it is; failing to change one that it allows fails the export.
+  if (mp4::Result<void> isma = mp4::MakeIsmaCompliant(written(), true);
+      !isma && isma.error().kind != mp4::ErrorKind::Invalid)
+    return isma;
+  MP4_TRY(mp4::Optimize(written()));
+  if (!temporary_.empty() && !adtsTemporary_.empty())
+    MP4_TRY(WritePairNote(path_, SuffixBeyond(temporary_, path_), SuffixBeyond(adtsTemporary_, adtsPath)));
+  if (!temporary_.empty()) MP4_TRY(MoveOver(temporary_, path_));
+  if (!adtsTemporary_.empty() && !MoveOver(adtsTemporary_, adtsPath)) {
+    // The MPEG-4 file has moved already: the note stays, and the next export to the path
+    // moves the stream after it.
+    adtsTemporary_.clear();
+    return LastIoError("cannot move the finished stream over " + adtsPath);
   }
-  if (!adtsTemporary.empty()) (void)MoveOver(adtsTemporary, adtsPath);
-  return closed;
+  if (options.exportAac) platform::DeleteFile(PairNoteName(path_).c_str());
+  return {};
 }
 
 }  // namespace quarn

@@ -6,7 +6,8 @@
 // A new file is written under a temporary name beside the path and moved over it only once it
 // is finished, so a failed or abandoned export leaves whatever was at the path untouched (the
 // ADTS stream likewise). Audio added to a video file goes into that file in place: the writer
-// gives up the old movie only once the new one is complete.
+// gives up the old movie only once the new one is complete, and a failed or abandoned add is
+// cut back off the file. One export at a time holds the path (platform::OutputLock).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 
 #include "export/tag_texts.h"
 #include "mp4/mp4.h"
+#include "platform/files.h"
 
 namespace quarn {
 
@@ -45,6 +47,10 @@ class Mp4Output {
   /// Opens the output at `path`: an existing MPEG-4 file with a video track receives the
   /// audio track; any other file there is replaced by a new file with movie time scale 90000.
   /// An existing file the user may not write is neither: ErrorKind::Io with kErrorAccessDenied.
+  /// A video file that cannot take the track without losing some of it (mp4::Writer::
+  /// CheckModifiable), and a file that looks like MPEG-4 but cannot be read in full, are not
+  /// replaced either: ErrorKind::Invalid, the file untouched. A path that another export holds
+  /// is refused with kErrorSharingViolation.
   /// The new audio track has time scale `sampleRate`; the audio profile level becomes 0x0F
   /// when it is the file's only audio track. An open failure carries the system's errno.
   static mp4::Result<std::unique_ptr<Mp4Output>> Open(const std::string& path, uint32_t sampleRate);
@@ -55,13 +61,15 @@ class Mp4Output {
   /// Appends one access unit (may be empty) as a sync sample of `duration` output samples.
   mp4::Result<void> WriteFrame(std::span<const uint8_t> accessUnit, uint32_t duration);
   /// Finishes the files: the audio track's edit presents the time its units were given, and
-  /// the encoder-delay tag gives the priming and padding of the decoded units. The result says
-  /// whether the MPEG-4 file itself was completed; the optional steps after closing report
-  /// nothing, and a failure of one leaves the others to run.
-  /// Moving the new file over the path is part of completing it.
+  /// the encoder-delay tag gives the priming and padding of the decoded units. Then the ADTS
+  /// stream, ISMA compliance (left out for a file whose tracks ISMA does not allow) and the
+  /// optimising rewrite; the new file and its stream are moved over their paths as a pair. A
+  /// failure of any step fails the whole: the files at the paths stay as they were (a video
+  /// file is cut back), and the result carries the system's error.
   mp4::Result<void> Finish(const FinishOptions& options);
 
-  /// An output not finished is given up: a new file's temporary file is removed.
+  /// An output not finished is given up: a new file's temporary files are removed, a video
+  /// file is given back as it was.
   ~Mp4Output();
   Mp4Output(const Mp4Output&) = delete;
   Mp4Output& operator=(const Mp4Output&) = delete;
@@ -75,10 +83,15 @@ class Mp4Output {
 
   // The file being written: the temporary one, or the path itself.
   const std::string& written() const { return temporary_.empty() ? path_ : temporary_; }
+  // The steps after closing: ADTS stream, ISMA, optimising, the moves into place.
+  mp4::Result<void> FinishFiles(const FinishOptions& options);
 
-  std::string path_;                   // as opened: a later SetFileName does not move the export
-  std::string temporary_;              // a new file's name until it is moved over path_; else empty
-  std::optional<mp4::Writer> writer_;  // closed before the temporary file is removed
+  std::optional<platform::OutputLock> lock_;  // held from opening until the last move
+  std::string path_;                          // as opened: a later SetFileName does not move the export
+  std::string temporary_;                     // a new file's name until it is moved over path_; else empty
+  std::string adtsTemporary_;                 // the ADTS stream's until it is moved over its name
+  bool wholeFile_ = true;                     // a file, not a device or pipe: read back and rewritten
+  std::optional<mp4::Writer> writer_;         // closed before the temporary file is removed
   uint32_t audioTrackId_;
   bool he_ = false;
   uint64_t units_ = 0;      // access units written

@@ -62,6 +62,8 @@ int ParseEncode(const Args& args, EncodeOptions& o) {
       o.policy.replace = true;
     } else if (a == "-n") {
       o.policy.skipExisting = true;
+    } else if (a == "--add-track") {
+      o.policy.addTrack = true;
     } else if (a == "--jobs") {
       o.jobs = static_cast<unsigned>(reader.Number(a, 1, 1024).value_or(1));
     } else if (a == "--rate") {
@@ -102,6 +104,8 @@ int ParseEncode(const Args& args, EncodeOptions& o) {
   if (o.interactive && !o.choices.empty())
     return UsageError("encode", "--settings shows the dialog; it takes no encoder options");
   o.policy.addToVideo = AsksForMuxVideo(o.choices);
+  if (o.policy.addTrack && !o.policy.addToVideo)
+    return UsageError("encode", "--add-track goes with --mux-video");
   if (!o.jobs) o.jobs = DefaultJobs();
   return 0;
 }

@@ -158,10 +158,21 @@ bool EncodeJob::Run(Progress& progress, bool replace) {
   encoder.sink->GetFormat(&exported);
   uint64_t done = 0;
   bool ok = Feed(*this, *in, progress, &done);
+  // An export that stopped (interrupted, or a write failed) is given up, not finished: the
+  // encoder goes without Close, which leaves no trace of it.
+  if (!ok) {
+    encoder = EncoderHandle{};
+    return false;
+  }
   // Close finishes the file; its failure (a full disk at the last write) is the export's.
   if (!encoder.session->Close(status.out())) {
-    if (ok) Fail(progress, plan.output, ExportFailure(status, "finishing the file failed", exported));
-    ok = false;
+    Fail(progress, plan.output, ExportFailure(status, "finishing the file failed", exported));
+    return false;
+  }
+  // Interrupted while finishing: a new output does not take its name.
+  if (gInterrupted && !plan.inPlace) {
+    Fail(progress, plan.output, "interrupted; not written");
+    return false;
   }
   // An export that never received a sample writes no file; say so rather than report success.
   if (ok && done == 0) {

@@ -227,6 +227,7 @@ const char* EncodeDetails() {
         "  -d OUTDIR        write OUTDIR/NAME.mp4 for each input (OUTDIR is created)\n"
         "  -y               replace outputs that exist\n"
         "  -n               skip inputs whose output exists, quietly\n"
+        "  --add-track      with --mux-video: also add to a video that holds AAC audio\n"
         "  --jobs N         encode N inputs at a time (default: one per processor)\n"
         "  --rate HZ        hand the encoder the source resampled to HZ\n"
         "  --settings       show the settings dialog (needs a display)\n"

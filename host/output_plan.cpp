@@ -7,7 +7,7 @@
 #include <random>
 
 #include "host/status_text.h"
-#include "mp4/reader.h"
+#include "mp4/mp4.h"
 #include "platform/files.h"
 #include "platform/last_error.h"
 
@@ -45,6 +45,10 @@ fs::path SystemPath(const fs::path& path) { return platform::FileSystemPath(plat
 fs::path LockPath(const fs::path& folder) {
   return SystemPath(folder / (folder.filename().native() + fs::path(".lock").native()));
 }
+// Present once a commit has begun: its files are to take their names, not to be removed.
+fs::path CommitMarkPath(const fs::path& folder) {
+  return SystemPath(folder / (folder.filename().native() + fs::path(".commit").native()));
+}
 
 // The names in a folder. The file-system library's iterators read the wrong folder past
 // MAX_PATH on Windows, which for a removal would be fatal.
@@ -52,27 +56,51 @@ std::vector<std::string> Entries(const fs::path& folder) {
   return platform::FolderEntries(platform::PathText(folder).c_str()).value_or(std::vector<std::string>{});
 }
 
-// Removes a temporary folder whose lock is held here: its files, the lock, the folder. What
-// else is in it (a folder nobody made there) stays, and the folder with it.
+// The files a folder holds for the folder beside it: all but the lock and the commit mark.
+std::vector<fs::path> StagedFiles(const fs::path& folder) {
+  const fs::path lockName = LockPath(folder).filename(), markName = CommitMarkPath(folder).filename();
+  std::vector<fs::path> files;
+  for (const std::string& name : Entries(folder)) {
+    const fs::path entry = platform::FileSystemPath(name);
+    if (entry != lockName && entry != markName) files.push_back(SystemPath(folder / entry));
+  }
+  return files;
+}
+
+// Removes a temporary folder whose lock is held here: its files, the mark, the lock, the
+// folder. What else is in it (a folder nobody made there) stays, and the folder with it.
 void RemoveHeldFolder(const fs::path& folder, std::unique_ptr<OwnerLock> lock) {
-  const fs::path lockName = LockPath(folder).filename();
-  for (const std::string& name : Entries(folder))
-    if (platform::FileSystemPath(name) != lockName)
-      platform::DeleteFile(platform::PathText(folder / platform::FileSystemPath(name)).c_str());
+  for (const fs::path& f : StagedFiles(folder)) platform::DeleteFile(platform::PathText(f).c_str());
+  platform::DeleteFile(platform::PathText(CommitMarkPath(folder)).c_str());
   lock.reset();
   platform::RemoveFolder(platform::PathText(folder).c_str());
+}
+
+// The rest of a commit that a killed run began: its files that have not moved yet.
+void FinishCommit(const fs::path& folder) {
+  const fs::path parent = folder.parent_path();
+  for (const fs::path& f : StagedFiles(folder)) {
+    const std::string from = platform::PathText(f),
+                      to = platform::PathText(SystemPath(parent / f.filename()));
+    if (platform::CopyPermissions(to.c_str(), from.c_str()))
+      platform::MoveFileReplacing(from.c_str(), to.c_str());
+  }
 }
 
 // What killed runs left beside an output: only folders of our own pattern (not links to
 // folders) whose owner lock nobody holds. A folder without a lock is not known to be dead.
 void RemoveLeftovers(const fs::path& parent) {
+  // Lock files of exports killed while they held them.
+  platform::OutputLock::RemoveUnheld(platform::PathText(parent).c_str());
   for (const std::string& name : Entries(parent)) {
     if (!IsTemporaryFolderName(name)) continue;
     const fs::path folder = SystemPath(parent / platform::FileSystemPath(name));
     std::error_code ec;
     if (!fs::is_directory(fs::symlink_status(folder, ec))) continue;
-    if (auto lock = OwnerLock::TakeOver(platform::PathText(LockPath(folder))))
-      RemoveHeldFolder(folder, std::move(lock));
+    auto lock = OwnerLock::TakeOver(platform::PathText(LockPath(folder)));
+    if (!lock) continue;
+    if (fs::exists(fs::symlink_status(CommitMarkPath(folder), ec))) FinishCommit(folder);
+    RemoveHeldFolder(folder, std::move(lock));
   }
 }
 
@@ -99,9 +127,23 @@ std::string LengthProblem(const std::string& output) {
   return {};
 }
 
-bool IsVideoFile(const std::string& path) {
+// Why --mux-video cannot add to the file at `path`; empty when it can. A video is added to
+// only when the plug-in understands all of it, and a second AAC track only when asked for.
+std::string RefusalToAdd(const std::string& path, bool addTrack) {
   auto reader = mp4::Reader::Open(path);
-  return reader.ok() && reader->TrackCount(mp4::FourCC("vide")) > 0;
+  std::string why;
+  if (!reader.ok()) why = reader.error().what;
+  else if (reader->TrackCount(mp4::FourCC("vide")) == 0) why = "it holds no video track";
+  else if (auto whole = mp4::Writer::CheckModifiable(path); !whole.ok()) why = whole.error().what;
+  if (!why.empty()) return path + ": not an MP4 video the plug-in can add audio to (" + why + ")";
+  if (addTrack) return "";
+  for (size_t i = 0; i < reader->TrackCount(); ++i) {
+    const mp4::TrackInfo& t = reader->Track(i);
+    if (t.type == mp4::FourCC("soun") && mp4::IsAacObjectType(t.objectType))
+      return path + " already holds AAC audio in track " + std::to_string(t.id) +
+             " (--add-track adds another)";
+  }
+  return "";
 }
 
 }  // namespace
@@ -163,7 +205,12 @@ int PlanOutputs(const std::vector<std::string>& inputs, const std::string& outpu
       p.inPlace = true;
       continue;
     }
-    if (policy.addToVideo && IsVideoFile(p.output)) {
+    // The video is never replaced: -y does not apply to it.
+    if (policy.addToVideo) {
+      if (const std::string refusal = RefusalToAdd(p.output, policy.addTrack); !refusal.empty()) {
+        std::fprintf(stderr, "quarn-host: %s; nothing encoded\n", refusal.c_str());
+        return 1;
+      }
       p.inPlace = true;
     } else if (policy.skipExisting) {
       p.skip = true;
@@ -190,6 +237,13 @@ bool StagedOutput::Begin(const std::string& output, bool inPlace, std::string* e
     path_ = output;
     return true;
   }
+  // Held before the leftovers go: a folder whose commit to this output a killed run began is
+  // finished under it, not beside a live export.
+  if (!(outputLock_ = platform::OutputLock::Take(output.c_str()))) {
+    if (error)
+      *error = platform::GetLastError() == platform::kErrorSharingViolation ? InUseText() : LastErrorText();
+    return false;
+  }
   const fs::path target = platform::FileSystemPath(output);
   const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
   RemoveLeftovers(parent);
@@ -198,7 +252,9 @@ bool StagedOutput::Begin(const std::string& output, bool inPlace, std::string* e
     char name[32];
     std::snprintf(name, sizeof name, "%s%08x", kFolderPrefix, static_cast<unsigned>(random()));
     const fs::path folder = SystemPath(parent / name);
-    if (LockPath(folder).filename() == target.filename()) continue;
+    if (LockPath(folder).filename() == target.filename() ||
+        CommitMarkPath(folder).filename() == target.filename())
+      continue;
     std::error_code ec;
     if (fs::create_directory(folder, ec)) {
       lock_ = OwnerLock::Create(platform::PathText(LockPath(folder)));
@@ -224,15 +280,11 @@ bool StagedOutput::Begin(const std::string& output, bool inPlace, std::string* e
 
 bool StagedOutput::Commit(bool replace, std::string* error) {
   if (folder_.empty()) return true;
-  const fs::path parent = platform::FileSystemPath(folder_).parent_path();
+  const fs::path folder = platform::FileSystemPath(folder_);
+  const fs::path parent = folder.parent_path();
   std::error_code ec;
   // The output itself last: when it has its name, everything else is in place.
-  std::vector<fs::path> files;
-  const fs::path folder = platform::FileSystemPath(folder_);
-  const fs::path lockName = LockPath(folder).filename();
-  for (const std::string& name : Entries(folder))
-    if (platform::FileSystemPath(name) != lockName)
-      files.push_back(SystemPath(folder / platform::FileSystemPath(name)));
+  std::vector<fs::path> files = StagedFiles(folder);
   std::stable_partition(files.begin(), files.end(),
                         [&](const fs::path& f) { return platform::PathText(f) != path_; });
   for (const fs::path& f : files) {
@@ -241,16 +293,28 @@ bool StagedOutput::Commit(bool replace, std::string* error) {
       if (error) *error = platform::PathText(target) + " exists (-y replaces it)";
       return false;
     }
+  }
+  // From the mark on, a run killed halfway has its moves finished by the next one.
+  if (files.size() > 1) {
+    auto mark = platform::File::CreateOrTruncate(platform::PathText(CommitMarkPath(folder)).c_str());
+    if (!mark || !mark->Sync() || !mark->Close()) {
+      if (error) *error = LastErrorText();
+      return false;
+    }
+  }
+  for (const fs::path& f : files) {
     // A replaced file's permissions stay, as they do for the plug-in's own replacements.
-    const std::string from = platform::PathText(f), to = platform::PathText(target);
+    const std::string from = platform::PathText(f),
+                      to = platform::PathText(SystemPath(parent / f.filename()));
     if (!platform::CopyPermissions(to.c_str(), from.c_str()) ||
         !platform::MoveFileReplacing(from.c_str(), to.c_str())) {
       if (error) *error = to + ": " + LastErrorText();
       return false;
     }
   }
-  RemoveHeldFolder(platform::FileSystemPath(folder_), std::move(lock_));
+  RemoveHeldFolder(folder, std::move(lock_));
   folder_.clear();
+  outputLock_.reset();
   return true;
 }
 

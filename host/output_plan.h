@@ -5,10 +5,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/owner_lock.h"
+#include "platform/files.h"
 
 namespace host {
 
@@ -16,6 +18,7 @@ struct OutputPolicy {
   bool replace = false;       // -y
   bool skipExisting = false;  // -n
   bool addToVideo = false;    // --mux-video: an existing video file gets the audio added
+  bool addTrack = false;      // --add-track: also to a video that holds an AAC track already
 };
 
 struct PlannedOutput {
@@ -27,7 +30,9 @@ struct PlannedOutput {
 
 /// The outputs for `inputs`: `output` for a single one, else OUTDIR/NAME.mp4. On a refusal
 /// prints why and returns its exit status (2 for contradicting arguments, 1 for files in the
-/// way); 0 with `plan` filled otherwise.
+/// way); 0 with `plan` filled otherwise. With --mux-video an existing file is never replaced:
+/// it is added to when it is an MP4 video the plug-in can add audio to (and, unless
+/// --add-track, holds no AAC track yet), else refused.
 int PlanOutputs(const std::vector<std::string>& inputs, const std::string& output, const std::string& outDir,
                 const OutputPolicy& policy, std::vector<PlannedOutput>* plan);
 
@@ -37,7 +42,9 @@ bool MakeFolders(const std::string& folder);
 /// An output being written under a temporary folder beside it; the files it holds take their
 /// names beside it at Commit (sidecars such as the ADTS file go along). Whatever was not
 /// committed is removed. The folder's owner lock tells the folders of killed runs, which Begin
-/// removes, from those of live ones.
+/// removes, from those of live ones; a killed run's folder whose commit had begun is
+/// committed instead, so its files change together. The output's path is held
+/// (platform::OutputLock) from Begin to the end of Commit: one export per output.
 class StagedOutput {
  public:
   StagedOutput() = default;
@@ -56,6 +63,7 @@ class StagedOutput {
  private:
   std::string output_, folder_, path_;
   std::unique_ptr<OwnerLock> lock_;
+  std::optional<platform::OutputLock> outputLock_;
 };
 
 /// The base name of a path without its extension ("sub/a.flac" -> "a").

@@ -30,6 +30,10 @@ std::string SystemErrorText(uint32_t code) {
   return text;
 }
 
+std::string InUseText() {
+  return "in use by another export (" + SystemErrorText(platform::kErrorSharingViolation) + ")";
+}
+
 std::string LastErrorText() { return SystemErrorText(platform::GetLastError()); }
 
 std::string ErrnoText(int err) { return SystemErrorText(platform::ErrorFromErrno(err)); }
@@ -46,6 +50,7 @@ std::string DescribeStatus(const Ref<quarn::IStatus>& status, const std::string&
   const uint32_t system = status->GetSystemError();
   if (system == quarn::kSystemErrorLibraryRefused)
     return "system error -1: the encoder library refused these settings";
+  if (system == platform::kErrorSharingViolation) return InUseText();
   // What failed, where the plug-in names it: "the encoder library ... cannot be loaded".
   const char* message = status->GetMessage();
   if (system != 0 && message && *message) return std::string(message) + ": " + SystemErrorText(system);

@@ -16,6 +16,9 @@ std::string DescribeStatus(const Ref<quarn::IStatus>& status, const std::string&
 
 /// "system error N: meaning" for a Windows error code.
 std::string SystemErrorText(uint32_t code);
+/// What an output that another export holds is refused with: "in use by another export"
+/// and system error 32.
+std::string InUseText();
 /// The same for the thread's last error, as the platform calls leave it.
 std::string LastErrorText();
 /// The same for an errno value.

@@ -92,6 +92,8 @@ Result<void> ExtractTrackToFile(const Reader& reader, uint32_t trackId, const st
     }
     if (result.ok()) result = out.Append(bytes);
   }
+  // On the disk before anyone moves it into place.
+  if (result.ok()) result = out.Sync();
   Result<void> closed = out.Close();
   if (!result.ok()) return result;
   return closed;

@@ -9,6 +9,7 @@
 #include "mp4/reader_impl.h"
 #include "mp4/table_writer.h"
 #include "mp4/wide_math.h"
+#include "mp4/writer_impl.h"
 #include "platform/files.h"
 #include "platform/last_error.h"
 
@@ -54,27 +55,6 @@ std::vector<PlannedChunk> PlanChunks(const Reader::Impl& r) {
     return StartsEarlier(a, r.tracks[a.track].timeScale, b, r.tracks[b.track].timeScale);
   });
   return plan;
-}
-
-// Whether every data reference of the track points into this file.
-bool SelfContained(BoxNode& trak) {
-  BoxNode* dinf = trak.Path({FourCC("mdia"), FourCC("minf"), FourCC("dinf")});
-  if (!dinf) return true;
-  const BoxNode* dref = dinf->Child(FourCC("dref"));
-  if (!dref) return true;
-  ByteReader r(dref->data);
-  uint8_t version;
-  uint32_t flags, count;
-  if (!ReadFullBoxHeader(r, version, flags) || !r.U32(count)) return false;
-  bool self = true;
-  auto walked =
-      ForEachChild(ByteReader(r.rest()), 0, [&](const BoxHeader&, ByteReader entry) -> Result<void> {
-        uint8_t v;
-        uint32_t f;
-        if (!ReadFullBoxHeader(entry, v, f) || !(f & 1)) self = false;
-        return {};
-      });
-  return walked.ok() && self;
 }
 
 // The movie with the chunk tables of every track pointing at the new layout.
@@ -149,27 +129,6 @@ Result<void> CopySamples(const Reader::Impl& r, const std::vector<PlannedChunk>&
   return flush();
 }
 
-// The movie as a tree, when the file can be rewritten at all: every sample table sound, no
-// fragments, and no track whose data lies in other files.
-Result<BoxNode> RewritableMovie(const Reader::Impl& r) {
-  for (const auto& t : r.tracks)
-    if (!t.sampleTableError.empty())
-      return Error::Invalid("track " + std::to_string(t.id) + ": " + t.sampleTableError);
-  MP4_TRY_ASSIGN(auto moovBytes, r.MoovBytes());
-  ByteReader body(moovBytes, r.moov.offset);
-  (void)body.Skip(r.moov.headerSize);
-  MP4_TRY_ASSIGN(BoxNode original, ParseBoxTree(FourCC("moov"), body));
-  // Fragments hold samples the movie's tables do not list; rewriting would drop them.
-  const bool fragmented = original.Child(FourCC("mvex")) ||
-                          std::any_of(r.topLevel.begin(), r.topLevel.end(),
-                                      [](const BoxHeader& h) { return h.type == FourCC("moof"); });
-  if (fragmented) return Error::Invalid("fragmented files are not rewritten");
-  for (auto& trak : original.children)
-    if (trak.type == FourCC("trak") && !SelfContained(trak))
-      return Error::Invalid("a track refers to data in other files");
-  return original;
-}
-
 // Boxes that stay besides `moov` and the media data: `ftyp` first (the leading ones, before the
 // movie), then the rest in order.
 struct KeptBoxes {
@@ -194,7 +153,7 @@ KeptBoxes KeptTopLevel(const Reader::Impl& r) {
 }
 
 Result<void> WriteOptimized(const Reader::Impl& r, const std::string& path, OutputFile& out) {
-  MP4_TRY_ASSIGN(const BoxNode original, RewritableMovie(r));
+  MP4_TRY_ASSIGN(const BoxNode original, WholeMovie(r));
   const KeptBoxes kept = KeptTopLevel(r);
   const size_t leading = kept.leading;
   const uint64_t leadingBytes = kept.leadingBytes, trailingBytes = kept.trailingBytes;

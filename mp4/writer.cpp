@@ -449,13 +449,69 @@ Result<void> WriteMovie(Writer::Impl& w, const BoxNode& moov) {
   MP4_TRY(w.file.Sync());
   if (w.modifying) {
     const uint8_t freeType[] = {'f', 'r', 'e', 'e'};
+    w.overwritten.push_back({w.oldMoovOffset + 4, {'m', 'o', 'o', 'v'}});
     MP4_TRY(w.file.WriteAt(w.oldMoovOffset + 4, freeType));
     MP4_TRY(w.file.Sync());
   }
   return w.file.Close();
 }
 
+// Close's work: the media data box gets its real size first (from there on the file's boxes
+// tile it again), then the movie goes after it.
+Result<void> WriteMovieAndClose(Writer::Impl& w) {
+  MP4_TRY(w.PrepareAppend());
+  MP4_TRY(w.file.Flush());
+  if (w.mediaStarted) MP4_TRY(w.file.WriteAt(w.mdatStart, MediaDataHeader(w.file.position(), w.mdatStart)));
+  BoxNode moov = std::move(w.moov);
+  MP4_TRY(UpdateMovieHeader(moov, w));
+  if (w.audioProfile) SetAudioProfile(moov, *w.audioProfile);
+  InsertNewTracks(moov, w);
+  SetTags(moov, w);
+  PlaceMovieTagsAfterTheMedia(moov);
+  return WriteMovie(w, moov);
+}
+
+// Whether every data reference of the track points into this file.
+bool SelfContained(BoxNode& trak) {
+  BoxNode* dinf = trak.Path({FourCC("mdia"), FourCC("minf"), FourCC("dinf")});
+  if (!dinf) return true;
+  const BoxNode* dref = dinf->Child(FourCC("dref"));
+  if (!dref) return true;
+  ByteReader r(dref->data);
+  uint8_t version;
+  uint32_t flags, count;
+  if (!ReadFullBoxHeader(r, version, flags) || !r.U32(count)) return false;
+  bool self = true;
+  auto walked =
+      ForEachChild(ByteReader(r.rest()), 0, [&](const BoxHeader&, ByteReader entry) -> Result<void> {
+        uint8_t v;
+        uint32_t f;
+        if (!ReadFullBoxHeader(entry, v, f) || !(f & 1)) self = false;
+        return {};
+      });
+  return walked.ok() && self;
+}
+
 }  // namespace
+
+Result<BoxNode> WholeMovie(const Reader::Impl& r) {
+  for (const auto& t : r.tracks)
+    if (!t.sampleTableError.empty())
+      return Error::Invalid("track " + std::to_string(t.id) + ": " + t.sampleTableError);
+  MP4_TRY_ASSIGN(auto moovBytes, r.MoovBytes());
+  ByteReader body(moovBytes, r.moov.offset);
+  (void)body.Skip(r.moov.headerSize);
+  MP4_TRY_ASSIGN(BoxNode moov, ParseBoxTree(FourCC("moov"), body));
+  // Fragments hold samples the movie's tables do not list; a movie after them is not what
+  // their readers expect, and a rewrite would drop them.
+  if (moov.Child(FourCC("mvex")) || std::any_of(r.topLevel.begin(), r.topLevel.end(),
+                                                [](const BoxHeader& h) { return h.type == FourCC("moof"); }))
+    return Error::Invalid("fragmented files are not changed");
+  for (auto& trak : moov.children)
+    if (trak.type == FourCC("trak") && !SelfContained(trak))
+      return Error::Invalid("a track refers to data in other files");
+  return moov;
+}
 
 BoxNode& ObjectDescriptorBox(BoxNode& moov) {
   if (BoxNode* iods = moov.Child(FourCC("iods"))) return *iods;
@@ -473,9 +529,37 @@ NewTrack* Writer::Impl::FindNew(uint32_t id) {
 
 Result<void> Writer::Impl::PrepareAppend() {
   if (!pendingSizePatch) return {};
+  // The size field held 0, which is what the box said before: it ran to the end.
+  overwritten.push_back({pendingSizePatch->first, {0, 0, 0, 0}});
   MP4_TRY(file.WriteAt(pendingSizePatch->first, pendingSizePatch->second));
   pendingSizePatch.reset();
   return {};
+}
+
+Error Writer::Impl::Fail(Error error) {
+  failure = error;
+  (void)GiveBack();
+  return error;
+}
+
+Result<void> Writer::Impl::GiveBack() {
+  if (givenBack) return {};
+  givenBack = true;
+  closed = true;
+  if (!modifying) return file.Close();
+  // After a successful Close the file is shut; it is opened again to be cut back.
+  if (!file.isOpen()) {
+    MP4_TRY_ASSIGN(file, OutputFile::OpenExisting(path));
+  }
+  // Cutting first drops what is still buffered, so that no write needs room on a full disk.
+  Result<void> done = file.position() >= originalSize
+                          ? file.CutTo(originalSize)
+                          : Result<void>(Error::Invalid("file shorter than before"));
+  for (auto it = overwritten.rbegin(); done.ok() && it != overwritten.rend(); ++it)
+    done = file.WriteAt(it->first, it->second);
+  if (done.ok()) done = file.Sync();
+  Result<void> closedFile = file.Close();
+  return done.ok() ? closedFile : done;
 }
 
 Result<void> Writer::Impl::StartMediaData() {
@@ -488,8 +572,8 @@ Result<void> Writer::Impl::StartMediaData() {
 }
 
 Result<void> Writer::Impl::Usable() const {
-  if (closed) return Error::Invalid("writer is closed");
   if (failure) return *failure;
+  if (closed) return Error::Invalid("writer is closed");
   return {};
 }
 
@@ -505,8 +589,17 @@ NewTrack& WriterAccess::AddTrack(Writer& w, FourCC handler, uint32_t timeScale) 
 
 Writer::Writer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Writer::Writer(Writer&&) noexcept = default;
-Writer& Writer::operator=(Writer&&) noexcept = default;
-Writer::~Writer() = default;
+Writer& Writer::operator=(Writer&& other) noexcept {
+  if (this != &other) {
+    if (impl_ && !impl_->closed) (void)impl_->GiveBack();
+    impl_ = std::move(other.impl_);
+  }
+  return *this;
+}
+// A writer given up before Close leaves a modified file as it was.
+Writer::~Writer() {
+  if (impl_ && !impl_->closed) (void)impl_->GiveBack();
+}
 
 Result<Writer> Writer::Create(const std::string& path) {
   MP4_TRY_ASSIGN(OutputFile file, OutputFile::Create(path));
@@ -546,13 +639,36 @@ std::optional<uint64_t> InterruptedAddStart(const Reader::Impl& r) {
   return std::nullopt;
 }
 
+namespace {
+
+// The file's movie as a tree, when it can take new tracks without losing anything of it.
+Result<BoxNode> ModifiableMovie(const Reader::Impl& old, const std::optional<uint64_t>& orphanStart) {
+  if (!old.topLevelComplete && !orphanStart)
+    return Error::Invalid("the file ends inside a box; appending would hide the new data");
+  if (old.movie.timeScale == 0) return Error::Invalid("movie time scale 0");
+  // A damaged table would be carried over unseen, and the rewrite after the add would drop
+  // what it cannot place.
+  MP4_TRY_ASSIGN(BoxNode moov, WholeMovie(old));
+  const BoxHeader& last = old.topLevel.back();
+  if (last.toEnd && !orphanStart && last.size > UINT32_MAX)
+    return Error::Invalid("last box runs to the end of the file and is too large to close");
+  return moov;
+}
+
+}  // namespace
+
+Result<void> Writer::CheckModifiable(const std::string& path) {
+  MP4_TRY_ASSIGN(Reader reader, Reader::Open(path));
+  const Reader::Impl& old = ReaderAccess::Of(reader);
+  MP4_TRY(ModifiableMovie(old, InterruptedAddStart(old)));
+  return {};
+}
+
 Result<Writer> Writer::Modify(const std::string& path) {
   MP4_TRY_ASSIGN(Reader reader, Reader::Open(path));
   const Reader::Impl& old = ReaderAccess::Of(reader);
   const std::optional<uint64_t> orphanStart = InterruptedAddStart(old);
-  if (!old.topLevelComplete && !orphanStart)
-    return Error::Invalid("the file ends inside a box; appending would hide the new data");
-  if (old.movie.timeScale == 0) return Error::Invalid("movie time scale 0");
+  MP4_TRY_ASSIGN(BoxNode moov, ModifiableMovie(old, orphanStart));
 
   auto impl = std::make_unique<Impl>();
   impl->path = path;
@@ -568,22 +684,12 @@ Result<Writer> Writer::Modify(const std::string& path) {
   if (maxId == UINT32_MAX) return Error::Invalid("no free track id");
   impl->nextTrackId = std::max(old.movie.nextTrackId, maxId + 1);
   if (impl->nextTrackId == UINT32_MAX) impl->nextTrackId = maxId + 1;
-  MP4_TRY_ASSIGN(auto moovBytes, old.MoovBytes());
-  ByteReader body(moovBytes, old.moov.offset);
-  (void)body.Skip(old.moov.headerSize);
-  MP4_TRY_ASSIGN(impl->moov, ParseBoxTree(FourCC("moov"), body));
-  // A movie after its fragments is not what readers of fragmented files expect.
-  if (impl->moov.Child(FourCC("mvex")) ||
-      std::any_of(old.topLevel.begin(), old.topLevel.end(),
-                  [](const BoxHeader& h) { return h.type == FourCC("moof"); }))
-    return Error::Invalid("fragmented files cannot take new tracks");
+  impl->moov = std::move(moov);
 
   // A last box that runs to the end of the file (size 0) gets its real size before anything is
   // appended after it.
   const BoxHeader& last = old.topLevel.back();
   if (last.toEnd && !orphanStart) {
-    if (last.size > UINT32_MAX)
-      return Error::Invalid("last box runs to the end of the file and is too large to close");
     ByteWriter w;
     w.U32(static_cast<uint32_t>(last.size));
     impl->pendingSizePatch.emplace(last.offset, std::move(w.bytes()));
@@ -593,6 +699,7 @@ Result<Writer> Writer::Modify(const std::string& path) {
   // The media of an interrupted add is given up before this one appends its own, so the file
   // does not grow with every interruption; the old movie stays what it was throughout.
   if (orphanStart) MP4_TRY(impl->file.CutTo(*orphanStart));
+  impl->originalSize = impl->file.position();
   impl->original = std::move(reader);
   return Writer(std::move(impl));
 }
@@ -641,15 +748,9 @@ Result<void> Writer::WriteSample(uint32_t trackId, std::span<const uint8_t> byte
   SampleList& s = t->samples;
   if (s.count() == UINT32_MAX) return Error::Invalid("too many samples");
 
-  if (auto r = w.StartMediaData(); !r.ok()) {
-    w.failure = r.error();
-    return r;
-  }
+  if (auto r = w.StartMediaData(); !r.ok()) return w.Fail(r.error());
   const uint64_t offset = w.file.position();
-  if (auto r = w.file.Append(bytes); !r.ok()) {
-    w.failure = r.error();
-    return r;
-  }
+  if (auto r = w.file.Append(bytes); !r.ok()) return w.Fail(r.error());
   if (s.chunks.empty() || w.lastWrittenTrack != trackId ||
       t->chunkDuration * kChunksPerSecond >= t->timeScale) {
     s.chunks.push_back({s.count(), 0, offset, 1});
@@ -719,20 +820,18 @@ Result<void> Writer::SetTrackEdit(uint32_t trackId, uint64_t mediaTime, uint64_t
 Result<void> Writer::Close() {
   Impl& w = *impl_;
   MP4_TRY(w.Usable());
+  Result<void> written = WriteMovieAndClose(w);
   w.closed = true;
+  // Its read handle goes too: Windows replaces no open file, and the file is rewritten next.
+  w.original.reset();
+  if (!written.ok()) return w.Fail(written.error());
+  return {};
+}
 
-  // The media data box gets its real size first: from here on the file's boxes tile it again.
-  MP4_TRY(w.PrepareAppend());
-  MP4_TRY(w.file.Flush());
-  if (w.mediaStarted) MP4_TRY(w.file.WriteAt(w.mdatStart, MediaDataHeader(w.file.position(), w.mdatStart)));
-
-  BoxNode moov = std::move(w.moov);
-  MP4_TRY(UpdateMovieHeader(moov, w));
-  if (w.audioProfile) SetAudioProfile(moov, *w.audioProfile);
-  InsertNewTracks(moov, w);
-  SetTags(moov, w);
-  PlaceMovieTagsAfterTheMedia(moov);
-  return WriteMovie(w, moov);
+Result<void> Writer::Undo() {
+  Impl& w = *impl_;
+  if (!w.modifying || !w.closed || w.failure) return Error::Invalid("nothing to undo");
+  return w.GiveBack();
 }
 
 }  // namespace mp4

@@ -24,9 +24,11 @@ class OutputFile;
 /// The movie time scale of a modified file is kept.
 ///
 /// Every write error (a full disk, ...) is returned as ErrorKind::Io with the system's code; nothing is
-/// silently dropped. A Writer destroyed without Close() leaves the file as far as written (for
-/// Modify: still the old, readable file, plus unreferenced data at the end once samples were
-/// written; untouched when none were).
+/// silently dropped. A modified file is given back as it was, byte for byte, as soon as a write
+/// fails, when Close() fails, and when the Writer is destroyed without Close(): cut back to its
+/// old length with what was overwritten put back. A new file is left as far as written, for
+/// its caller to remove. A process killed halfway leaves the old movie in force and the add's
+/// media behind it, which the next Modify() cuts off.
 /// Not thread-safe.
 class Writer {
  public:
@@ -37,9 +39,13 @@ class Writer {
   /// to be moved over `path` once finished; `tempPath` receives the name.
   static Result<Writer> CreateBeside(const std::string& path, std::string& tempPath);
   /// Opens the existing MP4 file `path` for adding tracks. An open failure carries the system's
-  /// code; a file that is not readable MP4, ends inside a box or is fragmented is
-  /// ErrorKind::Invalid.
+  /// code; a file that CheckModifiable() refuses is refused the same way.
   static Result<Writer> Modify(const std::string& path);
+  /// Whether Modify() and the whole-file steps after it (ISMA compliance, optimising) can
+  /// take the file without losing anything of it: readable MP4 that does not end inside a box,
+  /// every sample table sound, no fragments, no track whose data lies in other files.
+  /// ErrorKind::Invalid says why not; the file is only read.
+  static Result<void> CheckModifiable(const std::string& path);
 
   Writer(Writer&&) noexcept;
   Writer& operator=(Writer&&) noexcept;
@@ -90,6 +96,10 @@ class Writer {
   /// 4 GiB, `esds` bit rates and buffer size from the samples), makes it the file's only `moov`
   /// and closes the file. After Close() (successful or not) the Writer accepts nothing more.
   Result<void> Close();
+  /// After a successful Close() of a modified file: gives the file back as it was before
+  /// Modify(), also when later adds (ISMA compliance) went on appending to it; not once the
+  /// file was replaced by another (Optimize).
+  Result<void> Undo();
 
   struct Impl;
 

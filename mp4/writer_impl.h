@@ -9,6 +9,7 @@
 #include "mp4/box_tree.h"
 #include "mp4/output_file.h"
 #include "mp4/reader.h"
+#include "mp4/reader_impl.h"
 #include "mp4/table_writer.h"
 #include "mp4/writer.h"
 
@@ -69,12 +70,26 @@ struct Writer::Impl {
   std::vector<FreeformItem> freeform;
   std::optional<Error> failure;  // a write failed: nothing more is accepted
   bool closed = false;
+  // Modify: what gives the file back as it was: its length before this add, and the bytes it
+  // changed below that length, with what they were.
+  uint64_t originalSize = 0;
+  std::vector<std::pair<uint64_t, std::vector<uint8_t>>> overwritten;
+  bool givenBack = false;
 
   NewTrack* FindNew(uint32_t id);
   Result<void> Usable() const;
   Result<void> PrepareAppend();   // applies the pending size patch
   Result<void> StartMediaData();  // writes the `mdat` placeholder before the first sample
+  // A write that failed: nothing more is accepted, and a modified file is given back at once.
+  Error Fail(Error error);
+  // Cuts a modified file back to its old length and puts back what was overwritten; closes
+  // the file (a new one is left to its caller to remove). Once only.
+  Result<void> GiveBack();
 };
+
+/// The movie of a file as a tree, when all of the file is understood: every sample table
+/// sound, no fragments, no track whose data lies in other files; else Invalid, saying why.
+Result<BoxNode> WholeMovie(const Reader::Impl& r);
 
 /// The `iods` of a movie, added empty right after its `mvhd` when missing.
 BoxNode& ObjectDescriptorBox(BoxNode& moov);

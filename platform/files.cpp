@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include "platform/files_system.h"
 #include "platform/last_error.h"
@@ -261,6 +262,52 @@ std::optional<std::time_t> GetLastWriteTime(const char* path) {
 }
 
 bool DeleteFile(const char* path) { return ValidPath(path) && system::DeleteFile(path); }
+
+constexpr char kLockMark[] = ".tmp-lock";
+
+std::optional<OutputLock> OutputLock::Take(const char* path) {
+  if (!ValidPath(path)) return std::nullopt;
+  std::string name = std::string(path) + kLockMark;
+  const intptr_t handle = system::LockOutput(name.c_str());
+  if (handle == -1) return std::nullopt;
+  return OutputLock(std::move(name), handle);
+}
+
+size_t OutputLock::RemoveUnheld(const char* folder) {
+  if (!ValidPath(folder)) return 0;
+  constexpr size_t kMarkLength = sizeof kLockMark - 1;
+  size_t removed = 0;
+  for (const std::string& name : FolderEntries(folder).value_or(std::vector<std::string>{})) {
+    if (name.size() <= kMarkLength || name.compare(name.size() - kMarkLength, kMarkLength, kLockMark) != 0)
+      continue;
+    const std::string lockFile = PathText(FileSystemPath(folder) / FileSystemPath(name));
+    // Only what a lock leaves: an empty file (a folder or link has no size here).
+    if (GetFileSize(lockFile.c_str()).value_or(1) != 0) continue;
+    removed += Take(lockFile.substr(0, lockFile.size() - kMarkLength).c_str()).has_value();
+  }
+  return removed;
+}
+
+OutputLock::OutputLock(OutputLock&& other) noexcept
+    : name_(std::move(other.name_)), handle_(std::exchange(other.handle_, -1)) {}
+
+OutputLock& OutputLock::operator=(OutputLock&& other) noexcept {
+  if (this != &other) {
+    Release();
+    name_ = std::move(other.name_);
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+OutputLock::~OutputLock() { Release(); }
+
+void OutputLock::Release() {
+  if (handle_ == -1) return;
+  const uint32_t saved = GetLastError();
+  system::UnlockOutput(std::exchange(handle_, -1), name_.c_str());
+  SetLastError(saved);
+}
 
 OutputTarget ExamineOutputTarget(const char* path) {
   return ValidPath(path) ? system::ExamineOutputTarget(path) : OutputTarget::Other;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/api.h"
@@ -30,7 +31,9 @@ class QUARN_PLATFORM_API File {
   static std::optional<File> CreateOrTruncate(const char* path);
   // Creates a new file with a name of its own in the folder of `path` ("<path>.tmp-" and six
   // letters or digits), to be moved over `path` by MoveFileReplacing. Where the system has
-  // permission bits it gets those of `path`, or the default ones when `path` does not exist.
+  // permission bits it gets those of `path`, or the default ones when `path` does not exist,
+  // and the owner and group of `path` as far as the caller may give them (the superuser any;
+  // others their own, and a group they belong to).
   // *name receives the name.
   static std::optional<File> CreateBeside(const char* path, std::string* name);
 
@@ -78,6 +81,31 @@ QUARN_PLATFORM_API bool CopyPermissions(const char* from, const char* to);
 // digits, also repeated (a temporary file made beside a temporary file). Nothing else is
 // touched. Returns how many were removed.
 QUARN_PLATFORM_API size_t DeleteLeftoversBeside(const char* path);
+
+// One export's hold on an output path: while it lives, taking it again (in this process or
+// another) fails at once with kErrorSharingViolation. It is an advisory lock on an empty file
+// beside the path, "<path>.tmp-lock" (within kTemporaryNameExtra), which goes when the lock is
+// let go; the system lets go of a process that ends in any way, and a lock file such a process
+// left is taken over.
+class QUARN_PLATFORM_API OutputLock {
+ public:
+  static std::optional<OutputLock> Take(const char* path);
+  // Removes the (empty) lock files in `folder` that nobody holds, of processes killed while
+  // they held them; returns how many. Each is taken for a moment to tell, as a lock.
+  static size_t RemoveUnheld(const char* folder);
+
+  OutputLock(OutputLock&& other) noexcept;
+  OutputLock& operator=(OutputLock&& other) noexcept;
+  OutputLock(const OutputLock&) = delete;
+  OutputLock& operator=(const OutputLock&) = delete;
+  ~OutputLock();
+
+ private:
+  OutputLock(std::string name, intptr_t handle) : name_(std::move(name)), handle_(handle) {}
+  void Release();
+  std::string name_;
+  intptr_t handle_ = -1;
+};
 
 // What is at a path that an output is to be written to.
 enum class OutputTarget {

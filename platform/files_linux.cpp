@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +83,10 @@ bool system::CopyPermissions(const char* path, intptr_t handle) {
     SetLastErrorFromErrno();
     return false;
   }
+  // The owner first (a change of owner clears the set-id bits); only the superuser may give a
+  // file away, so elsewhere the group is kept where the caller belongs to it, else neither.
+  if (::fchown(Descriptor(handle), info.st_uid, info.st_gid) != 0)
+    (void)::fchown(Descriptor(handle), static_cast<uid_t>(-1), info.st_gid);
   if (::fchmod(Descriptor(handle), info.st_mode & 07777) != 0) {
     SetLastErrorFromErrno();
     return false;
@@ -236,6 +241,39 @@ bool RemoveFolder(const char* folder) {
     return false;
   }
   return ::rmdir(folder) == 0 || FailForPath(folder);
+}
+
+intptr_t system::LockOutput(const char* name) {
+  // The holder removes the name before letting go; a lock taken on a file that lost its name
+  // meanwhile holds nothing, so it is taken again on the file that has it now.
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const int fd = ::open(name, O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
+    if (fd < 0) {
+      FailForPath(name);
+      return -1;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
+      ::close(fd);
+      if (err == EWOULDBLOCK) SetLastError(kErrorSharingViolation);
+      else SetLastErrorFromErrno(err);
+      return -1;
+    }
+    struct stat held {
+    }, named{};
+    if (::fstat(fd, &held) == 0 && ::lstat(name, &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino)
+      return fd;
+    ::close(fd);
+  }
+  SetLastError(kErrorSharingViolation);
+  return -1;
+}
+
+void system::UnlockOutput(intptr_t handle, const char* name) {
+  // Removed while still held, so that nobody takes a lock on a name that is going away.
+  ::unlink(name);
+  ::close(Descriptor(handle));
 }
 
 }  // namespace platform

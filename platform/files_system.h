@@ -38,5 +38,9 @@ bool FileStatus(const char* path, uint64_t* size, std::time_t* lastWrite);
 bool MoveFileReplacing(const char* from, const char* to);
 OutputTarget ExamineOutputTarget(const char* path);
 bool DeleteFile(const char* path);
+// Creates or opens the lock file `name` and holds it without waiting: kErrorSharingViolation
+// when someone holds it. UnlockOutput removes the file and lets go of it.
+intptr_t LockOutput(const char* name);
+void UnlockOutput(intptr_t handle, const char* name);
 
 }  // namespace platform::system

@@ -201,4 +201,23 @@ OutputTarget system::ExamineOutputTarget(const char* path) {
 // denied), a link goes and not what it points to.
 bool system::DeleteFile(const char* path) { return ::DeleteFileW(WidePath(path).c_str()) != 0; }
 
+intptr_t system::LockOutput(const char* name) {
+  // Opened without sharing: nobody else opens it while it is held, and the system removes it
+  // when the handle goes, also when the process is killed.
+  for (int attempt = 0;; ++attempt) {
+    const HANDLE file =
+        ::CreateFileW(WidePath(name).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      SetLastError(kErrorSuccess);
+      return reinterpret_cast<intptr_t>(file);
+    }
+    // A lock file that its holder just let go is refused until the system has removed it.
+    if (::GetLastError() != ERROR_ACCESS_DENIED || attempt == 4) return -1;
+    ::Sleep(10);
+  }
+}
+
+void system::UnlockOutput(intptr_t handle, const char*) { ::CloseHandle(Handle(handle)); }
+
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace test_process {
 
@@ -12,6 +13,11 @@ namespace test_process {
 /// seconds unless that is negative. The copy's exit status (what `body` returned), or -1 when
 /// it was killed or did not start.
 int RunInChild(const std::function<int()>& body, double killAfter = -1);
+
+/// In a child of RunInChild: a file system of `bytes` of its own over `folder`, seen by this
+/// process only (a tmpfs in a mount namespace of its own), gone with it. False where that
+/// cannot be done (not the superuser).
+bool MountSmallDisk(const std::string& folder, uint64_t bytes);
 
 /// While it lives, files this process writes cannot grow past `bytes`: the write fails.
 class FileSizeLimit {

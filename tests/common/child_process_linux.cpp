@@ -1,5 +1,7 @@
 // Forked children and RLIMIT_FSIZE for the tests of the Linux build.
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +24,12 @@ int RunInChild(const std::function<int()>& body, double killAfter) {
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool MountSmallDisk(const std::string& folder, uint64_t bytes) {
+  const std::string options = "size=" + std::to_string(bytes);
+  return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         ::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) == 0;
 }
 
 FileSizeLimit::FileSizeLimit(uint64_t bytes) {

@@ -11,6 +11,11 @@ int RunInChild(const std::function<int()>&, double) {
   return -1;
 }
 
+bool MountSmallDisk(const std::string&, uint64_t) {
+  ADD_FAILURE() << "no mount namespaces on Windows: filter this test out of the Windows run";
+  return false;
+}
+
 FileSizeLimit::FileSizeLimit(uint64_t) {
   ADD_FAILURE() << "no file size limit on Windows: filter this test out of the Windows run";
 }

@@ -264,20 +264,21 @@ TEST(EncoderLife, SlotsOfANewEncoderAndCloseWithoutAnExport) {
   EXPECT_EQ(e.Format().channels, 1u);
 }
 
-TEST(EncoderLife, ReleasingAStartedEncoderFinishesTheFile) {
+// Release without Close is how a host gives an export up: nothing of it is left.
+TEST(EncoderLife, ReleasingAStartedEncoderLeavesNoFile) {
   mp4_test::TempDir dir;
   const std::string path = dir / "released.mp4";
   {
     Encoder e({44100, 16, 2});
     e.settings().aacProfile = kProfileLc;
     e.settings().sampleRate = 0;
+    e.settings().exportAac = 1;
     ASSERT_TRUE(e.file->SetFileName(path.c_str(), nullptr));
     ASSERT_TRUE(e.session->Open(nullptr));
-    ASSERT_TRUE(e.WriteAll(Signal(44100, 2, 3000), 12000));
+    ASSERT_TRUE(e.WriteAll(Signal(44100, 2, 30000), 12000));
     EXPECT_TRUE(e.session->IsOpen());
   }  // the last Release, without Close
-  const std::vector<uint32_t> d = AudioDurations(path);
-  EXPECT_EQ(std::accumulate(d.begin(), d.end(), 0u), 3000u);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 TEST(EncoderLife, AFileUrlIsKeptAsPassedAndWrittenAtItsFile) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/codepage.h"
+#include "platform/last_error.h"
 #include "platform/module.h"
 #include "platform/version_info.h"
 #include "tests/common/child_process.h"
@@ -837,3 +838,282 @@ TEST(OutputFile, ASeekInAnExportDeliversWhatTheFullDecodeDoes) {
 }
 
 }  // namespace
+
+// ---- What an export that is given up, refused or fails leaves: nothing of itself ----
+
+// Every file of a folder (and below) with its bytes.
+std::map<std::string, std::vector<uint8_t>> Snapshot(const std::filesystem::path& folder) {
+  std::map<std::string, std::vector<uint8_t>> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+    files[e.path().lexically_relative(folder).string()] =
+        e.is_regular_file() ? ReadFile(e.path().string()) : std::vector<uint8_t>{};
+  return files;
+}
+
+// An export to `path` of `seconds` at a constant 320 kbit/s, with or without its ADTS stream.
+std::unique_ptr<Encoder> StartExport(const std::string& path, bool adts) {
+  auto e = std::make_unique<Encoder>(PcmFormat{44100, 16, 2});
+  e->settings().sampleRate = 0;
+  e->settings().aacProfile = kProfileLc;
+  e->settings().vbrMode = 0;
+  e->settings().bitRate = 320;
+  e->settings().exportAac = adts ? 1 : 0;
+  EXPECT_TRUE(e->file->SetFileName(path.c_str(), nullptr));
+  EXPECT_TRUE(e->session->Open(nullptr));
+  return e;
+}
+
+// An encoder released without Close is how a host gives an export up (Ctrl-C): a new file and
+// its stream never take their names, a video file keeps its bytes, nothing is left beside.
+TEST(OutputFile, AnExportGivenUpLeavesNoTrace) {
+  mp4_test::TempDir dir;
+  DoExport({44100, 2, 4, 0.5, 0, 0, 1}, dir / "song.mp4");
+  MakeVideo(dir / "video.mp4", false);
+  const auto before = Snapshot(dir.path());
+  const std::vector<int16_t> pcm = Signal(44100, 2, 44100 * 4);
+  for (const char* name : {"song.mp4", "video.mp4", "new.mp4"}) {
+    for (const size_t blocks : {1, 4, 40}) {
+      SCOPED_TRACE(std::string(name) + ", " + std::to_string(blocks) + " blocks");
+      {
+        auto e = StartExport(dir / name, true);
+        EXPECT_TRUE(e->WriteAll(pcm.data(), blocks * 16384, 16384));
+      }
+      EXPECT_TRUE(Snapshot(dir.path()) == before);
+    }
+  }
+}
+
+// Videos a player may read but the plug-in does not understand in full are neither added to nor
+// replaced: the first Write fails (system error 13) and the file keeps its bytes.
+TEST(OutputFile, VideosNotUnderstoodInFullAreRefusedAndKept) {
+  mp4_test::TempDir dir;
+  const std::string good = dir / "good.mp4";
+  const CommandResult made = RunCommand(
+      "ffmpeg -v error -nostdin -y -f lavfi -i testsrc=size=160x120:rate=10:duration=2 "
+      "-c:v mpeg4 -movflags faststart " +
+          Quote(good),
+      true);
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  const std::vector<uint8_t> video = ReadFile(good);
+  auto write = [&](const std::string& name, std::vector<uint8_t> bytes) {
+    std::ofstream(dir / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return dir / name;
+  };
+  auto patched = [&](const std::string& name, const std::string& box, size_t offset, uint8_t value) {
+    std::vector<uint8_t> bytes = video;
+    auto at = std::search(bytes.begin(), bytes.end(), box.begin(), box.end());
+    EXPECT_NE(at, bytes.end()) << box;
+    if (at != bytes.end()) at[static_cast<long>(offset)] = value;
+    return write(name, bytes);
+  };
+  const std::string fragmented = dir / "fragmented.mp4";
+  ASSERT_EQ(
+      RunCommand("ffmpeg -v error -nostdin -y -f lavfi -i testsrc=size=160x120:rate=10:duration=2 -c:v mpeg4 "
+                 "-movflags frag_keyframe+empty_moov " +
+                 Quote(fragmented))
+          .exitCode,
+      0);
+  const std::string refused[] = {
+      write("truncated.mp4",
+            std::vector<uint8_t>(video.begin(), video.end() - static_cast<long>(video.size() / 3))),
+      patched("bad-stsc.mp4", "stsc", 4 + 4 + 4 + 3, 0),  // the first entry names chunk 0
+      patched("external.mp4", "url ", 4 + 3, 0),          // the media is in another file
+      fragmented,
+  };
+  for (const std::string& path : refused) {
+    SCOPED_TRACE(path);
+    const auto before = Snapshot(dir.path());
+    auto e = StartExport(path, true);
+    const std::vector<int16_t> pcm = Signal(44100, 2, 8192);
+    Ref<IStatus> status;
+    EXPECT_FALSE(e->sink->Write(pcm.data(), static_cast<uint32_t>(pcm.size() * 2), 0, status.out()));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->GetSystemError(), platform::kErrorInvalidData);
+    e->session->Close(nullptr);
+    e.reset();
+    EXPECT_TRUE(Snapshot(dir.path()) == before);
+  }
+}
+
+// One export per output: a second one to the same path (a new file, a video) fails at its first
+// Write with system error 32, and the first one's file is whole; the path is free afterwards.
+TEST(OutputFile, ASecondExportToAPathIsRefusedAtOnce) {
+  mp4_test::TempDir dir;
+  MakeVideo(dir / "video.mp4", false);
+  const std::vector<int16_t> pcm = Signal(44100, 2, 44100);
+  for (const char* name : {"new.mp4", "video.mp4"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir / name;
+    auto first = StartExport(path, false);
+    ASSERT_TRUE(first->WriteAll(pcm.data(), 16384, 16384));
+    {
+      auto second = StartExport(path, false);
+      Ref<IStatus> status;
+      EXPECT_FALSE(second->sink->Write(pcm.data(), 16384, 0, status.out()));
+      ASSERT_TRUE(status);
+      EXPECT_EQ(status->GetSystemError(), platform::kErrorSharingViolation);
+    }
+    ASSERT_TRUE(first->WriteAll(pcm.data() + 8192, pcm.size() * 2 - 16384, 16384));
+    ASSERT_TRUE(first->session->Close(nullptr));
+    first.reset();
+    const std::vector<uint32_t> d = AudioDurations(path);
+    EXPECT_EQ(std::accumulate(d.begin(), d.end(), 0u), 44100u);
+    auto again = StartExport(path, false);
+    EXPECT_TRUE(again->WriteAll(pcm, 16384));
+    EXPECT_TRUE(again->session->Close(nullptr));
+  }
+  EXPECT_EQ(Leftovers(dir.path(), "video.mp4"), std::vector<std::string>{"new.mp4"});
+}
+
+// The ADTS stream is part of the export: a stream that cannot take its name (a read-only file,
+// a folder there) fails Close with system error 5, and the old pair stays as it was.
+TEST(OutputFile, AStreamThatCannotTakeItsNameFailsThePair) {
+  mp4_test::TempDir dir;
+  const std::string path = dir / "song.mp4", adts = dir / "song.aac";
+  DoExport({44100, 2, 4, 0.5, 0, 0, 1}, path);
+  MakeVideo(dir / "video.mp4", false);
+  std::filesystem::create_directory(dir / "video.aac");
+  std::filesystem::permissions(adts, std::filesystem::perms::owner_read);
+  const std::vector<int16_t> pcm = Signal(44100, 2, 44100);
+  for (const std::string& target : {path, dir / "video.mp4"}) {
+    SCOPED_TRACE(target);
+    const auto before = Snapshot(dir.path());
+    auto e = StartExport(target, true);
+    EXPECT_TRUE(e->WriteAll(pcm, 16384));
+    Ref<IStatus> status;
+    EXPECT_FALSE(e->session->Close(status.out()));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->GetSystemError(), platform::kErrorAccessDenied);
+    e.reset();
+    EXPECT_TRUE(Snapshot(dir.path()) == before);
+  }
+  std::filesystem::permissions(adts, std::filesystem::perms::owner_all);
+}
+
+// A full disk while audio goes into a video: the failing Write has cut the video back already.
+TEST(OutputFile, AFullDiskDuringAnAddCutsTheVideoBackAtOnce) {
+  mp4_test::TempDir dir;
+  const std::string path = MakeVideo(dir / "video.mp4", false);
+  const auto before = Snapshot(dir.path());
+  auto e = StartExport(path, true);
+  // 60 seconds at 320 kbit/s: the writer's buffer is written out a few times.
+  const std::vector<int16_t> pcm = Signal(44100, 2, 44100 * 60);
+  bool wrote = true;
+  {
+    test_process::FileSizeLimit limit(std::filesystem::file_size(path) + (64 << 10));
+    for (size_t done = 0; wrote && done + 16384 <= pcm.size() * 2; done += 16384)
+      wrote = e->sink->Write(reinterpret_cast<const uint8_t*>(pcm.data()) + done, 16384, 0, nullptr);
+  }
+  EXPECT_FALSE(wrote);
+  EXPECT_TRUE(ReadFile(path) == before.at("video.mp4")) << "the video is cut back when the Write fails";
+  EXPECT_FALSE(e->session->Close(nullptr));
+  e.reset();
+  EXPECT_TRUE(Snapshot(dir.path()) == before);
+}
+
+// Whether `mp4` and `aac` are one export's pair: the stream holds the file's samples.
+bool IsPair(const std::string& mp4, const std::string& aac) {
+  auto reader = mp4::Reader::Open(mp4);
+  std::string error;
+  const auto payloads = AdtsPayloads(ReadFile(aac), &error);
+  if (!reader.ok() || !error.empty()) return false;
+  const mp4::TrackInfo& track = reader->Track(0);
+  if (payloads.size() != track.sampleCount) return false;
+  for (uint32_t id = 1; id <= track.sampleCount; ++id)
+    if (payloads[id - 1] != reader->ReadSample(track.id, id)->bytes) return false;
+  return true;
+}
+
+// Killed at any moment, an export over an MP4/ADTS pair leaves the old pair or, once the next
+// export to the path has cleaned up, the new one; never one of each. The moment between the two
+// moves is rare for a kill, so it is also made by hand: the note the moves leave, a stream
+// still under its temporary name.
+TEST(OutputFile, AnAdtsExportKilledAtAnyPointLeavesOnePair) {
+  mp4_test::TempDir dir;
+  const std::string path = dir / "song.mp4", adts = dir / "song.aac";
+  DoExport({44100, 2, 4, 0.5, 0, 0, 1}, path);
+  const auto old = Snapshot(dir.path());
+  auto run = [&](double killAfter) {
+    const auto start = std::chrono::steady_clock::now();
+    test_process::RunInChild(
+        [&] {
+          auto e = StartExport(path, true);
+          const bool ok = e->WriteAll(Signal(44100, 2, 44100 * 30), 65536) && e->session->Close(nullptr);
+          return ok ? 0 : 1;
+        },
+        killAfter);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  auto cleanUp = [&] {  // what the next export does first; this one is given up
+    auto e = StartExport(path, true);
+    EXPECT_TRUE(e->WriteAll(Signal(44100, 2, 8192), 16384));
+  };
+  const double took = run(-1);
+  ASSERT_TRUE(IsPair(path, adts));
+  const auto fresh = Snapshot(dir.path());
+  ASSERT_FALSE(fresh == old);
+  constexpr int kKills = 10;
+  for (int k = 0; k < kKills; ++k) {
+    SCOPED_TRACE("kill " + std::to_string(k));
+    run(took * (k + 0.5) / kKills);
+    cleanUp();
+    const auto now = Snapshot(dir.path());
+    EXPECT_EQ(now.size(), 2u);
+    EXPECT_TRUE(now == old || now == fresh || IsPair(path, adts));
+    EXPECT_TRUE(IsPair(path, adts) || now == old);
+    // Every round starts from the old pair.
+    for (const auto& [name, bytes] : old)
+      std::ofstream(dir / name, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+
+  // Killed between the moves: the MP4 file has its name, the stream not yet.
+  const std::string staged = dir / "staged.mp4";
+  DoExport({44100, 2, 4, 1.0, 0, 0, 1}, staged);
+  std::filesystem::rename(staged, path);
+  std::filesystem::rename(dir / "staged.aac", adts + ".tmp-half00");
+  std::ofstream(path + ".tmp-pair") << "\n.tmp-half00\n";
+  ASSERT_FALSE(IsPair(path, adts));
+  cleanUp();
+  EXPECT_TRUE(IsPair(path, adts));
+  EXPECT_EQ(Snapshot(dir.path()).size(), 2u);
+  // A note naming anything but a temporary file of the pair moves nothing.
+  std::ofstream(dir / "other.txt") << "someone else's";
+  std::ofstream(path + ".tmp-pair") << "/../other.txt\n\n";
+  cleanUp();
+  EXPECT_TRUE(std::filesystem::exists(dir / "other.txt"));
+  EXPECT_TRUE(IsPair(path, adts));
+  EXPECT_EQ(Snapshot(dir.path()).size(), 3u);
+}
+
+// On a 2 MB disk (a tmpfs of its own, in a mount namespace of a child) an ADTS export over a
+// pair and an add to a video both fail, and every old file keeps its bytes and size.
+TEST(OutputFile, ASmallDiskThatFillsLeavesTheOldFiles) {
+  mp4_test::TempDir dir;
+  DoExport({44100, 2, 4, 0.5, 0, 0, 1}, dir / "song.mp4");
+  MakeVideo(dir / "video.mp4", false);
+  const auto old = Snapshot(dir.path());
+  const std::string disk = dir / "disk";
+  std::filesystem::create_directory(disk);
+  const int status = test_process::RunInChild([&] {
+    if (!test_process::MountSmallDisk(disk, 2 << 20)) return 77;
+    for (const auto& [name, bytes] : old)
+      std::ofstream(disk + "/" + name, std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    int failures = 0;
+    for (const char* name : {"song.mp4", "video.mp4"}) {
+      auto e = StartExport(disk + "/" + name, true);
+      // 60 seconds at 320 kbit/s: 2.4 MB, more than the disk holds.
+      const bool wrote = e->WriteAll(Signal(44100, 2, 44100 * 60), 65536);
+      const bool closed = e->session->Close(nullptr);
+      e.reset();
+      if (wrote && closed) return 2;
+      if (!(Snapshot(disk) == old)) return 3;
+      ++failures;
+    }
+    return failures == 2 ? 0 : 4;
+  });
+  if (status == 77) GTEST_SKIP() << "no tmpfs can be mounted here (not root?); the file size limits stand in";
+  EXPECT_EQ(status, 0) << "2: an export succeeded on the full disk, 3: an old file changed";
+}

@@ -1,6 +1,8 @@
 // The writer: new files and files modified in place, read back by ffprobe, mp4box, faad and us.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "mp4/mp4.h"
 #include "mp4/reader_impl.h"
 #include "mp4/table_writer.h"
@@ -288,31 +290,111 @@ TEST(Writer, ModifyAddsAudioAndLeavesVideoIntact) {
 }
 
 // A Modify that never reaches Close leaves the original movie in charge.
-TEST(Writer, InterruptedModifyLeavesTheFileReadable) {
+// The bytes of `path` with the size field of its last top-level box set to 0 (to the end of
+// the file), as some writers leave an `mdat` that comes last.
+void LastBoxToTheEnd(const std::string& path) {
+  std::vector<uint8_t> bytes = mp4_test::ReadFileBytes(path);
+  size_t at = 0, last = 0;
+  while (at + 8 <= bytes.size()) {
+    last = at;
+    at += static_cast<size_t>(bytes[at]) << 24 | bytes[at + 1] << 16 | bytes[at + 2] << 8 | bytes[at + 3];
+  }
+  std::fill(bytes.begin() + static_cast<long>(last), bytes.begin() + static_cast<long>(last) + 4, 0);
+  mp4_test::WriteFileBytes(path, bytes);
+}
+
+// A modification given up, before or after Close, gives the file back byte for byte: also its
+// last box's size 0, which appending had to fill in. And it can still be modified to completion.
+TEST(Writer, AModifyGivenUpLeavesTheFileByteForByte) {
   TempDir dir;
   SourceSamples src = AacSamples(dir, 0.5, 44100, 2);
-  std::string path = dir.Path("video.mp4");
-  mp4_test::MakeVideoFile(path, 1.0, false);
-  const std::string videoBefore = mp4_test::VideoFrameMd5(path);
-  {
+  const std::string plain = dir.Path("plain.mp4"), toEnd = dir.Path("to-end.mp4");
+  mp4_test::MakeVideoFile(plain, 1.0, false);
+  mp4_test::MakeVideoFile(toEnd, 1.0, false, "-movflags faststart");
+  LastBoxToTheEnd(toEnd);
+  struct Case {
+    const char* name;
+    void (*giveUp)(mp4::Writer& w, const std::string& path);
+  };
+  const Case cases[] = {
+      {"destroyed without Close", [](mp4::Writer&, const std::string&) {}},
+      {"undone after Close",
+       [](mp4::Writer& w, const std::string&) {
+         ASSERT_TRUE(w.Close().ok());
+         ASSERT_TRUE(w.Undo().ok());
+       }},
+      {"undone after a later add",
+       [](mp4::Writer& w, const std::string& path) {
+         ASSERT_TRUE(w.Close().ok());
+         auto later = mp4::Writer::Modify(path);
+         ASSERT_TRUE(later.ok()) << later.error().what;
+         ASSERT_TRUE(later->Close().ok());
+         ASSERT_TRUE(w.Undo().ok());
+       }},
+  };
+  for (const std::string& path : {plain, toEnd}) {
+    const std::vector<uint8_t> before = mp4_test::ReadFileBytes(path);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(path + ": " + c.name);
+      {
+        auto w = mp4::Writer::Modify(path);
+        ASSERT_TRUE(w.ok()) << w.error().what;
+        AddAac(*w, src);
+        c.giveUp(*w, path);
+      }
+      EXPECT_TRUE(mp4_test::ReadFileBytes(path) == before) << "the file's bytes changed";
+    }
     auto w = mp4::Writer::Modify(path);
-    ASSERT_TRUE(w.ok());
+    ASSERT_TRUE(w.ok()) << w.error().what;
     AddAac(*w, src);
-  }  // destroyed without Close
-  auto r = mp4::Reader::Open(path);
-  ASSERT_TRUE(r.ok()) << r.error().what;
-  EXPECT_EQ(r->TrackCount(), 1u);
-  EXPECT_EQ(mp4_test::VideoFrameMd5(path), videoBefore);
-  EXPECT_EQ(mp4_test::ProbeWarnings(path), "");
-  // And it can still be modified to completion.
-  auto w = mp4::Writer::Modify(path);
-  ASSERT_TRUE(w.ok()) << w.error().what;
-  AddAac(*w, src);
-  ASSERT_TRUE(w->Close().ok());
-  auto again = mp4::Reader::Open(path);
-  ASSERT_TRUE(again.ok());
-  EXPECT_EQ(again->TrackCount(), 2u);
-  EXPECT_EQ(mp4_test::VideoFrameMd5(path), videoBefore);
+    ASSERT_TRUE(w->Close().ok());
+    auto again = mp4::Reader::Open(path);
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again->TrackCount(), 2u);
+  }
+}
+
+// Files the writer does not understand in full are refused before anything is written: adding
+// to them, or rewriting them after, could lose what it does not understand.
+TEST(Writer, FilesNotUnderstoodInFullAreNotModified) {
+  TempDir dir;
+  const std::string good = dir.Path("good.mp4");
+  mp4_test::MakeVideoFile(good, 1.0, false, "-movflags faststart");
+  const std::vector<uint8_t> video = mp4_test::ReadFileBytes(good);
+  auto patched = [&](const std::string& name, const char* box, size_t offset, uint8_t value) {
+    std::vector<uint8_t> bytes = video;
+    const std::string type = box;
+    auto at = std::search(bytes.begin(), bytes.end(), type.begin(), type.end());
+    EXPECT_NE(at, bytes.end()) << box;
+    if (at != bytes.end()) at[static_cast<long>(offset)] = value;
+    mp4_test::WriteFileBytes(dir.Path(name), bytes);
+    return dir.Path(name);
+  };
+  std::vector<std::string> refused;
+  {  // cut inside the media
+    std::vector<uint8_t> bytes(video.begin(), video.end() - static_cast<long>(video.size() / 3));
+    mp4_test::WriteFileBytes(dir.Path("truncated.mp4"), bytes);
+    refused.push_back(dir.Path("truncated.mp4"));
+  }
+  // stsc's first entry names chunk 0; chunks count from 1.
+  refused.push_back(patched("bad-stsc.mp4", "stsc", 4 + 4 + 4 + 3, 0));
+  // the data reference is not "in this file" (flags 0).
+  refused.push_back(patched("external.mp4", "url ", 4 + 3, 0));
+  mp4_test::MakeVideoFile(dir.Path("fragmented.mp4"), 1.0, false, "-movflags frag_keyframe+empty_moov");
+  refused.push_back(dir.Path("fragmented.mp4"));
+
+  EXPECT_TRUE(mp4::Writer::CheckModifiable(good).ok());
+  for (const std::string& path : refused) {
+    SCOPED_TRACE(path);
+    const std::vector<uint8_t> before = mp4_test::ReadFileBytes(path);
+    const auto check = mp4::Writer::CheckModifiable(path);
+    EXPECT_FALSE(check.ok());
+    if (!check.ok()) {
+      EXPECT_NE(check.error().kind, mp4::ErrorKind::Io) << check.error().what;
+    }
+    EXPECT_FALSE(mp4::Writer::Modify(path).ok());
+    EXPECT_TRUE(mp4_test::ReadFileBytes(path) == before);
+  }
 }
 
 TEST(Writer, FailuresAreReportedWithErrno) {
