@@ -7,7 +7,7 @@
 //   callconv.h      calling-convention macros of the binary interfaces (32-bit x86)
 //   last_error.h    the thread's last-error value; errno mapped to Windows codes in one table
 //   files.h         open for reading or update, create, temporary beside, replacing move, size,
-//                   time, delete
+//                   time, delete; the lock that keeps one export per output
 //   environment.h   environment variables; the path and path-list separators; the search path
 //   module.h        loaded modules by their Windows name ("aac.dll" -> aac.so), loading by path
 //   interlocked.h   interlocked 32-bit increment and decrement

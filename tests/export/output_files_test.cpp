@@ -454,9 +454,13 @@ TEST(OutputFile, AudioIsAddedToAnExistingVideoFile) {
     const std::string path = MakeVideo(dir / "video.mp4", false);
     const std::string before = VideoChecksums(path);
     ASSERT_NE(before.find("0,"), std::string::npos) << before;
-    auto original = mp4::Reader::Open(path);
-    ASSERT_TRUE(original.ok());
-    const uint32_t movieTimeScale = original->MovieTimeScale();
+    // Read and closed again: Windows replaces no open file, and the export rewrites it.
+    uint32_t movieTimeScale = 0;
+    {
+      auto original = mp4::Reader::Open(path);
+      ASSERT_TRUE(original.ok());
+      movieTimeScale = original->MovieTimeScale();
+    }
     DoExport({44100, 2, 4, 1.0}, path);
     EXPECT_EQ(VideoChecksums(path), before) << "video packets changed";
     auto reader = mp4::Reader::Open(path);

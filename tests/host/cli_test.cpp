@@ -10,9 +10,13 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <iostream>
 #include <map>
+#include <sstream>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -1121,3 +1125,167 @@ TEST_F(Cli, KilledEncodeLeftoversGoAtTheNextEncode) {
 }
 
 }  // namespace
+
+// The bytes of a file ("" when it cannot be read).
+std::string Contents(const std::string& path) { return mp4_test::Run("cat " + Quote(path)).output; }
+
+// --mux-video never replaces its target, -y or not: a file that is not an MP4 video the plug-in
+// can add audio to is refused and kept, and so is one with an AAC track unless --add-track.
+TEST_F(Cli, MuxVideoNeverReplacesItsTarget) {
+  MakeInput(Path("in.wav"), 1, "");
+  const std::string good = Path("good.mp4");
+  mp4_test::MakeVideoFile(good, 2, false, "-movflags faststart");
+  const std::string video = Contents(good);
+  auto write = [&](const std::string& name, const std::string& bytes) {
+    std::FILE* f = std::fopen(Path(name).c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return Path(name);
+  };
+  auto patched = [&](const std::string& name, const std::string& box, size_t offset, char value) {
+    std::string bytes = video;
+    const size_t at = bytes.find(box);
+    EXPECT_NE(at, std::string::npos) << box;
+    if (at != std::string::npos) bytes[at + offset] = value;
+    return write(name, bytes);
+  };
+  mp4_test::MakeVideoFile(Path("fragmented.mp4"), 2, false, "-movflags frag_keyframe+empty_moov");
+  mp4_test::MakeAacFile(Path("audio-only.mp4"), 1, 44100, 2);
+  const std::string refused[] = {
+      write("truncated.mp4", video.substr(0, video.size() * 2 / 3)),
+      patched("bad-stsc.mp4", "stsc", 4 + 4 + 4 + 3, 0),
+      Path("fragmented.mp4"),
+      Path("audio-only.mp4"),
+      write("notes.mp4", "not an MPEG-4 file\n"),
+  };
+  for (const std::string& target : refused) {
+    const std::string before = Contents(target);
+    for (const char* yes : {"", " -y"}) {
+      SCOPED_TRACE(target + yes);
+      auto r = Host("encode " + Quote(Path("in.wav")) + " -o " + Quote(target) + " --mux-video" + yes);
+      EXPECT_EQ(r.status, 1) << r.output;
+      EXPECT_NE(r.output.find("not an MP4 video the plug-in can add audio to"), std::string::npos)
+          << r.output;
+      EXPECT_EQ(Contents(target), before);
+    }
+  }
+
+  // One AAC track in, a second one only when asked for.
+  const std::string in = Quote(Path("in.wav")) + " -o " + Quote(good) + " --mux-video";
+  ASSERT_EQ(Host("encode " + in).status, 0);
+  const std::string once = Contents(good);
+  auto again = Host("encode " + in + " -y");
+  EXPECT_EQ(again.status, 1) << again.output;
+  EXPECT_NE(again.output.find("already holds AAC audio in track 2"), std::string::npos) << again.output;
+  EXPECT_EQ(Contents(good), once);
+  auto added = Host("encode " + in + " --add-track");
+  EXPECT_EQ(added.status, 0) << added.output;
+  EXPECT_EQ(mp4_test::ProbeStream(good, 2)["codec_type"], "audio");
+  EXPECT_EQ(Host("encode " + Quote(Path("in.wav")) + " -o " + Quote(Path("x.mp4")) + " --add-track").status,
+            2);
+  EXPECT_EQ(Leftovers(Path("")), "");
+  for (const auto& e : std::filesystem::directory_iterator(Path("")))
+    EXPECT_EQ(e.path().string().find(".tmp-"), std::string::npos) << e.path();
+}
+
+// Starts quarn-host with `args` (split at spaces) without waiting for it.
+pid_t StartHost(const std::string& args) {
+  std::vector<std::string> words;
+  std::istringstream in(args);
+  for (std::string w; in >> w;) words.push_back(w);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv{const_cast<char*>(kHost.c_str())};
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    execv(kHost.c_str(), argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// One export per output: while one writes a path (a new file, or a video it adds to), a second
+// one fails at once with "in use by another export" and system error 32, and the first one's
+// file is whole. 20 rounds of each.
+TEST_F(Cli, ASecondExportToAnOutputIsRefusedAtOnce) {
+  MakeInput(Path("long.wav"), 60, "");
+  MakeInput(Path("short.wav"), 1, "");
+  mp4_test::MakeVideoFile(Path("original.mp4"), 2, false);
+  struct Case {
+    const char* name;
+    std::string output, options;
+  };
+  const Case cases[] = {
+      {"export", Path("out.mp4"), " -y"},
+      {"mux", Path("video.mp4"), " --mux-video --add-track"},
+  };
+  for (const Case& c : cases) {
+    for (int round = 0; round < 20; ++round) {
+      SCOPED_TRACE(std::string(c.name) + " round " + std::to_string(round));
+      if (std::string(c.name) == "mux") MustRun("cp " + Quote(Path("original.mp4")) + " " + Quote(c.output));
+      const pid_t first =
+          StartHost("encode " + Path("long.wav") + " -o " + c.output + " --preset 6" + c.options);
+      const std::string lock = c.output + ".tmp-lock";
+      for (int i = 0; i < 2000 && !Exists(lock); ++i) usleep(1000);
+      ASSERT_TRUE(Exists(lock));
+      auto second = Host("encode " + Quote(Path("short.wav")) + " -o " + Quote(c.output) + c.options);
+      EXPECT_EQ(second.status, 1) << second.output;
+      EXPECT_NE(second.output.find("in use by another export (system error 32"), std::string::npos)
+          << second.output;
+      ASSERT_TRUE(Exists(lock)) << "the first export ended before the second was refused";
+      EXPECT_EQ(Wait(first), 0);
+      const int audio = std::string(c.name) == "mux" ? 1 : 0;
+      EXPECT_NEAR(std::stod(mp4_test::ProbeStream(c.output, audio)["duration"]), 60.0, 0.1);
+    }
+  }
+}
+
+// Ctrl-C at any moment of an add to a video: the video is as it was, or holds the whole new
+// track; nothing is left beside it.
+TEST_F(Cli, InterruptedMuxLeavesTheVideoOrTheWholeResult) {
+  MakeInput(Path("long.wav"), 60, "");
+  mp4_test::MakeVideoFile(Path("original.mp4"), 2, false);
+  const std::string original = Contents(Path("original.mp4"));
+  const std::string video = Path("video.mp4");
+  const std::string args = "encode " + Path("long.wav") + " -o " + video + " --preset 6 --mux-video --adts";
+  MustRun("cp " + Quote(Path("original.mp4")) + " " + Quote(video));
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Wait(StartHost(args)), 0);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  int kept = 0, finished = 0;
+  for (int k = 0; k < 10; ++k) {
+    SCOPED_TRACE("interrupt " + std::to_string(k));
+    MustRun("rm -f " + Quote(Path("video.aac")) + " && cp " + Quote(Path("original.mp4")) + " " +
+            Quote(video));
+    const pid_t pid = StartHost(args);
+    usleep(static_cast<useconds_t>(took * 1e6 * (k + 0.5) / 10));
+    kill(pid, SIGINT);
+    const int status = Wait(pid);
+    EXPECT_TRUE(status == 130 || status == 0 || status == 128 + SIGINT) << status;
+    if (Contents(video) == original) {
+      ++kept;
+      EXPECT_FALSE(Exists(Path("video.aac")));
+    } else {
+      ++finished;
+      EXPECT_NEAR(std::stod(mp4_test::ProbeStream(video, 1)["duration"]), 60.0, 0.1);
+      EXPECT_TRUE(Exists(Path("video.aac")));
+    }
+    EXPECT_EQ(mp4_test::Run("ls -A " + Quote(Path("")) +
+                            " | grep -v -x -e original.mp4 -e video.mp4 -e video.aac "
+                            "-e long.wav -e registry")
+                  .output,
+              "");
+  }
+  EXPECT_GT(kept, 0);
+  std::cout << "interrupted adds: " << kept << " left the video as it was, " << finished << " finished\n";
+}

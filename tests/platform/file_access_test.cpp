@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 
 #include "platform/files.h"
@@ -168,6 +169,37 @@ TEST(FileAccess, ReplacingMoveFailures) {
   SetLastError(0);
   EXPECT_FALSE(MoveFileReplacing(nullptr, target.c_str()));
   EXPECT_EQ(GetLastError(), kErrorInvalidParameter);
+}
+
+// One export per output: a held path refuses every other taker at once with error 32 (another
+// lock of this process too), other paths are free, and the lock file goes with the lock. A lock
+// file nobody holds (its process was killed) is removed by the cleanup, a held one is not.
+TEST(FileAccess, AnOutputLockIsHeldByOneAtATime) {
+  TempDir dir;
+  const std::string path = dir / "song.mp4", lockFile = path + ".tmp-lock";
+  {
+    std::optional<OutputLock> held = OutputLock::Take(path.c_str());
+    ASSERT_TRUE(held.has_value());
+    EXPECT_TRUE(std::filesystem::exists(lockFile));
+    SetLastError(0);
+    EXPECT_FALSE(OutputLock::Take(path.c_str()).has_value());
+    EXPECT_EQ(GetLastError(), kErrorSharingViolation);
+    EXPECT_TRUE(OutputLock::Take((dir / "other.mp4").c_str()).has_value());
+    EXPECT_EQ(OutputLock::RemoveUnheld(dir.path().string().c_str()), 0u);
+    EXPECT_TRUE(std::filesystem::exists(lockFile));
+    OutputLock moved = std::move(*held);
+    held.reset();
+    EXPECT_FALSE(OutputLock::Take(path.c_str()).has_value()) << "a moved lock is still held";
+  }
+  EXPECT_FALSE(std::filesystem::exists(lockFile));
+  EXPECT_TRUE(OutputLock::Take(path.c_str()).has_value());
+  WriteText(lockFile, "");
+  WriteText(dir / "keep.tmp-lock.txt", "");
+  WriteText(dir / "notes.tmp-lock", "someone's text");
+  EXPECT_EQ(OutputLock::RemoveUnheld(dir.path().string().c_str()), 1u);
+  EXPECT_FALSE(std::filesystem::exists(lockFile));
+  EXPECT_TRUE(std::filesystem::exists(dir / "keep.tmp-lock.txt"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "notes.tmp-lock")) << "not empty: no lock of ours";
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <utime.h>
 
 #include <filesystem>
+#include <optional>
+#include <csignal>
 #include <fstream>
 
 #include "platform/last_error.h"
@@ -160,6 +162,53 @@ TEST(Files, TemporaryBesideTakesTheTargetsPermissions) {
   ::umask(mask);
   ASSERT_EQ(::stat(name.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
+// Another process holding the path refuses this one with error 32; once it is killed, the
+// lock it left is taken over.
+TEST(Files, AnOutputLockOfAKilledProcessIsTakenOver) {
+  TempDir dir;
+  const std::string path = dir / "song.mp4";
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::optional<OutputLock> held = OutputLock::Take(path.c_str());
+    const char byte = held ? 1 : 0;
+    (void)!::write(ready[1], &byte, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 1);
+  EXPECT_FALSE(OutputLock::Take(path.c_str()).has_value());
+  EXPECT_EQ(GetLastError(), kErrorSharingViolation);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_TRUE(std::filesystem::exists(path + ".tmp-lock"));
+  EXPECT_TRUE(OutputLock::Take(path.c_str()).has_value());
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp-lock"));
+  ::close(ready[0]);
+  ::close(ready[1]);
+}
+
+// A rewritten file that replaces another keeps its owner and group (here as the superuser).
+TEST(Files, TemporaryBesideTakesTheTargetsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only the superuser gives files away";
+  TempDir dir;
+  const std::string path = dir / "video.mp4";
+  WriteText(path, "old");
+  ASSERT_EQ(::chown(path.c_str(), 1234, 5678), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  std::string name;
+  ASSERT_TRUE(File::CreateBeside(path.c_str(), &name).has_value());
+  struct stat info {};
+  ASSERT_EQ(::stat(name.c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 1234u);
+  EXPECT_EQ(info.st_gid, 5678u);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
 }
 
 }  // namespace
