@@ -315,10 +315,11 @@ mp4::Result<void> Mp4Output::Finish(const FinishOptions& options) {
     Discard(temporary_);
     return closed;
   }
-  mp4::Result<void> done = wholeFile_ ? FinishFiles(options) : mp4::Result<void>();
-  if (!done) {
+  bool committed = false;
+  mp4::Result<void> done = wholeFile_ ? FinishFiles(options, committed) : mp4::Result<void>();
+  if (!done && !committed) {
     // Nothing of the export stays: a video file is cut back to what it was.
-    if (temporary_.empty() && wholeFile_) (void)writer_->Undo();
+    if (temporary_.empty()) (void)writer_->Undo();
     Discard(temporary_);
     Discard(adtsTemporary_);
     platform::DeleteFile(PairNoteName(path_).c_str());
@@ -327,7 +328,7 @@ mp4::Result<void> Mp4Output::Finish(const FinishOptions& options) {
   return done;
 }
 
-mp4::Result<void> Mp4Output::FinishFiles(const FinishOptions& options) {
+mp4::Result<void> Mp4Output::FinishFiles(const FinishOptions& options, bool& committed) {
   const std::string adtsPath = AdtsFileName(path_);
   if (options.exportAac) {
     // Known before anything moves: a stream that cannot take its name fails the pair.
@@ -354,9 +355,10 @@ mp4::Result<void> Mp4Output::FinishFiles(const FinishOptions& options) {
   if (!temporary_.empty() && !adtsTemporary_.empty())
     MP4_TRY(WritePairNote(path_, SuffixBeyond(temporary_, path_), SuffixBeyond(adtsTemporary_, adtsPath)));
   if (!temporary_.empty()) MP4_TRY(MoveOver(temporary_, path_));
+  // The MPEG-4 file at the path is the new one now (a video file was replaced by its rewrite).
+  committed = true;
   if (!adtsTemporary_.empty() && !MoveOver(adtsTemporary_, adtsPath)) {
-    // The MPEG-4 file has moved already: the note stays, and the next export to the path
-    // moves the stream after it.
+    // The note stays, and the next export to the path moves the stream after the file.
     adtsTemporary_.clear();
     return LastIoError("cannot move the finished stream over " + adtsPath);
   }

@@ -83,8 +83,9 @@ class Mp4Output {
 
   // The file being written: the temporary one, or the path itself.
   const std::string& written() const { return temporary_.empty() ? path_ : temporary_; }
-  // The steps after closing: ADTS stream, ISMA, optimising, the moves into place.
-  mp4::Result<void> FinishFiles(const FinishOptions& options);
+  // The steps after closing: ADTS stream, ISMA, optimising, the moves into place. `committed`
+  // says whether the MPEG-4 file at the path is the new one, whatever the result.
+  mp4::Result<void> FinishFiles(const FinishOptions& options, bool& committed);
 
   std::optional<platform::OutputLock> lock_;  // held from opening until the last move
   std::string path_;                          // as opened: a later SetFileName does not move the export

@@ -9,6 +9,8 @@
 #include "mp4/reader_impl.h"
 #include "mp4/wide_math.h"
 #include "mp4/writer_impl.h"
+#include "platform/files.h"
+#include "platform/last_error.h"
 
 namespace mp4 {
 namespace {
@@ -449,7 +451,7 @@ Result<void> WriteMovie(Writer::Impl& w, const BoxNode& moov) {
   MP4_TRY(w.file.Sync());
   if (w.modifying) {
     const uint8_t freeType[] = {'f', 'r', 'e', 'e'};
-    w.overwritten.push_back({w.oldMoovOffset + 4, {'m', 'o', 'o', 'v'}});
+    w.overwritten.push_back({w.oldMoovOffset + 4, {'m', 'o', 'o', 'v'}, {'f', 'r', 'e', 'e'}});
     MP4_TRY(w.file.WriteAt(w.oldMoovOffset + 4, freeType));
     MP4_TRY(w.file.Sync());
   }
@@ -530,11 +532,29 @@ NewTrack* Writer::Impl::FindNew(uint32_t id) {
 Result<void> Writer::Impl::PrepareAppend() {
   if (!pendingSizePatch) return {};
   // The size field held 0, which is what the box said before: it ran to the end.
-  overwritten.push_back({pendingSizePatch->first, {0, 0, 0, 0}});
+  overwritten.push_back({pendingSizePatch->first, {0, 0, 0, 0}, pendingSizePatch->second});
   MP4_TRY(file.WriteAt(pendingSizePatch->first, pendingSizePatch->second));
   pendingSizePatch.reset();
   return {};
 }
+
+namespace {
+
+// Whether the file at `path` still holds what an add wrote over its old bytes.
+Result<void> StillChanged(const std::string& path, const std::vector<Writer::Impl::Overwritten>& changes) {
+  std::optional<platform::File> file = platform::File::OpenForReading(path.c_str());
+  if (!file) return Error::Io(platform::GetLastError(), "cannot open " + path);
+  for (const auto& change : changes) {
+    std::vector<uint8_t> bytes(change.now.size());
+    size_t got = 0;
+    if (!file->ReadAt(change.offset, bytes.data(), bytes.size(), &got) || got != bytes.size() ||
+        bytes != change.now)
+      return Error::Invalid(path + " is no longer the file this add changed; it is left as it is");
+  }
+  return {};
+}
+
+}  // namespace
 
 Error Writer::Impl::Fail(Error error) {
   failure = error;
@@ -547,8 +567,10 @@ Result<void> Writer::Impl::GiveBack() {
   givenBack = true;
   closed = true;
   if (!modifying) return file.Close();
-  // After a successful Close the file is shut; it is opened again to be cut back.
+  // After a successful Close the file is shut; it is opened again to be cut back, unless it
+  // is no longer the file this add changed (another one was moved over the path).
   if (!file.isOpen()) {
+    MP4_TRY(StillChanged(path, overwritten));
     MP4_TRY_ASSIGN(file, OutputFile::OpenExisting(path));
   }
   // Cutting first drops what is still buffered, so that no write needs room on a full disk.
@@ -556,7 +578,7 @@ Result<void> Writer::Impl::GiveBack() {
                           ? file.CutTo(originalSize)
                           : Result<void>(Error::Invalid("file shorter than before"));
   for (auto it = overwritten.rbegin(); done.ok() && it != overwritten.rend(); ++it)
-    done = file.WriteAt(it->first, it->second);
+    done = file.WriteAt(it->offset, it->was);
   if (done.ok()) done = file.Sync();
   Result<void> closedFile = file.Close();
   return done.ok() ? closedFile : done;

@@ -71,9 +71,13 @@ struct Writer::Impl {
   std::optional<Error> failure;  // a write failed: nothing more is accepted
   bool closed = false;
   // Modify: what gives the file back as it was: its length before this add, and the bytes it
-  // changed below that length, with what they were.
+  // changed below that length, with what they were and what they became.
+  struct Overwritten {
+    uint64_t offset;
+    std::vector<uint8_t> was, now;
+  };
   uint64_t originalSize = 0;
-  std::vector<std::pair<uint64_t, std::vector<uint8_t>>> overwritten;
+  std::vector<Overwritten> overwritten;
   bool givenBack = false;
 
   NewTrack* FindNew(uint32_t id);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "mp4/mp4.h"
 #include "mp4/reader_impl.h"
@@ -352,6 +353,24 @@ TEST(Writer, AModifyGivenUpLeavesTheFileByteForByte) {
     ASSERT_TRUE(again.ok());
     EXPECT_EQ(again->TrackCount(), 2u);
   }
+}
+
+// An add whose file was replaced after Close (as the optimising rewrite replaces it) is not
+// undone: cutting the other file at the old length would destroy it.
+TEST(Writer, UndoLeavesAFileThatReplacedTheChangedOne) {
+  TempDir dir;
+  SourceSamples src = AacSamples(dir, 0.5, 44100, 2);
+  const std::string path = dir.Path("video.mp4"), other = dir.Path("other.mp4");
+  mp4_test::MakeVideoFile(path, 1.0, false);
+  mp4_test::MakeVideoFile(other, 2.0, false);
+  const std::vector<uint8_t> replacement = mp4_test::ReadFileBytes(other);
+  auto w = mp4::Writer::Modify(path);
+  ASSERT_TRUE(w.ok()) << w.error().what;
+  AddAac(*w, src);
+  ASSERT_TRUE(w->Close().ok());
+  std::filesystem::rename(other, path);
+  EXPECT_FALSE(w->Undo().ok());
+  EXPECT_TRUE(mp4_test::ReadFileBytes(path) == replacement);
 }
 
 // Files the writer does not understand in full are refused before anything is written: adding
