@@ -1189,23 +1189,41 @@ TEST_F(Cli, MuxVideoNeverReplacesItsTarget) {
 }
 
 // Starts quarn-host with `args` (split at spaces) without waiting for it.
-pid_t StartHost(const std::string& args) {
+// Starts quarn-host with `args` (split at spaces) without waiting for it; with `input` its
+// standard input is a pipe whose writing end goes there.
+pid_t StartHost(const std::string& args, int* input = nullptr) {
   std::vector<std::string> words;
   std::istringstream in(args);
   for (std::string w; in >> w;) words.push_back(w);
+  int pipeEnds[2] = {-1, -1};
+  if (input && pipe(pipeEnds) != 0) return -1;
   const pid_t pid = fork();
   if (pid == 0) {
     std::vector<char*> argv{const_cast<char*>(kHost.c_str())};
     for (std::string& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
     const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
+    dup2(input ? pipeEnds[0] : null, 0);
     dup2(null, 1);
     dup2(null, 2);
+    if (input) close(pipeEnds[1]);
     execv(kHost.c_str(), argv.data());
     _exit(127);
   }
+  if (input) {
+    close(pipeEnds[0]);
+    *input = pipeEnds[1];
+  }
   return pid;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
 }
 
 int Wait(pid_t pid) {
@@ -1216,11 +1234,15 @@ int Wait(pid_t pid) {
 
 // One export per output: while one writes a path (a new file, or a video it adds to), a second
 // one fails at once with "in use by another export" and system error 32, and the first one's
-// file is whole. 20 rounds of each.
+// file is whole. The first reads its input from a pipe that is held half written until the
+// second has been refused, so that it is still writing then. 20 rounds of each.
 TEST_F(Cli, ASecondExportToAnOutputIsRefusedAtOnce) {
-  MakeInput(Path("long.wav"), 60, "");
+  MakeInput(Path("long.wav"), 30, "");
   MakeInput(Path("short.wav"), 1, "");
   mp4_test::MakeVideoFile(Path("original.mp4"), 2, false);
+  const std::string wav = Contents(Path("long.wav"));
+  ASSERT_GT(wav.size(), 2u << 20);
+  signal(SIGPIPE, SIG_IGN);
   struct Case {
     const char* name;
     std::string output, options;
@@ -1233,19 +1255,23 @@ TEST_F(Cli, ASecondExportToAnOutputIsRefusedAtOnce) {
     for (int round = 0; round < 20; ++round) {
       SCOPED_TRACE(std::string(c.name) + " round " + std::to_string(round));
       if (std::string(c.name) == "mux") MustRun("cp " + Quote(Path("original.mp4")) + " " + Quote(c.output));
-      const pid_t first =
-          StartHost("encode " + Path("long.wav") + " -o " + c.output + " --preset 6" + c.options);
+      int input = -1;
+      const pid_t first = StartHost("encode - -o " + c.output + " --preset 6" + c.options, &input);
+      ASSERT_GT(first, 0);
+      // A megabyte in: the export has started (and a mux has written to the video).
+      ASSERT_TRUE(WriteAll(input, wav.substr(0, 1 << 20)));
       const std::string lock = c.output + ".tmp-lock";
-      for (int i = 0; i < 2000 && !Exists(lock); ++i) usleep(1000);
+      for (int i = 0; i < 5000 && !Exists(lock); ++i) usleep(1000);
       ASSERT_TRUE(Exists(lock));
       auto second = Host("encode " + Quote(Path("short.wav")) + " -o " + Quote(c.output) + c.options);
       EXPECT_EQ(second.status, 1) << second.output;
       EXPECT_NE(second.output.find("in use by another export (system error 32"), std::string::npos)
           << second.output;
-      ASSERT_TRUE(Exists(lock)) << "the first export ended before the second was refused";
+      EXPECT_TRUE(WriteAll(input, wav.substr(1 << 20)));
+      close(input);
       EXPECT_EQ(Wait(first), 0);
       const int audio = std::string(c.name) == "mux" ? 1 : 0;
-      EXPECT_NEAR(std::stod(mp4_test::ProbeStream(c.output, audio)["duration"]), 60.0, 0.1);
+      EXPECT_NEAR(std::stod(mp4_test::ProbeStream(c.output, audio)["duration"]), 30.0, 0.1);
     }
   }
 }
@@ -1268,7 +1294,8 @@ TEST_F(Cli, InterruptedMuxLeavesTheVideoOrTheWholeResult) {
     MustRun("rm -f " + Quote(Path("video.aac")) + " && cp " + Quote(Path("original.mp4")) + " " +
             Quote(video));
     const pid_t pid = StartHost(args);
-    usleep(static_cast<useconds_t>(took * 1e6 * (k + 0.5) / 10));
+    // Over the first two thirds of the time a whole add took, which a busy machine stretches.
+    usleep(static_cast<useconds_t>(took * 1e6 * (k + 0.5) / 15));
     kill(pid, SIGINT);
     const int status = Wait(pid);
     EXPECT_TRUE(status == 130 || status == 0 || status == 128 + SIGINT) << status;
