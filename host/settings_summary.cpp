@@ -106,8 +106,10 @@ std::string DescribeSettings(const quarn::EncoderSettings& record, const quarn::
 
 std::string DescribeRecord(const quarn::EncoderSettings& record) {
   std::string text;
-  for (const Field& f : kFields)
-    text += (text.empty() ? "" : " ") + std::string(f.name) + " " + std::to_string(record.*f.field);
+  for (const Field& f : kFields) {
+    if (!text.empty()) text += ' ';
+    text.append(f.name).append(" ").append(std::to_string(record.*f.field));
+  }
   return text;
 }
 

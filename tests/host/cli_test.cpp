@@ -297,7 +297,8 @@ TEST_F(Cli, DecodedChannelsTakeTheirStandardPlaces) {
     std::string expr;
     for (int k = 0; k < c.channels; ++k) {
       tones.push_back(k == c.lfe ? 80 : 300 + 200 * k);  // the LFE carries low tones only
-      expr += (k ? "|" : "") + std::string("0.3*sin(2*PI*") + std::to_string(tones.back()) + "*t)";
+      if (k) expr += '|';
+      expr.append("0.3*sin(2*PI*").append(std::to_string(tones.back())).append("*t)");
     }
     const std::string in = Path(std::string("in-") + c.layout + ".wav"), mp4 = Path("layout.mp4");
     MustRun("ffmpeg -nostdin -v error -y -f lavfi -i \"aevalsrc='" + expr + "':s=48000:d=1:c=" + c.layout +
@@ -826,7 +827,7 @@ bool HasOption(const std::string& text, const std::string& option) {
 // in the completion of that command.
 TEST_F(Cli, ManPageAndCompletionKnowEveryOptionOfTheHelp) {
   std::string man = MustRun("cat " + Quote(std::string(QUARN_SOURCE_DIR) + "/host/quarn-host.1"));
-  for (size_t at; (at = man.find("\\-")) != std::string::npos;) man.replace(at, 2, "-");
+  for (size_t at; (at = man.find("\\-")) != std::string::npos;) man.erase(at, 1);  // "\\-" is "-"
   const std::string completion =
       MustRun("cat " + Quote(std::string(QUARN_SOURCE_DIR) + "/host/quarn-host.bash-completion"));
   for (const char* command : {"encode", "decode", "defaults", "info", "components"}) {
@@ -839,9 +840,9 @@ TEST_F(Cli, ManPageAndCompletionKnowEveryOptionOfTheHelp) {
       const std::string line = completion.substr(at, end - at);
       const size_t paren = line.find(") options=");
       if (paren == std::string::npos) continue;
-      const std::string labels =
-          "|" + line.substr(line.find_first_not_of(' '), paren - line.find_first_not_of(' ')) + "|";
-      if (labels.find(std::string("|") + command + "|") != std::string::npos) words = line;
+      const size_t first = line.find_first_not_of(' ');
+      const std::string labels = std::string("|").append(line, first, paren - first).append("|");
+      if (labels.find(std::string("|").append(command).append("|")) != std::string::npos) words = line;
     }
     ASSERT_NE(words, "");
     size_t options = 0;
