@@ -43,8 +43,7 @@ AacPcmStream::AacPcmStream(std::string path, const SourceInfo& source)
       layout_(LayoutOf(source)),
       format_(source.format),
       timeline_(source.timeline),
-      damaged_(source.damaged),
-      streamFrameBytes_(layout_.bytesPerFrame) {}
+      damaged_(source.damaged) {}
 
 AacPcmStream::~AacPcmStream() = default;
 
@@ -88,20 +87,17 @@ bool AacPcmStream::StartDecoding() {
   unsigned char channels = static_cast<unsigned char>(format_.channels);
   const bool ready = NewDecoder(rate, channels);
   format_.sampleRate = static_cast<uint32_t>(rate);
-  format_.channels = channels;
   if (!ready) return false;
-  if (channels != 0) streamFrameBytes_ = 2u * channels;
 
-  // The first unit tells the layout the PCM carries, which set-up may not.
+  // The first unit tells the rate the PCM carries, which set-up may not. The channel count
+  // stays the probe's: every size and position is counted in its frames.
   sbr_ = false;
   if (auto first = ReadUnit(*container_, track_, 1)) {
     NeAACDecFrameInfo frame{};
     NeAACDecDecode(decoder_.get(), &frame, first->bytes.data(),
                    static_cast<unsigned long>(first->bytes.size()));
-    if (frame.error == 0 && frame.channels != 0 && frame.samplerate != 0) {
+    if (frame.error == 0 && 2u * frame.channels == layout_.bytesPerFrame && frame.samplerate != 0) {
       format_.sampleRate = static_cast<uint32_t>(frame.samplerate);
-      format_.channels = frame.channels;
-      streamFrameBytes_ = 2u * frame.channels;
       sbr_ = frame.sbr != NO_SBR;
     }
   }
@@ -171,9 +167,10 @@ bool AacPcmStream::DecodeNextUnit() {
   NeAACDecFrameInfo frame{};
   const auto* pcm = static_cast<const uint8_t*>(NeAACDecDecode(
       decoder_.get(), &frame, sample->bytes.data(), static_cast<unsigned long>(sample->bytes.size())));
-  if (!pcm || frame.error != 0 || frame.samples == 0 || frame.channels == 0) return true;
-
+  // A unit of another channel count is damage: delivered, it would break the byte counts.
   const uint32_t frameBytes = 2u * frame.channels;
+  if (!pcm || frame.error != 0 || frame.samples == 0 || frameBytes != layout_.bytesPerFrame) return true;
+
   const uint64_t decoded = frame.samples / frame.channels;
   // The unit's span in frames of the decoded stream: its end minus its start, each converted
   // as the probe converts the track's duration, so that the units add up to the probe's total
@@ -195,14 +192,13 @@ bool AacPcmStream::DecodeNextUnit() {
       std::min({frames - skip, left, static_cast<uint64_t>(kPcmBufferBytes / frameBytes)});
   if (deliver == left) nextSampleId_ = sampleCount_ + 1;
   std::memcpy(pcmBuffer_.data(), pcm + skip * frameBytes, deliver * frameBytes);
-  streamFrameBytes_ = frameBytes;
   pendingBytes_ = static_cast<uint32_t>(deliver * frameBytes);
   position_ += deliver;
   return true;
 }
 
 AacPcmStream::ReadResult AacPcmStream::Read(uint8_t* buffer, uint32_t size, uint32_t& bytesRead) {
-  const uint32_t frameBytes = streamFrameBytes_;
+  const uint32_t frameBytes = layout_.bytesPerFrame;
   if (started_ && pendingBytes_ == 0 && position_ < timeline_.lead) {
     // The leading silence: audio that starts after the movie does.
     const uint64_t n = std::min<uint64_t>(timeline_.lead - position_, size / frameBytes);

@@ -106,9 +106,6 @@ class AacPcmStream {
   uint32_t nextSampleId_ = 1;
   uint64_t position_ = 0;    // timeline frames delivered or skipped
   uint64_t trimFrames_ = 0;  // of the next unit, dropped after a seek (frames of the stream)
-  // Bytes of one frame of the decoded stream: the decoder's channel count, which can differ
-  // from the probe's. No read splits one.
-  uint32_t streamFrameBytes_;
   uint32_t pendingOffset_ = 0;
   uint32_t pendingBytes_ = 0;
   std::array<uint8_t, kPcmBufferBytes> pcmBuffer_;

@@ -37,6 +37,7 @@ Result ImportCopy(const std::vector<uint8_t>& bytes, const std::string& name) {
   r.opened = session->Open(nullptr);
   r.read = ReadToEnd(pcm.get(), 65536, kMaxReads);
   EXPECT_LT(r.read.reads, kMaxReads) << "no end of stream";
+  EXPECT_LE(r.read.pcm.size(), pcm->GetTotalBytes()) << "more than the length";
   EXPECT_EQ(r.read.endState, 2u);
   return r;
 }
