@@ -11,14 +11,14 @@
 #include "host/status_text.h"
 #include "platform/last_error.h"
 #include "platform/registry.h"
-#include "settings/encoder_settings_dialog.h"
+#include "host/stored_defaults.h"
+#include "res/dialogs/encoder_settings_ids.h"
 #include "settings/settings_choices.h"
-#include "settings/settings_registry.h"
 
 namespace host {
 namespace {
 
-using Dlg = quarn::CEncoderSettingsDlg;
+namespace Dlg = res::encoder_settings;
 
 std::string Quoted(const std::vector<std::string>& items, int32_t index) {
   return index >= 0 && static_cast<size_t>(index) < items.size()
@@ -55,28 +55,23 @@ std::string Meaning(int32_t quarn::EncoderSettings::*field, int32_t v) {
   return "";
 }
 
-std::string KeyOf(Session& s, HostObject& hostObject) {
-  return std::string("Software\\") + hostObject.GetRegistryVendor() + "\\" + hostObject.GetRegistryProduct() +
-         "\\" + s.Exporter()->GetName() + "\\";
-}
-
 // Whether the ten values can be stored where the plug-in's Exit stores them, which reports
 // nothing: the values in force now are written back as one batch, as Exit writes them. 0, or
 // the system's error.
 uint32_t ProbeStore(Session& s, HostObject& hostObject) {
   const quarn::EncoderSettings current = StoredDefaults(hostObject, s.Exporter()->GetName());
   platform::RegKey key{};
-  const std::string path = KeyOf(s, hostObject);
+  const std::string path = DefaultsKey(hostObject, s.Exporter()->GetName());
   uint32_t status = platform::RegCreateKey(platform::Hive::CurrentUser, path.c_str(), &key);
   if (status != 0) return status;
   std::vector<std::array<uint8_t, 4>> bytes;
   std::vector<platform::RegValueWrite> batch;
-  bytes.reserve(std::size(quarn::kPersistedFields));
-  for (const auto& f : quarn::kPersistedFields) {
+  bytes.reserve(std::size(kStoredValues));
+  for (const StoredValue& f : kStoredValues) {
     const auto v = static_cast<uint32_t>(current.*f.field);
     bytes.push_back({static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
                      static_cast<uint8_t>(v >> 24)});
-    batch.push_back({f.valueName, platform::REG_DWORD, bytes.back().data(), 4});
+    batch.push_back({f.name, platform::REG_DWORD, bytes.back().data(), 4});
   }
   status = platform::RegSetValues(key, batch.data(), static_cast<uint32_t>(batch.size()));
   platform::RegCloseKey(key);
@@ -86,11 +81,8 @@ uint32_t ProbeStore(Session& s, HostObject& hostObject) {
 // The stored defaults as the plug-in reads them: one line per persisted value with its
 // meaning, and the built-in default where nothing is stored.
 int ShowDefaults(Session& s, HostObject& hostObject, bool json) {
-  const char* vendor = hostObject.GetRegistryVendor();
-  const char* product = hostObject.GetRegistryProduct();
-  const char* component = s.Exporter()->GetName();
   // A missing key is a hive without stored defaults; any other failure is the hive's.
-  const std::string key = KeyOf(s, hostObject);
+  const std::string key = DefaultsKey(hostObject, s.Exporter()->GetName());
   platform::RegKey handle{};
   const uint32_t opened =
       platform::RegOpenKey(platform::Hive::CurrentUser, key.c_str(), platform::KEY_READ, &handle);
@@ -104,16 +96,14 @@ int ShowDefaults(Session& s, HostObject& hostObject, bool json) {
   builtIn.ResetToDefaults();
   Json values = Json::array();
   if (!json) std::printf("HKEY_CURRENT_USER\\%s\n", key.c_str());
-  for (const auto& f : quarn::kPersistedFields) {
+  for (const StoredValue& f : kStoredValues) {
     int32_t value = builtIn.*f.field;
-    const bool stored = quarn::ReadSettingDword(vendor, product, component, "", f.valueName, &value);
+    const bool stored = ReadStoredValue(key, f.name, &value);
     if (json)
-      values.push_back({{"name", f.valueName},
-                        {"value", value},
-                        {"meaning", Meaning(f.field, value)},
-                        {"stored", stored}});
+      values.push_back(
+          {{"name", f.name}, {"value", value}, {"meaning", Meaning(f.field, value)}, {"stored", stored}});
     else
-      std::printf("  %-20s %-6d %s%s\n", f.valueName, value, Meaning(f.field, value).c_str(),
+      std::printf("  %-20s %-6d %s%s\n", f.name, value, Meaning(f.field, value).c_str(),
                   stored ? "" : " (not stored: built-in default)");
   }
   if (json)
@@ -158,14 +148,12 @@ int RunDefaults(HostContext& context, const Args& args) {
     return 1;
   }
   // Exit saves them and reports nothing: what it stored is read back.
-  const std::string component = s->Exporter()->GetName();
+  const std::string key = DefaultsKey(context.Host(), s->Exporter()->GetName());
   context.CloseSession();
   quarn::EncoderSettings stored{};
-  for (const auto& f : quarn::kPersistedFields) {
-    if (!quarn::ReadSettingDword(context.Host().GetRegistryVendor(), context.Host().GetRegistryProduct(),
-                                 component.c_str(), "", f.valueName, &(stored.*f.field))) {
-      std::fprintf(stderr, "quarn-host: the defaults were not stored (%s cannot be read back)\n",
-                   f.valueName);
+  for (const StoredValue& f : kStoredValues) {
+    if (!ReadStoredValue(key, f.name, &(stored.*f.field))) {
+      std::fprintf(stderr, "quarn-host: the defaults were not stored (%s cannot be read back)\n", f.name);
       return 1;
     }
   }

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "aacenc/vbr_levels.h"
-#include "settings/encoder_settings_dialog.h"
+#include "res/dialogs/encoder_settings_ids.h"
 #include "settings/presets.h"
 #include "settings/settings_choices.h"
 #include "ui/automation.h"
@@ -17,7 +17,7 @@
 namespace host {
 namespace {
 
-using Dlg = quarn::CEncoderSettingsDlg;
+namespace Dlg = res::encoder_settings;
 using Kind = Choice::Kind;
 
 struct ChoiceOption {

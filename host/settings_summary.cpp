@@ -6,15 +6,15 @@
 #include "host/aac_facts.h"
 #include "host/encoder_choices.h"
 #include "host/host_object.h"
-#include "settings/encoder_settings_dialog.h"
+#include "host/stored_defaults.h"
+#include "res/dialogs/encoder_settings_ids.h"
 #include "settings/settings_choices.h"
-#include "settings/settings_registry.h"
 #include "ui/automation.h"
 
 namespace host {
 namespace {
 
-using Dlg = quarn::CEncoderSettingsDlg;
+namespace Dlg = res::encoder_settings;
 
 bool Checked(int id) {
   const ui::Window* box = ui::automation::Find(id);
@@ -77,9 +77,8 @@ std::optional<quarn::SettingsChoices> ReadDialogChoices() {
 quarn::EncoderSettings StoredDefaults(HostObject& host, const char* component) {
   quarn::EncoderSettings record{};
   record.ResetToDefaults();
-  for (const auto& f : quarn::kPersistedFields)
-    quarn::ReadSettingDword(host.GetRegistryVendor(), host.GetRegistryProduct(), component, "", f.valueName,
-                            &(record.*f.field));
+  const std::string key = DefaultsKey(host, component);
+  for (const StoredValue& v : kStoredValues) ReadStoredValue(key, v.name, &(record.*v.field));
   return record;
 }
 

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "res/dialogs/encoder_settings_ids.h"
 #include "contract/interfaces.h"
 #include "settings/derive_settings.h"
 #include "settings/encoder_settings.h"
@@ -25,22 +26,22 @@ struct EncoderView {
 
 class CEncoderSettingsDlg : public ui::Dialog {
  public:
-  static constexpr int kTemplateId = 5000;
-  static constexpr int kPresetList = 5041;
-  static constexpr int kConstantRadio = 5010;
-  static constexpr int kVariableRadio = 5011;
-  static constexpr int kFitToSizeRadio = 5012;
-  static constexpr int kBitRateList = 5006;
-  static constexpr int kQualityList = 5007;
-  static constexpr int kSizeEdit = 5013;
-  static constexpr int kEncoderQualityList = 5014;
-  static constexpr int kProfileList = 5015;
-  static constexpr int kPnsBox = 5019;
-  static constexpr int kHintBox = 5016;
-  static constexpr int kMixBox = 5020;
-  static constexpr int kExportAacBox = 5032;
-  static constexpr int kDownmixBox = 5021;
-  static constexpr int kCalculatorButton = 3;
+  static constexpr int kTemplateId = res::encoder_settings::kTemplateId;
+  static constexpr int kPresetList = res::encoder_settings::kPresetList;
+  static constexpr int kConstantRadio = res::encoder_settings::kConstantRadio;
+  static constexpr int kVariableRadio = res::encoder_settings::kVariableRadio;
+  static constexpr int kFitToSizeRadio = res::encoder_settings::kFitToSizeRadio;
+  static constexpr int kBitRateList = res::encoder_settings::kBitRateList;
+  static constexpr int kQualityList = res::encoder_settings::kQualityList;
+  static constexpr int kSizeEdit = res::encoder_settings::kSizeEdit;
+  static constexpr int kEncoderQualityList = res::encoder_settings::kEncoderQualityList;
+  static constexpr int kProfileList = res::encoder_settings::kProfileList;
+  static constexpr int kPnsBox = res::encoder_settings::kPnsBox;
+  static constexpr int kHintBox = res::encoder_settings::kHintBox;
+  static constexpr int kMixBox = res::encoder_settings::kMixBox;
+  static constexpr int kExportAacBox = res::encoder_settings::kExportAacBox;
+  static constexpr int kDownmixBox = res::encoder_settings::kDownmixBox;
+  static constexpr int kCalculatorButton = res::encoder_settings::kCalculatorButton;
 
   /// Edits the encoders given, in order; defaults mode is the default encoder alone. An empty
   /// list ends the dialog at once with IDCANCEL.
