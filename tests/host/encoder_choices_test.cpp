@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,9 @@
 #include "host/encoder_choices.h"
 #include "host/encoder_handle.h"
 #include "host/session.h"
+#include "host/settings_summary.h"
+#include "host/stored_defaults.h"
+#include "platform/registry.h"
 #include "settings/bitrate_limits.h"
 #include "settings/derive_settings.h"
 #include "settings/settings_choices.h"
@@ -215,6 +219,44 @@ TEST_F(EncoderChoices, BadValuesAreUsageErrors) {
     EXPECT_TRUE(reader.Failed()) << a << " " << (args.size() > 1 ? args[1] : "");
     EXPECT_TRUE(choices.empty());
   }
+}
+
+// The host reads the stored defaults from the registry itself, as the plug-in reads them:
+// data of up to four bytes is a little-endian number, longer data or a missing value leaves
+// the built-in default.
+TEST_F(EncoderChoices, StoredDefaultsAreReadFromTheRegistryAsThePluginReadsThem) {
+  const char* component = "Stored Defaults Test";  // not the exporter's key, which the others use
+  const std::string key = host::DefaultsKey(*hostObject_, component);
+  EXPECT_EQ(key, "Software\\Quarn\\Quarn Host\\Stored Defaults Test\\");
+  int32_t untouched = 7;
+  EXPECT_FALSE(host::ReadStoredValue(key, "DefBitRate", &untouched));  // no key yet
+  EXPECT_EQ(untouched, 7);
+
+  const uint8_t rate[] = {0x40, 0x01, 0, 0}, mode[] = {0}, eightBytes[] = {0, 0, 0, 0, 0, 0, 0, 0},
+                profile[] = {4, 0}, hint[] = {1, 0, 0, 0};
+  const platform::RegValueWrite values[] = {
+      {"DefBitRate", platform::REG_DWORD, rate, 4},
+      {"DefVbrMode", platform::REG_BINARY, mode, 1},
+      {"DefCodecQuality", platform::REG_BINARY, eightBytes, 8},
+      {"DefAacProfile", platform::REG_BINARY, profile, 2},
+      {"DefHintForStreaming", platform::REG_DWORD, hint, 4},
+  };
+  platform::RegKey handle{};
+  ASSERT_EQ(platform::RegCreateKey(platform::Hive::CurrentUser, key.c_str(), &handle), 0u);
+  ASSERT_EQ(platform::RegSetValues(handle, values, static_cast<uint32_t>(std::size(values))), 0u);
+  platform::RegCloseKey(handle);
+
+  EncoderSettings expected{};
+  expected.ResetToDefaults();
+  expected.bitRate = 320;
+  expected.vbrMode = 0;
+  expected.aacProfile = quarn::kProfileLc;
+  expected.hintForStreaming = 1;  // codecQuality keeps the built-in: eight bytes are no number
+  ExpectSame(host::StoredDefaults(*hostObject_, component), expected, "stored defaults");
+  int32_t quality = -1;
+  EXPECT_FALSE(host::ReadStoredValue(key, "DefCodecQuality", &quality));
+  EXPECT_EQ(quality, -1);
+  EXPECT_FALSE(host::ReadStoredValue(key, "DefUsePNS", &quality));
 }
 
 }  // namespace
