@@ -21,8 +21,8 @@
 #include "tests/common/plugin_export.h"
 #include "bench/programs.h"
 #include "tests/common/signals.h"
-#include "host/host_object.h"
-#include "host/session.h"
+#include "host/session/host_object.h"
+#include "host/session/session.h"
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include "tests/common/recorded_music.h"
 #include "tests/common/signals.h"
 #include "mp4/mp4.h"
-#include "host/host_object.h"
-#include "host/session.h"
+#include "host/session/host_object.h"
+#include "host/session/session.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "contract/interfaces.h"
-#include "host/plugin_library.h"
-#include "host/ref.h"
+#include "host/session/plugin_library.h"
+#include "host/session/ref.h"
 #include "mp4/mp4.h"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "export/aac_file_encoder.h"
-#include "host/host_object.h"
-#include "host/reader_handle.h"
-#include "host/ref.h"
-#include "host/session.h"
+#include "host/session/host_object.h"
+#include "host/session/reader_handle.h"
+#include "host/session/ref.h"
+#include "host/session/session.h"
 
 namespace quarn::plugin_export {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "host/plugin_library.h"
-#include "host/ref.h"
+#include "host/session/plugin_library.h"
+#include "host/session/ref.h"
 #include "platform/module.h"
 
 namespace plugin_test {

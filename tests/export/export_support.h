@@ -19,9 +19,9 @@
 
 #include "tests/common/signals.h"
 #include "export/aac_file_encoder.h"
-#include "host/host_object.h"
-#include "host/ref.h"
-#include "host/session.h"
+#include "host/session/host_object.h"
+#include "host/session/ref.h"
+#include "host/session/session.h"
 #include "mp4/mp4.h"
 #include "platform/environment.h"
 #include "tests/common/oracle_tools.h"

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "export/aac_file_encoder.h"
-#include "host/host_object.h"
-#include "host/plugin_library.h"
-#include "host/ref.h"
+#include "host/session/host_object.h"
+#include "host/session/plugin_library.h"
+#include "host/session/ref.h"
 #include "platform/registry.h"
 #include "tests/export/child_process.h"
 #include "tests/platform/temp_dir.h"

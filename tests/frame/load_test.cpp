@@ -15,7 +15,7 @@
 #include <string>
 
 #include "contract/interfaces.h"
-#include "host/host_object.h"
+#include "host/session/host_object.h"
 #include "tests/common/child_process.h"
 #include "tests/common/oracle_tools.h"
 

@@ -826,10 +826,10 @@ bool HasOption(const std::string& text, const std::string& option) {
 // The help of each command is its option table: every option it lists is in the man page and
 // in the completion of that command.
 TEST_F(Cli, ManPageAndCompletionKnowEveryOptionOfTheHelp) {
-  std::string man = MustRun("cat " + Quote(std::string(QUARN_SOURCE_DIR) + "/host/quarn-host.1"));
+  std::string man = MustRun("cat " + Quote(std::string(QUARN_SOURCE_DIR) + "/host/cli/quarn-host.1"));
   for (size_t at; (at = man.find("\\-")) != std::string::npos;) man.erase(at, 1);  // "\\-" is "-"
   const std::string completion =
-      MustRun("cat " + Quote(std::string(QUARN_SOURCE_DIR) + "/host/quarn-host.bash-completion"));
+      MustRun("cat " + Quote(std::string(QUARN_SOURCE_DIR) + "/host/cli/quarn-host.bash-completion"));
   for (const char* command : {"encode", "decode", "defaults", "info", "components"}) {
     SCOPED_TRACE(command);
     auto help = Host(std::string("help ") + command);

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "export/aac_file_encoder.h"
-#include "host/encoder_choices.h"
-#include "host/encoder_handle.h"
-#include "host/session.h"
-#include "host/settings_summary.h"
-#include "host/stored_defaults.h"
+#include "host/cli/encoder_choices.h"
+#include "host/session/encoder_handle.h"
+#include "host/session/session.h"
+#include "host/cli/settings_summary.h"
+#include "host/cli/stored_defaults.h"
 #include "platform/registry.h"
 #include "settings/bitrate_limits.h"
 #include "settings/derive_settings.h"

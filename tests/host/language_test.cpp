@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/language.h"
+#include "host/session/language.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "contract/interfaces.h"
-#include "host/ref.h"
+#include "host/session/ref.h"
 
 namespace import_test {
 

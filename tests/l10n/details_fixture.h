@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "contract/interfaces.h"
-#include "host/host_object.h"
-#include "host/reader_handle.h"
-#include "host/session.h"
+#include "host/session/host_object.h"
+#include "host/session/reader_handle.h"
+#include "host/session/session.h"
 #include "ui/dialog.h"
 
 namespace details_test {

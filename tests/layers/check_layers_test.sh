@@ -24,7 +24,8 @@ put mp4/writer.cpp '#include "mp4/writer.h"' '#include "platform/files.h"' '#inc
 put import/decoder.cpp '#include "mp4/writer.h"' '#include <neaacdec.h>'
 put export/encoder.cpp '#include "settings/encoder_settings.h"' '#include "aacenc/aacenc32.h"'
 put frame/exports.cpp '#include "import/decoder.h"' '#include "export/encoder.h"'
-put host/main.cpp '#include "contract/interfaces.h"' '#include <dlfcn.h>' '#include <sndfile.h>'
+put host/session/session.cpp '#include "contract/interfaces.h"' '#include <dlfcn.h>'
+put host/cli/main.cpp '#include "host/session/session.h"' '#include <dlfcn.h>' '#include <sndfile.h>'
 put tests/mp4/writer_test.cpp '#include "export/encoder.h"' '#include <unistd.h>'
 
 expect() {  # expect pass|fail [TEXT]: runs the check on the tree (and its links, when given)
@@ -55,6 +56,8 @@ wrong mp4/windows.cpp '#include <windows.h>' 'mp4/windows.cpp:1: <windows.h>'
 wrong export/faad.cpp '#include <neaacdec.h>' 'export/faad.cpp:1: <neaacdec.h> (faad2)'
 wrong mp4/relative.cpp '#include "../export/encoder.h"' 'mp4/relative.cpp:1: "../export/encoder.h"'
 wrong newfolder/x.cpp '#include "mp4/writer.h"' 'folder newfolder/ has no row'
+# A subfolder with a row of its own is a layer: the host library may not include the program.
+wrong host/session/up.cpp '#include "host/cli/commands.h"' 'host/session/up.cpp:1: host/session/ may not include'
 expect pass
 
 # The links between targets as the build writes them: down the table passes; a link up, one
@@ -63,11 +66,13 @@ links=$tree/layer-links.txt
 good='frame quarn-frame import quarn-import
 import quarn-import mp4 mp4
 export quarn-export settings quarn-settings
+host/cli quarn-host-commands host/session quarn-host-lib
 mp4 mp4 platform quarn-platform'
 printf '%s\n' "$good" >"$links"
 expect pass
 for line in 'mp4 mp4 export quarn-export:mp4 (mp4/) may not link quarn-export' \
   'import quarn-import export quarn-export:quarn-import (import/) may not link quarn-export' \
+  'host/session quarn-host-lib host/cli quarn-host-commands:quarn-host-lib (host/session/) may not link quarn-host-commands' \
   'newfolder x mp4 mp4:target x of folder newfolder/'; do
   printf '%s\n%s\n' "$good" "${line%%:*}" >"$links"
   expect fail "${line#*:}"

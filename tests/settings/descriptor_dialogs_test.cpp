@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "contract/interfaces.h"
-#include "host/host_object.h"
-#include "host/ref.h"
-#include "host/session.h"
+#include "host/session/host_object.h"
+#include "host/session/ref.h"
+#include "host/session/session.h"
 #include "ui/ui.h"
 
 namespace {

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "host/encoder_handle.h"
-#include "host/host_object.h"
-#include "host/reader_handle.h"
-#include "host/session.h"
-#include "host/status_text.h"
+#include "host/session/encoder_handle.h"
+#include "host/session/host_object.h"
+#include "host/session/reader_handle.h"
+#include "host/session/session.h"
+#include "host/session/status_text.h"
 #include "platform/last_error.h"
 
 namespace fs = std::filesystem;

@@ -1,0 +1,22 @@
+// An encoder of the plug-in with the interfaces a host uses on it.
+#pragma once
+
+#include <string>
+
+#include "host/session/ref.h"
+#include "host/session/session.h"
+
+namespace host {
+
+struct EncoderHandle {
+  Ref<quarn::IAudioFile> file;
+  Ref<quarn::IStreamSession> session;
+  Ref<quarn::IPcmSink> sink;
+  Ref<quarn::ITagWriter> tags;
+  Ref<quarn::ISourceLength> length;
+
+  /// CreateEncoder for a source format; false with the reason in `error`.
+  bool Create(Session& session, const quarn::PcmFormat& source, std::string* error);
+};
+
+}  // namespace host
