@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "export/frame_timing.h"
+#include "mp4/byte_reader.h"
 #include "platform/files.h"
 #include "platform/last_error.h"
 #include "settings/encoder_settings.h"
@@ -177,9 +178,10 @@ bool LooksLikeMpeg4(const std::string& path) {
   uint8_t header[8] = {};
   size_t got = 0;
   if (!file || !file->ReadAt(0, header, sizeof header, &got) || got < sizeof header) return false;
-  const uint32_t size = static_cast<uint32_t>(header[0]) << 24 | header[1] << 16 | header[2] << 8 | header[3];
-  const mp4::FourCC type(static_cast<uint32_t>(header[4]) << 24 | header[5] << 16 | header[6] << 8 |
-                         header[7]);
+  mp4::ByteReader r(header);
+  uint32_t size = 0, fourcc = 0;
+  if (!r.U32(size) || !r.U32(fourcc)) return false;
+  const mp4::FourCC type(fourcc);
   static constexpr mp4::FourCC kTopLevel[] = {"ftyp", "moov", "mdat", "free", "skip",
                                               "wide", "pdin", "styp", "moof"};
   return (size == 0 || size == 1 || size >= 8) &&
