@@ -33,8 +33,9 @@ function(quarn_add_test)
     quarn_after_wine_desktop(${T_NAME})
     return()
   endif()
-  # Named <executable>.<suite>.<case>: ctest -R '^mp4_tests[.]' runs one executable's cases.
-  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_PREFIX ${T_NAME}.
+  # Named <executable>.<suite>.<case>: ctest -R '^mp4_tests[.]' runs one executable's cases. A
+  # parameter case keeps the name its suite gives it (or its index), not its value's bytes.
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_PREFIX ${T_NAME}. NO_PRETTY_VALUES
     TEST_LIST ${T_NAME}_cases)
   # The cases' properties, set after the list is read: values that are lists do not pass
   # through gtest_discover_tests' PROPERTIES.

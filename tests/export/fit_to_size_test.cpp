@@ -3,6 +3,8 @@
 // and at least 97% of it. (Two hours are checked on the container alone, fit_container_test.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/export/fit_export.h"
 
 using namespace export_test;
@@ -12,33 +14,41 @@ namespace {
 std::vector<int16_t> Stereo(uint32_t rate, size_t frames) { return Signal(rate, 2, frames); }
 std::vector<int16_t> Mono(uint32_t rate, size_t frames) { return Signal(rate, 1, frames); }
 
-TEST(FitToSize, FilesFitTheirSize) {
+// One source length, size and profile, with and without a hint track: a case each, so that
+// the long ones run beside the others.
+struct Sized {
+  double seconds;
+  double megabytes;
+  bool he;  // 60 s mono, which the dialog grants HE at up to 48 kbit/s
+};
+
+// Sizes inside the dialog's 2 to 56 KB per second.
+constexpr Sized kSizes[] = {
+    {10, 0.1, false}, {10, 0.5, false}, {60, 0.3, false}, {60, 0.5, false},
+    {60, 1, false},   {60, 2, false},   {600, 20, false}, {60, 0.2, true},
+};
+
+class FilesFit : public ::testing::TestWithParam<std::tuple<Sized, bool>> {};
+
+TEST_P(FilesFit, TheirSize) {
   mp4_test::TempDir dir;
-  struct Duration {
-    double seconds;
-    std::vector<double> megabytes;
-  };
-  // Sizes inside the dialog's 2 to 56 KB per second.
-  const Duration durations[] = {
-      {10, {0.1, 0.5}},
-      {60, {0.3, 0.5, 1, 2}},
-      {600, {20}},
-  };
-  for (const Duration& d : durations) {
-    for (double mb : d.megabytes) {
-      for (bool hint : {false, true}) {
-        const FitCase c{std::to_string(static_cast<int>(d.seconds)) + " s stereo, " + MegabytesText(mb) +
-                            " MB" + (hint ? ", hint track" : ""),
-                        mb, hint};
-        ExpectFits(ExportFitted(Stereo, d.seconds, 44100, 2, c, dir / "fit.mp4"), c.what);
-      }
-    }
-  }
-  // HE, which the dialog grants a mono source at up to 48 kbit/s.
-  for (bool hint : {false, true}) {
-    const FitCase c{std::string("60 s mono HE, 0.2 MB") + (hint ? ", hint track" : ""), 0.2, hint, true};
-    ExpectFits(ExportFitted(Mono, 60, 44100, 1, c, dir / "fit.mp4"), c.what);
-  }
+  const auto [s, hint] = GetParam();
+  const FitCase c{std::to_string(static_cast<int>(s.seconds)) + (s.he ? " s mono HE, " : " s stereo, ") +
+                      MegabytesText(s.megabytes) + " MB" + (hint ? ", hint track" : ""),
+                  s.megabytes, hint, s.he};
+  ExpectFits(ExportFitted(s.he ? Mono : Stereo, s.seconds, 44100, s.he ? 1 : 2, c, dir / "fit.mp4"), c.what);
 }
+
+// Named like "Stereo60s_1MB_Hint" (a point in a size becomes "p").
+std::string CaseName(const ::testing::TestParamInfo<FilesFit::ParamType>& info) {
+  const auto [s, hint] = info.param;
+  std::string mb = MegabytesText(s.megabytes);
+  std::replace(mb.begin(), mb.end(), '.', 'p');
+  return (s.he ? "MonoHe" : "Stereo") + std::to_string(static_cast<int>(s.seconds)) + "s_" + mb + "MB" +
+         (hint ? "_Hint" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(FitToSize, FilesFit,
+                         ::testing::Combine(::testing::ValuesIn(kSizes), ::testing::Bool()), CaseName);
 
 }  // namespace
