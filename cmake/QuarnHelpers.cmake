@@ -4,9 +4,12 @@ include(GoogleTest)
 # Tests see QUARN_BUILD_DIR (where the binaries are; BUILD_DIR names it differently, e.g. as a
 # Wine path) and QUARN_SOURCE_DIR as compile definitions. In the native build every case is a
 # test of its own (listed by the executable when ctest starts), so that ctest -j spreads them;
-# under Wine each executable stays one test, since listing would start Wine before its session.
+# under Wine, where listing would start Wine before its session, an executable is one test, or
+# with SHARDS n the n tests <name>.shard<k> that each run every n-th case (GoogleTest's own
+# sharding), for the long ones. WINE_FILTER is a GoogleTest filter for the run under Wine (the
+# cases that cannot hold there left out, with the reason beside the call).
 function(quarn_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT;BUILD_DIR" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;BUILD_DIR;SHARDS;WINE_FILTER" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_BUILD_DIR)
     set(T_BUILD_DIR ${CMAKE_BINARY_DIR})
   endif()
@@ -21,16 +24,34 @@ function(quarn_add_test)
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set(environment "QUARN_BUILD_DIR=${CMAKE_BINARY_DIR};QUARN_SOURCE_DIR=${CMAKE_SOURCE_DIR};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
   if(WIN32)
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${environment}")
-    if(T_LABELS)
-      set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
-    endif()
     # Under Wine, inside the session of cmake/WindowsTests.cmake, with temporary folders the
     # Linux side (the oracles) can name too.
-    set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED wine)
-    set_property(TEST ${T_NAME} APPEND PROPERTY ENVIRONMENT QUARN_TEST_TMP=${CMAKE_BINARY_DIR}/tests/tmp)
-    quarn_after_wine_desktop(${T_NAME})
+    list(APPEND environment QUARN_TEST_TMP=${CMAKE_BINARY_DIR}/tests/tmp)
+    if(T_WINE_FILTER)
+      list(APPEND environment GTEST_FILTER=${T_WINE_FILTER})
+    endif()
+    set(tests ${T_NAME})
+    if(T_SHARDS)
+      set(tests)
+      math(EXPR last "${T_SHARDS} - 1")
+      foreach(k RANGE ${last})
+        add_test(NAME ${T_NAME}.shard${k} COMMAND ${T_NAME})
+        set_tests_properties(${T_NAME}.shard${k} PROPERTIES ENVIRONMENT
+          "${environment};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${k}")
+        list(APPEND tests ${T_NAME}.shard${k})
+      endforeach()
+    else()
+      add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+      set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${environment}")
+    endif()
+    set_tests_properties(${tests} PROPERTIES TIMEOUT ${T_TIMEOUT} FIXTURES_REQUIRED wine)
+    if(T_LABELS)
+      set_tests_properties(${tests} PROPERTIES LABELS "${T_LABELS}")
+    endif()
+    foreach(t ${tests})
+      quarn_after_wine_desktop(${t})
+    endforeach()
+    set_property(GLOBAL PROPERTY quarn_wine_tests_${T_NAME} ${tests})
     return()
   endif()
   # Named <executable>.<suite>.<case>: ctest -R '^mp4_tests[.]' runs one executable's cases. A
@@ -61,6 +82,15 @@ endfunction()
 function(quarn_hide_symbols)
   set_target_properties(${ARGN} PROPERTIES
     CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# quarn_wine_environment(name entry ...): more environment for every test of the executable
+# `name` under Wine (each of its shards).
+function(quarn_wine_environment name)
+  get_property(tests GLOBAL PROPERTY quarn_wine_tests_${name})
+  foreach(t ${tests})
+    set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT ${ARGN})
+  endforeach()
 endfunction()
 
 # quarn_after_wine_desktop(test): a Windows test waits until the GUI tests' desktop is set up,
