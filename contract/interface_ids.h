@@ -1,4 +1,5 @@
-// The interface identifiers of the binary contract, one table in registry form.
+// The interface identifiers of the binary contract, one table in registry form: the host
+// catalogue's and this library's own extensions (ISettingsRecord).
 // QUARN_INTERFACE_IDS drives both the constants and the name lookup.
 #pragma once
 
@@ -37,7 +38,8 @@ namespace quarn {
   X(IStatus, "{C6D81A4A-A3CB-4D32-9BB9-B370BC4EDE6C}")              \
   X(IStatusDetail, "{3CCD01A1-474C-4517-A9C4-D1E30D62922B}")        \
   X(IHostProductInfo, "{C86F7224-343C-4577-BF6D-12FA517A0AA2}")     \
-  X(IHostLanguage, "{FEFB0CDF-C033-4BBC-8A0A-9F113188DB71}")
+  X(IHostLanguage, "{FEFB0CDF-C033-4BBC-8A0A-9F113188DB71}")        \
+  X(ISettingsRecord, "{136E0B3F-2972-4576-ABE8-5EAE5CAC7EB2}")
 
 namespace detail {
 constexpr uint8_t HexDigit(char c) {
@@ -76,7 +78,7 @@ struct InterfaceIdEntry {
 inline constexpr InterfaceIdEntry kInterfaceIds[] = {QUARN_INTERFACE_IDS(QUARN_IID_ENTRY)};
 #undef QUARN_IID_ENTRY
 
-/// Name of a catalogue identifier, or empty when it is none of them.
+/// Name of an identifier of the table, or empty when it is none of them.
 constexpr std::string_view InterfaceName(const Guid& id) {
   for (const auto& e : kInterfaceIds)
     if (*e.id == id) return e.name;

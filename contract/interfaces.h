@@ -154,6 +154,17 @@ struct IEncoderAccess : IUnknown {
   virtual void* QUARN_THISCALL GetEncoder() = 0;
 };
 
+/// This library's own extension, not one of the host catalogue's interfaces: its encoders
+/// answer it so that a host can say what an export is made with.
+struct ISettingsRecord : IUnknown {
+  static constexpr const Guid& kIid = IID_ISettingsRecord;
+  /// Copies the encoder's settings record as it stands (sixteen 32-bit fields in their stored
+  /// order, kSettingsRecordBytes) to `record`; false, nothing written, for a null record or
+  /// any other size.
+  virtual bool QUARN_THISCALL GetSettingsRecord(void* record, uint32_t bytes) = 0;
+};
+inline constexpr uint32_t kSettingsRecordBytes = 64;
+
 struct ITagWriter : IUnknown {
   static constexpr const Guid& kIid = IID_ITagWriter;
   virtual void QUARN_THISCALL SetTitle(const char* text) = 0;

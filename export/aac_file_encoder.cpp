@@ -77,6 +77,14 @@ bool AacFileEncoder::GetComponent(IPluginComponent** out) {
   return true;
 }
 
+static_assert(sizeof(EncoderSettings) == kSettingsRecordBytes);
+
+bool AacFileEncoder::GetSettingsRecord(void* record, uint32_t bytes) {
+  if (!record || bytes != sizeof settings) return false;
+  std::memcpy(record, &settings, sizeof settings);
+  return true;
+}
+
 bool AacFileEncoder::Open(IStatus** status) {
   ClearStatus(status);
   // A second Open gives back what the first one changed, finishing a running export first.

@@ -29,7 +29,7 @@ class LibraryStream;
 
 class AacFileEncoder final
     : public ComponentWith<AacFileEncoder, IAudioFile, IComponentObject, IStreamSession, IPcmSink,
-                           IEncoderAccess, ITagWriter, ISourceLength> {
+                           IEncoderAccess, ITagWriter, ISourceLength, ISettingsRecord> {
  public:
   /// An encoder made by CreateEncoder: holds a reference on `owner` (the export descriptor's
   /// IPluginComponent) until it is destroyed, and counts as a live object.
@@ -82,6 +82,9 @@ class AacFileEncoder final
 
   // ISourceLength
   uint32_t QUARN_THISCALL SetSourceLength(uint32_t frames) override;
+
+  // ISettingsRecord: a copy of `settings`, for a host to say what the export is made with.
+  bool QUARN_THISCALL GetSettingsRecord(void* record, uint32_t bytes) override;
 
   /// The encoder's own settings; the dialog edits them in place.
   EncoderSettings settings;

@@ -123,15 +123,10 @@ int Summarise(const std::vector<std::string>& failed, size_t inputs) {
 
 // The settings dialog over every encoder, driven by the choices or shown: 0, or the exit
 // status after printing why nothing is encoded. A warning the dialog shows means it changed
-// or refused a choice, which the command line cannot answer: a usage error. Each job learns
-// the record the dialog derived for it.
+// or refused a choice, which the command line cannot answer: a usage error.
 int Configure(Session& s, std::vector<std::unique_ptr<EncodeJob>>& jobs, const EncodeOptions& o) {
   std::vector<quarn::IUnknown*> list;
-  double totalSeconds = 0;
-  for (auto& job : jobs) {
-    list.push_back(job->encoder.file.get());
-    totalSeconds += static_cast<double>(job->Milliseconds()) / 1000;
-  }
+  for (auto& job : jobs) list.push_back(job->encoder.file.get());
   const DialogOutcome outcome = ConfigureWithDialog(s, list, o.choices, o.interactive);
   if (!outcome.failure.empty()) {
     std::fprintf(stderr, "quarn-host: %s; nothing encoded\n", outcome.failure.c_str());
@@ -146,13 +141,6 @@ int Configure(Session& s, std::vector<std::unique_ptr<EncodeJob>>& jobs, const E
     std::fputs("quarn-host: the settings dialog was cancelled; nothing encoded\n", stderr);
     return 1;
   }
-  if (outcome.shown)
-    for (auto& job : jobs) {
-      quarn::PcmFormat format{};
-      job->encoder.sink->GetFormat(&format);
-      job->settings =
-          quarn::DeriveSettings(*outcome.shown, {format.channels, format.sampleRate, totalSeconds});
-    }
   return 0;
 }
 
@@ -212,15 +200,13 @@ int RunEncode(HostContext& context, const Args& args) {
                           job->plan.input == "-"
                               ? "--size needs the length of the input, and standard input does not tell it"
                               : "--size needs the length of " + job->plan.input + ", which it does not tell");
+  if (!jobs.empty() && (!o.choices.empty() || o.interactive || jobs.size() > 1))
+    if (const int status = Configure(*s, jobs, o)) return status;
+  // What each export is made with, read before it starts: the start writes codecQualityAux.
   for (auto& job : jobs) {
-    job->settings = StoredDefaults(context.Host(), s->Exporter()->GetName());
+    job->settings = SettingsRecordOf(job->encoder);
     job->quiet = o.quiet;
     job->verbose = o.verbose;
-  }
-  if (!jobs.empty() && (!o.choices.empty() || o.interactive || jobs.size() > 1)) {
-    if (o.interactive)
-      for (auto& job : jobs) job->settings.reset();  // a person's answers are not read back
-    if (const int status = Configure(*s, jobs, o)) return status;
   }
 
   uint64_t totalMs = 0;

@@ -22,8 +22,8 @@ struct EncodeJob {
   uint64_t sourceFrames = 0;  // 0 when not known (a stream)
   uint32_t sourceRate = 0;
   bool lengthKnown = true;
-  /// The record the export is made with, for the line that tells it; unknown when a person
-  /// answered the settings dialog.
+  /// The record the export is made with, for the line that tells it; unknown when the
+  /// plug-in does not hand it out.
   std::optional<quarn::EncoderSettings> settings;
   bool quiet = false;    // no line for a written output
   bool verbose = false;  // the record's fields after it

@@ -11,7 +11,6 @@
 #include "settings/settings_choices.h"
 #include "ui/automation.h"
 #include "ui/dialog_template.h"
-#include "host/cli/settings_summary.h"
 #include "host/cli/tag_options.h"
 
 namespace host {
@@ -146,7 +145,6 @@ ui::automation::Client DriverFor(const std::vector<Choice>& choices, DialogOutco
         return;
       }
     }
-    outcome.shown = ReadDialogChoices();
     ui::automation::PressEnter(dialog);
   };
   // A warning shown while applying a choice is acknowledged, as a user would, and passed on.
@@ -265,7 +263,7 @@ DialogOutcome ConfigureWithDialog(Session& s, std::vector<quarn::IUnknown*>& enc
 
 DialogOutcome EditDefaultsWithDialog(Session& s, const std::vector<Choice>& choices, bool interactive) {
   auto editor = QueryRef<quarn::IDefaultsEditor>(s.Exporter());
-  if (!editor) return DialogOutcome{false, "the plug-in offers no defaults editor", {}, std::nullopt};
+  if (!editor) return DialogOutcome{false, "the plug-in offers no defaults editor", {}};
   return RunDialog(choices, interactive, [&] { return editor->EditDefaults(); });
 }
 

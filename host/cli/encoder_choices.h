@@ -3,13 +3,11 @@
 // interface, so the dialog's own rules derive the settings record.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/cli/command_line.h"
 #include "host/session/session.h"
-#include "settings/derive_settings.h"
 
 namespace host {
 
@@ -36,8 +34,6 @@ struct DialogOutcome {
   bool confirmed = false;
   std::string failure;             // a choice the dialog did not take ("--size: ...")
   std::vector<std::string> notes;  // warnings the dialog showed while applying them
-  /// What the controls held at OK when the dialog was driven (not when a person answered it).
-  std::optional<quarn::SettingsChoices> shown;
 };
 
 /// ConfigureEncoders over `encoders`. With choices the dialog is driven: the choices in order,

@@ -1,30 +1,16 @@
 #include "host/cli/settings_summary.h"
 
-#include <algorithm>
-#include <cstdlib>
-
 #include "host/cli/aac_facts.h"
 #include "host/cli/encoder_choices.h"
 #include "host/session/host_object.h"
 #include "host/cli/stored_defaults.h"
 #include "res/dialogs/encoder_settings_ids.h"
 #include "settings/settings_choices.h"
-#include "ui/automation.h"
 
 namespace host {
 namespace {
 
 namespace Dlg = res::encoder_settings;
-
-bool Checked(int id) {
-  const ui::Window* box = ui::automation::Find(id);
-  return box && box->IsChecked();
-}
-
-int Selection(int id) {
-  const ui::Window* list = ui::automation::Find(id);
-  return list ? list->CurSel() : -1;
-}
 
 // The fields in the record's order, for -v.
 struct Field {
@@ -52,26 +38,10 @@ constexpr Field kFields[] = {
 
 }  // namespace
 
-std::optional<quarn::SettingsChoices> ReadDialogChoices() {
-  if (!ui::automation::Find(Dlg::kProfileList)) return std::nullopt;
-  quarn::SettingsChoices c;
-  c.mode = Checked(Dlg::kConstantRadio)    ? quarn::SettingsMode::Constant
-           : Checked(Dlg::kFitToSizeRadio) ? quarn::SettingsMode::FitToSize
-                                           : quarn::SettingsMode::Variable;
-  const int rate = Selection(Dlg::kBitRateList);
-  if (rate >= 0 && static_cast<size_t>(rate) < quarn::kBitRateChoices.size())
-    c.bitRate = quarn::kBitRateChoices[static_cast<size_t>(rate)];
-  c.qualityEntry = Selection(Dlg::kQualityList);
-  c.encoderQualityEntry = Selection(Dlg::kEncoderQualityList);
-  c.highEfficiency = Selection(Dlg::kProfileList) == quarn::kHeProfileEntry;
-  if (const ui::Window* size = ui::automation::Find(Dlg::kSizeEdit))
-    c.sizeKilobytes = std::atoi(size->GetText(32).c_str());
-  c.pns = Checked(Dlg::kPnsBox);
-  c.hint = Checked(Dlg::kHintBox);
-  c.mux = Checked(Dlg::kMixBox);
-  c.exportAac = Checked(Dlg::kExportAacBox);
-  c.downmix = Checked(Dlg::kDownmixBox);
-  return c;
+std::optional<quarn::EncoderSettings> SettingsRecordOf(const EncoderHandle& encoder) {
+  quarn::EncoderSettings record{};
+  if (!encoder.record || !encoder.record->GetSettingsRecord(&record, sizeof record)) return std::nullopt;
+  return record;
 }
 
 quarn::EncoderSettings StoredDefaults(HostObject& host, const char* component) {

@@ -1,22 +1,22 @@
-// What an export is made with, as quarn-host tells it: the settings record the dialog derives
-// from the choices it was driven with (or the stored defaults when it was not shown), in one
-// line per output, and every field of it for -v.
+// What an export is made with, as quarn-host tells it: the settings record the encoder holds
+// once the dialog is done (the plug-in's defaults when it did not run), in one line per
+// output, and every field of it for -v.
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "contract/interfaces.h"
-#include "settings/derive_settings.h"
+#include "host/session/encoder_handle.h"
 #include "settings/encoder_settings.h"
 
 namespace host {
 
 class HostObject;
 
-/// What the settings dialog's controls hold, read as its OK reads them; nothing when the
-/// dialog is not open.
-std::optional<quarn::SettingsChoices> ReadDialogChoices();
+/// The settings record `encoder` holds, read through the plug-in's interface; nothing when
+/// the plug-in does not hand it out.
+std::optional<quarn::EncoderSettings> SettingsRecordOf(const EncoderHandle& encoder);
 
 /// The defaults the plug-in starts an encoder from: the built-in record with the values the
 /// registry stores under the host's key for `component`.

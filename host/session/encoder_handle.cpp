@@ -13,6 +13,7 @@ bool EncoderHandle::Create(Session& s, const quarn::PcmFormat& source, std::stri
   sink = QueryRef<quarn::IPcmSink>(file.get());
   tags = QueryRef<quarn::ITagWriter>(file.get());
   length = QueryRef<quarn::ISourceLength>(file.get());
+  record = QueryRef<quarn::ISettingsRecord>(file.get());
   if (!session || !sink || !tags || !length) {
     if (error) *error = "the encoder lacks an interface a host needs";
     return false;

@@ -14,6 +14,8 @@ struct EncoderHandle {
   Ref<quarn::IPcmSink> sink;
   Ref<quarn::ITagWriter> tags;
   Ref<quarn::ISourceLength> length;
+  /// The encoder's settings record as it stands; null when the plug-in does not answer it.
+  Ref<quarn::ISettingsRecord> record;
 
   /// CreateEncoder for a source format; false with the reason in `error`.
   bool Create(Session& session, const quarn::PcmFormat& source, std::string* error);

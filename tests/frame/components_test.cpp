@@ -114,7 +114,7 @@ const std::vector<ComponentCase>& Cases() {
       {"encoder",
        NewEncoder,
        {&IID_IAggregatable, &IID_IAudioFile, &IID_IComponentObject, &IID_IStreamSession, &IID_IPcmSink,
-        &IID_IEncoderAccess, &IID_ITagWriter, &IID_ISourceLength}},
+        &IID_IEncoderAccess, &IID_ITagWriter, &IID_ISourceLength, &IID_ISettingsRecord}},
   };
   return cases;
 }

@@ -2,7 +2,9 @@
 // the record the dialog gives for the same choices, made there through automation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -257,6 +259,69 @@ TEST_F(EncoderChoices, StoredDefaultsAreReadFromTheRegistryAsThePluginReadsThem)
   EXPECT_FALSE(host::ReadStoredValue(key, "DefCodecQuality", &quality));
   EXPECT_EQ(quality, -1);
   EXPECT_FALSE(host::ReadStoredValue(key, "DefUsePNS", &quality));
+}
+
+// A host learns what each export is made with through the encoder's settings record
+// interface: before the dialog the plug-in's defaults, after it the record the dialog wrote
+// into that encoder (each of a batch its own), and only into a buffer of the record's size.
+TEST_F(EncoderChoices, EachEncoderHandsOutTheRecordTheDialogSet) {
+  struct Source {
+    quarn::PcmFormat format;
+    double seconds;
+  };
+  const Source sources[] = {{{44100, 16, 2}, 60}, {{32000, 16, 1}, 30}};
+  host::EncoderHandle encoders[std::size(sources)];
+  std::vector<quarn::IUnknown*> list;
+  for (size_t i = 0; i < std::size(sources); ++i) {
+    std::string error;
+    ASSERT_TRUE(encoders[i].Create(*session_, sources[i].format, &error)) << error;
+    ASSERT_TRUE(encoders[i].record);
+    encoders[i].length->SetSourceLength(
+        static_cast<uint32_t>(sources[i].seconds * sources[i].format.sampleRate));
+    list.push_back(encoders[i].file.get());
+  }
+  // The plug-in's own view of an encoder's record.
+  auto held = [](host::EncoderHandle& e) {
+    auto access = host::QueryRef<quarn::IEncoderAccess>(e.file.get());
+    return static_cast<quarn::AacFileEncoder*>(access->GetEncoder())->settings;
+  };
+  EncoderSettings defaults{};
+  defaults.ResetToDefaults();
+  for (host::EncoderHandle& e : encoders) {
+    const auto before = host::SettingsRecordOf(e);
+    ASSERT_TRUE(before);
+    ExpectSame(*before, defaults, "before the dialog");
+  }
+
+  const std::vector<std::vector<std::string>> runs = {
+      {"--preset", "6", "--adts"}, {"--vbr", "5", "--profile", "he", "--hint"}, {"--size", "2"}};
+  for (const auto& args : runs) {
+    host::ArgReader reader("encode", args);
+    std::vector<host::Choice> choices;
+    while (!reader.Done()) EXPECT_TRUE(host::ReadChoice(reader.Take(), reader, choices));
+    const host::DialogOutcome outcome = host::ConfigureWithDialog(*session_, list, choices, false);
+    ASSERT_TRUE(outcome.confirmed) << outcome.failure;
+    for (size_t i = 0; i < std::size(encoders); ++i) {
+      const std::string what = args[0] + " " + args[1] + ", source " + std::to_string(i);
+      const auto record = host::SettingsRecordOf(encoders[i]);
+      ASSERT_TRUE(record) << what;
+      ExpectSame(*record, held(encoders[i]), what);
+      EXPECT_NE(Show(*record), Show(defaults)) << what;
+    }
+    // The two sources differ in rate and channels, and so do their records.
+    EXPECT_NE(Show(*host::SettingsRecordOf(encoders[0])), Show(*host::SettingsRecordOf(encoders[1])));
+  }
+
+  // Any other size, or no buffer, is refused and nothing is written.
+  quarn::ISettingsRecord* slot = encoders[0].record.get();
+  for (uint32_t bytes : {0u, 4u, 60u, 63u, 65u, 68u, 128u}) {
+    uint8_t buffer[128];
+    std::memset(buffer, 0xA5, sizeof buffer);
+    EXPECT_FALSE(slot->GetSettingsRecord(buffer, bytes)) << bytes;
+    EXPECT_TRUE(std::all_of(std::begin(buffer), std::end(buffer), [](uint8_t b) { return b == 0xA5; }))
+        << bytes;
+  }
+  EXPECT_FALSE(slot->GetSettingsRecord(nullptr, quarn::kSettingsRecordBytes));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// A 32-bit host that knows only the published catalogue (identifiers, slot numbers, argument
-// words) calls every slot of every interface of every object aac.dll hands out through the
-// slot thunk, and checks that each slot removed exactly its arguments and kept the registers
-// a caller relies on. It includes no header of the plug-in.
+// A 32-bit host that knows only the published catalogue and the library's own extension
+// (identifiers, slot numbers, argument words) calls every slot of every interface of every
+// object aac.dll hands out through the slot thunk, and checks that each slot removed exactly
+// its arguments and kept the registers a caller relies on. It includes no header of the
+// plug-in.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -60,6 +61,7 @@ enum class Arg {
   FormatOut,   // a PcmFormat the slot fills
   Buffer,      // 8192 bytes of silence, or room for them
   BufferSize,  // 8192
+  RecordSize,  // 64, the size of an encoder's settings record
   Frame64,     // a 64-bit frame number: two words, 0
   EncoderList  // an array of one encoder identity pointer; the next word is its count
 };
@@ -122,6 +124,9 @@ const std::vector<Interface>& Catalogue() {
       {"IPcmSink", Parse("{B011FB4D-3A88-4A32-BCD6-DBF0DDBFCFC0}"), true,
        {{"Write", M, {Arg::Buffer, Arg::BufferSize, Arg::Zero, Arg::OutStatus}}, {"GetFormat", M, {Arg::FormatOut}}}},
       {"IEncoderAccess", Parse("{CC2C9841-0EFC-4A93-BA6A-2A8BBD10FF15}"), true, {{"GetEncoder", M, {}}}},
+      // The library's own extension beside the catalogue: the encoder's settings record.
+      {"ISettingsRecord", Parse("{136E0B3F-2972-4576-ABE8-5EAE5CAC7EB2}"), true,
+       {{"GetSettingsRecord", M, {Arg::Buffer, Arg::RecordSize}}}},
       {"IStreamInfo", Parse("{97419CAA-38E4-4A93-9895-E03FB96F253E}"), true,
        {{"GetDescription", M, {}}, {"GetDurationMs", M, {}}}},
       {"IPcmSource", Parse("{3F1BCD1C-90E7-467B-9F75-E8D8E5D61BDA}"), true,
@@ -240,6 +245,7 @@ std::vector<std::string> Sweep(void* identity, const std::string& who, const Inp
           case Arg::FormatOut: words.push_back(Word(format)); break;
           case Arg::Buffer: words.push_back(Word(buffer.data())); break;
           case Arg::BufferSize: words.push_back(static_cast<uint32_t>(buffer.size())); break;
+          case Arg::RecordSize: words.push_back(64); break;
           case Arg::Frame64: words.insert(words.end(), {0, 0}); break;
           case Arg::EncoderList: words.push_back(Word(encoders)); break;
         }
@@ -423,7 +429,7 @@ TEST_F(PluginSlots, EveryObjectEverySlot) {
        encoder,
        dir + "\\sweep.mp4",
        {"IAudioFile", "IComponentObject", "IStreamSession", "IPcmSink", "IEncoderAccess", "ITagWriter",
-        "ISourceLength"}},
+        "ISourceLength", "ISettingsRecord"}},
       {"status", failure, "", {"IStatus"}},
   };
   inputs.encoderIdentity = encoder;
