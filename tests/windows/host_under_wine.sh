@@ -45,9 +45,11 @@ wine reg delete "$key" /f >/dev/null 2>&1
 
 for name in stereo mono six; do
   mkdir -p win linux
-  wq encode "$(winpath $name.wav)" -o "$(winpath win/$name.mp4)" >/dev/null || fail "encode $name under Wine"
+  told=$(wq encode -v "$(winpath $name.wav)" -o "$(winpath win/$name.mp4)") || fail "encode $name under Wine"
   sleep 1  # the header times differ, so the comparison below is seen to allow for them
-  lq encode $name.wav -o linux/$name.mp4 >/dev/null || fail "encode $name on Linux"
+  told_linux=$(lq encode -v $name.wav -o linux/$name.mp4) || fail "encode $name on Linux"
+  # What each host says the export was made with (the quality level's name included).
+  [ "${told#*.mp4: }" = "${told_linux#*.mp4: }" ] || fail "encode $name told '$told' under Wine, '$told_linux' on Linux"
   [ -f win/$name.mp4 ] && [ -f linux/$name.mp4 ] || continue
   same_but_times win/$name.mp4 linux/$name.mp4
   # Each host decodes the other's file.
@@ -67,6 +69,10 @@ for name in stereo mono six; do
   faad -q -o win/$name-faad.wav win/$name.mp4 >/dev/null 2>&1 || fail "faad cannot decode win/$name.mp4"
 done
 wq info "$(winpath win/mono.mp4)" | grep -q "title: *Mono Tone" || fail "the WAV file's title did not reach the MP4 file"
+# The texts the host takes from the settings dialog in the loaded plug-in: the same lists, and
+# the same stored defaults with their meanings (but for the registry key in the first line).
+diff <(wq encode --list-presets) <(lq encode --list-presets) >&2 || fail "--list-presets differs"
+diff <(wq defaults --show | tail -n +2) <(lq defaults --show | tail -n +2) >&2 || fail "defaults --show differs"
 
 # The tool tag carries the file version stamped into aacenc32.dll.
 stamped=$(strings -el "$win/aacenc32.dll" | grep -A1 -x FileVersion | tail -n 1)
