@@ -9,10 +9,17 @@
 
 namespace mp4_test {
 
-TempDir::TempDir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "mp4_test-XXXXXX").string();
+// Both places are the system's temporary folder: the oracles run beside the tests.
+TempDir::TempDir(Place) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "quarn-test-XXXXXX").string();
   if (!::mkdtemp(tmpl.data())) ADD_FAILURE() << "mkdtemp failed";
   dir_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  if (std::getenv("MP4TEST_KEEP")) return;  // for looking at the files of a failing test
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
 }
 
 RunResult Run(const std::string& command) {

@@ -1,8 +1,9 @@
 // The temporary folders and the oracle commands of the Windows build, under Wine. The oracles
 // are Linux programs: Wine starts an ELF file it is asked to run, but neither waits for it nor
 // learns its exit status, so each command runs from a small shell script that leaves its output
-// and status in files, and Run waits for the status file. The folders lie on Wine's drive Z:
-// (the Linux root) below QUARN_TEST_TMP and are named "Z:/..."; a command names them "/...".
+// and status in files, and Run waits for the status file. The shared folders lie on Wine's
+// drive Z: (the Linux root) below QUARN_TEST_TMP and are named "Z:/..."; a command names them
+// "/...". The system's lie in its own temporary folder, which the oracles cannot name.
 #include <windows.h>
 
 #include <atomic>
@@ -51,17 +52,56 @@ std::string ReadText(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// Removes `folder` (in the long form) with everything in it. The file-system library's removal
+// does not reach what a test made past MAX_PATH, even in the long form.
+void RemoveTree(const std::wstring& folder) {
+  WIN32_FIND_DATAW entry;
+  const HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = entry.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring path = folder + L"\\" + name;
+      if (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY)
+        SetFileAttributesW(path.c_str(), entry.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+      if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+          !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        RemoveTree(path);
+      else if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveDirectoryW(path.c_str());
+      else DeleteFileW(path.c_str());
+    } while (FindNextFileW(find, &entry));
+    FindClose(find);
+  }
+  RemoveDirectoryW(folder.c_str());
+}
+
 }  // namespace
 
-TempDir::TempDir() {
+TempDir::TempDir(Place place) {
+  if (place == Place::kSystem) {
+    std::error_code failed;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(failed);
+    for (int attempt = 0; !failed && attempt < 100 && dir_.empty(); ++attempt) {
+      const std::filesystem::path candidate = base / ("quarn-test-" + Unique());
+      if (std::filesystem::create_directory(candidate, failed)) dir_ = candidate.string();
+    }
+    separator_ = '\\';
+    if (dir_.empty()) ADD_FAILURE() << "no temporary folder in " << base.string();
+    return;
+  }
   const std::string base = TestTmp();
   std::error_code ignored;
   std::filesystem::create_directories(OnDriveZ(base), ignored);
   for (int attempt = 0; attempt < 100 && dir_.empty(); ++attempt) {
-    const std::string candidate = OnDriveZ(base + "/mp4_test-" + Unique());
+    const std::string candidate = OnDriveZ(base + "/quarn-test-" + Unique());
     if (CreateDirectoryA(candidate.c_str(), nullptr)) dir_ = candidate;
   }
   if (dir_.empty()) ADD_FAILURE() << "no temporary folder in " << base;
+}
+
+TempDir::~TempDir() {
+  if (dir_.empty() || std::getenv("MP4TEST_KEEP")) return;  // kept for looking at a failing test
+  RemoveTree(L"\\\\?\\" + std::filesystem::path(dir_).make_preferred().wstring());
 }
 
 RunResult Run(const std::string& command) {

@@ -9,12 +9,6 @@
 
 namespace mp4_test {
 
-TempDir::~TempDir() {
-  if (std::getenv("MP4TEST_KEEP")) return;  // for looking at the files of a failing test
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
-}
-
 std::string Quote(const std::string& s) {
   std::string q = "'";
   for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);

@@ -1,4 +1,4 @@
-// Test helpers shared by the tests: temporary folders, running the oracle tools (ffmpeg,
+// Test helpers shared by the tests: temporary folders (temp_dir.h), running the oracle tools (ffmpeg,
 // ffprobe, faad, mp4box) and reading their output.
 #pragma once
 
@@ -10,22 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/temp_dir.h"
+
 namespace mp4_test {
-
-/// A fresh folder under the system temporary folder, removed with its contents at destruction.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  std::string operator/(const std::string& name) const { return Path(name); }
-  std::filesystem::path path() const { return dir_; }
-
- private:
-  std::string dir_;
-};
 
 struct RunResult {
   int status = -1;     // exit status; -1 when the command could not run

@@ -26,7 +26,7 @@
 #include "platform/environment.h"
 #include "tests/common/oracle_tools.h"
 #include "tests/common/plugin_fixture.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace export_test {
 
@@ -35,7 +35,7 @@ using namespace quarn;
 
 /// The one session of the test binary; its registry is a temporary folder.
 inline host::Session& TheSession() {
-  static platform_test::TempDir registry;
+  static mp4_test::TempDir registry;
   static host::HostObject hostObject("Quarn Tests", "Export");
   static std::unique_ptr<host::Session> session = [] {
     platform::SetEnvironmentVariable("QUARN_REGISTRY_DIR", registry.path().string().c_str());

@@ -14,7 +14,7 @@
 #include "host/session/ref.h"
 #include "platform/registry.h"
 #include "tests/export/child_process.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 using namespace quarn;
 using export_test::RunInChild;
@@ -125,7 +125,7 @@ class SettingsPersistence : public ::testing::Test {
     return names;
   }
 
-  platform_test::TempDir dir_;
+  mp4_test::TempDir dir_;
 };
 
 TEST_F(SettingsPersistence, FreshUserGetsBuiltInDefaultsAndExitWritesTheTenValues) {

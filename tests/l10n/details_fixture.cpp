@@ -1,45 +1,17 @@
 #include "tests/l10n/details_fixture.h"
 
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 
+#include "tests/common/oracle_tools.h"
 #include "tests/common/plugin_fixture.h"
 #include "ui/automation.h"
 
 namespace details_test {
-namespace {
-
-struct Scratch {
-  std::string dir;
-  Scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quarn-details-XXXXXX").string();
-    if (mkdtemp(pattern.data())) dir = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
-  }
-};
-
-std::string Quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-}  // namespace
 
 const std::string& ScratchDir() {
-  static Scratch scratch;
-  return scratch.dir;
-}
-
-bool RunShell(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  static const mp4_test::TempDir scratch;
+  static const std::string dir = scratch.path().string();
+  return dir;
 }
 
 std::string MakeAacFile(const std::string& name, const std::string& title, const std::string& artist,
@@ -47,12 +19,13 @@ std::string MakeAacFile(const std::string& name, const std::string& title, const
   static std::map<std::string, std::string> made;
   if (auto it = made.find(name); it != made.end()) return it->second;
   const std::string path = ScratchDir() + "/" + name;
-  const bool ok = RunShell(
-      "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi "
-      "-i sine=frequency=440:sample_rate=44100:duration=0.5 -ac 2 -c:a aac -b:a 128k"
-      " -metadata title=" +
-      Quoted(title) + " -metadata artist=" + Quoted(artist) + " -metadata album=" + Quoted(album) + " " +
-      Quoted(path));
+  const bool ok = mp4_test::Run(
+                      "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi "
+                      "-i sine=frequency=440:sample_rate=44100:duration=0.5 -ac 2 -c:a aac -b:a 128k"
+                      " -metadata title=" +
+                      mp4_test::Quote(title) + " -metadata artist=" + mp4_test::Quote(artist) +
+                      " -metadata album=" + mp4_test::Quote(album) + " " + mp4_test::Quote(path))
+                      .status == 0;
   return made[name] = ok ? path : std::string();
 }
 

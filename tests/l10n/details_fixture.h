@@ -20,8 +20,6 @@ namespace details_test {
 
 /// A scratch folder, removed with everything in it at the end of the test binary.
 const std::string& ScratchDir();
-/// Runs a shell command; true when it exits with 0.
-bool RunShell(const std::string& command);
 /// A 44100 Hz stereo AAC file of half a second at 128 kbit/s with the given tags, made once
 /// per name by ffmpeg; empty when ffmpeg fails.
 std::string MakeAacFile(const std::string& name, const std::string& title, const std::string& artist,

@@ -10,12 +10,12 @@
 
 #include "platform/files.h"
 #include "platform/last_error.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace platform {
 namespace {
 
-using platform_test::TempDir;
+using mp4_test::TempDir;
 
 void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -27,7 +27,7 @@ std::string ReadText(const std::string& path) {
 }
 
 TEST(FileAccess, WritesAndReadsAtOffsets) {
-  TempDir dir;
+  TempDir dir(TempDir::Place::kSystem);
   const std::string path = dir / "data.bin";
   {
     auto file = File::CreateOrTruncate(path.c_str());
@@ -59,7 +59,7 @@ TEST(FileAccess, WritesAndReadsAtOffsets) {
 }
 
 TEST(FileAccess, UpdateKeepsTheContent) {
-  TempDir dir;
+  TempDir dir(TempDir::Place::kSystem);
   const std::string path = dir / "video.mp4";
   WriteText(path, "moov-data");
   auto file = File::OpenForUpdate(path.c_str());
@@ -75,7 +75,7 @@ TEST(FileAccess, UpdateKeepsTheContent) {
 }
 
 TEST(FileAccess, OpenFailuresCarryWindowsCodes) {
-  TempDir dir;
+  TempDir dir(TempDir::Place::kSystem);
   struct Case {
     const char* what;
     std::string path;
@@ -102,7 +102,7 @@ TEST(FileAccess, OpenFailuresCarryWindowsCodes) {
 }
 
 TEST(FileAccess, ClosedFileIsRefused) {
-  TempDir dir;
+  TempDir dir(TempDir::Place::kSystem);
   auto file = File::CreateOrTruncate((dir / "x").c_str());
   ASSERT_TRUE(file);
   ASSERT_TRUE(file->Close());
@@ -116,7 +116,7 @@ TEST(FileAccess, ClosedFileIsRefused) {
 }
 
 TEST(FileAccess, TemporaryBesideReplacesTheTarget) {
-  TempDir dir;
+  TempDir dir(TempDir::Place::kSystem);
   const std::string target = dir / "song.mp4";
   WriteText(target, "old");
   std::string name;
@@ -135,7 +135,7 @@ TEST(FileAccess, TemporaryBesideReplacesTheTarget) {
 }
 
 TEST(FileAccess, TemporaryNamesAreUniqueAndNeedNoTarget) {
-  TempDir dir;
+  TempDir dir(TempDir::Place::kSystem);
   const std::string target = dir / "new.mp4";  // does not exist yet
   std::set<std::string> names;
   std::vector<File> files;
@@ -159,7 +159,7 @@ TEST(FileAccess, TemporaryNamesAreUniqueAndNeedNoTarget) {
 }
 
 TEST(FileAccess, ReplacingMoveFailures) {
-  TempDir dir;
+  TempDir dir(TempDir::Place::kSystem);
   const std::string target = dir / "kept.mp4";
   WriteText(target, "kept");
   SetLastError(0);
@@ -175,7 +175,7 @@ TEST(FileAccess, ReplacingMoveFailures) {
 // lock of this process too), other paths are free, and the lock file goes with the lock. A lock
 // file nobody holds (its process was killed) is removed by the cleanup, a held one is not.
 TEST(FileAccess, AnOutputLockIsHeldByOneAtATime) {
-  TempDir dir;
+  TempDir dir(TempDir::Place::kSystem);
   const std::string path = dir / "song.mp4", lockFile = path + ".tmp-lock";
   {
     std::optional<OutputLock> held = OutputLock::Take(path.c_str());
@@ -204,7 +204,7 @@ TEST(FileAccess, AnOutputLockIsHeldByOneAtATime) {
 
 }  // namespace
 TEST(FileAccess, TruncateCutsAndAppendsGoOnFromThere) {
-  TempDir dir;
+  TempDir dir(TempDir::Place::kSystem);
   const std::string path = dir / "cut.bin";
   WriteText(path, "0123456789");
   auto file = File::OpenForUpdate(path.c_str());
@@ -218,7 +218,7 @@ TEST(FileAccess, TruncateCutsAndAppendsGoOnFromThere) {
 
 // Only names CreateBeside gives for the path are taken as leftovers.
 TEST(FileAccess, LeftoversBesideAreTheTemporaryFilesOfThatPathOnly) {
-  TempDir dir;
+  TempDir dir(TempDir::Place::kSystem);
   std::string made;
   ASSERT_TRUE(File::CreateBeside((dir / "song.mp4").c_str(), &made));
   const std::string gone[] = {made, dir / "song.mp4.tmp-abc123", dir / "song.mp4.tmp-abc123.tmp-z9z9z9"};

@@ -12,12 +12,12 @@
 #include <fstream>
 
 #include "platform/last_error.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace platform {
 namespace {
 
-using platform_test::TempDir;
+using mp4_test::TempDir;
 
 void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;

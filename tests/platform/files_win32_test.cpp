@@ -8,17 +8,19 @@
 
 #include "platform/files.h"
 #include "platform/last_error.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace platform {
 namespace {
+
+using mp4_test::TempDir;
 
 TEST(FilesWin32, DevicesAndFoldersAreRefused) {
   SetLastError(0);
   EXPECT_FALSE(CanOpenForReading("NUL"));
   EXPECT_EQ(GetLastError(), kErrorAccessDenied);
 
-  platform_test::TempDir dir;
+  TempDir dir(TempDir::Place::kSystem);
   SetLastError(0);
   EXPECT_FALSE(DeleteFile(dir.path().string().c_str()));
   EXPECT_EQ(GetLastError(), kErrorAccessDenied);
@@ -28,7 +30,7 @@ TEST(FilesWin32, DevicesAndFoldersAreRefused) {
 }
 
 TEST(FilesWin32, AnOpenTargetIsNotReplaced) {
-  platform_test::TempDir dir;
+  TempDir dir(TempDir::Place::kSystem);
   const std::string target = dir / "song.mp4";
   ASSERT_TRUE(File::CreateOrTruncate(target.c_str()));
   auto reader = File::OpenForReading(target.c_str());
@@ -46,7 +48,7 @@ TEST(FilesWin32, AnOpenTargetIsNotReplaced) {
 
 // Paths past MAX_PATH reach the system in its long form; every call takes them.
 TEST(FilesWin32, PathsPastMaxPathWork) {
-  platform_test::TempDir dir;
+  TempDir dir(TempDir::Place::kSystem);
   const std::string folder =
       PathText(dir.path()) + "\\" + std::string(120, 'a') + "\\" + std::string(120, 'b');
   const std::string path = folder + "\\" + std::string(60, 'c') + ".mp4";
@@ -84,7 +86,7 @@ TEST(FilesWin32, PathTextIsTheCodePagesBothWays) {
   const std::string text = GetACP() == 1252 ? "caf\xE9 \xFC" : "caf\xC3\xA9 \xC3\xBC";
   EXPECT_EQ(PathText(std::filesystem::path(wide)), text);
   EXPECT_EQ(FileSystemPath(text).native(), wide);
-  platform_test::TempDir dir;
+  TempDir dir(TempDir::Place::kSystem);
   const std::string path = PathText(dir.path()) + "\\" + text + ".bin";
   ASSERT_TRUE(File::CreateOrTruncate(path.c_str()));
   EXPECT_TRUE(std::filesystem::exists(dir.path() / (wide + L".bin")));

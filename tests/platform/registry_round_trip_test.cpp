@@ -9,7 +9,7 @@
 #include "platform/environment.h"
 #include "platform/last_error.h"
 #include "platform/registry.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace platform {
 namespace {
@@ -26,7 +26,7 @@ class RegistryRoundTrip : public ::testing::Test {
   const std::string key_ = "Software\\QuarnPlatformTests\\RoundTrip" + std::to_string(std::random_device{}());
 
  private:
-  platform_test::TempDir hives_;
+  mp4_test::TempDir hives_{mp4_test::TempDir::Place::kSystem};
 };
 
 uint32_t QueryDword(RegKey key, const char* name, uint32_t* value) {

@@ -13,12 +13,12 @@
 
 #include "platform/last_error.h"
 #include "platform/registry_model.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace platform {
 namespace {
 
-using platform_test::TempDir;
+using mp4_test::TempDir;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

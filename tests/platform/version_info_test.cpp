@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "platform/last_error.h"
-#include "tests/platform/temp_dir.h"
+#include "tests/common/temp_dir.h"
 
 namespace platform {
 namespace {
 
-using platform_test::TempDir;
+using mp4_test::TempDir;
 
 const std::string kFixtures = std::string(QUARN_BUILD_DIR) + "/tests/platform-fixtures/";
 const std::string kVersioned = kFixtures + "libversioned.so";

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +15,7 @@
 #include "host/session/host_object.h"
 #include "host/session/ref.h"
 #include "host/session/session.h"
+#include "tests/common/temp_dir.h"
 #include "ui/ui.h"
 
 namespace {
@@ -38,9 +38,8 @@ std::string SelectedText(int id) {
 class Plugin : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    scratch_ = new std::string(fs::temp_directory_path() / ("quarn-dialogs-" + std::to_string(getpid())));
-    fs::create_directories(*scratch_);
-    setenv("QUARN_REGISTRY_DIR", scratch_->c_str(), 1);
+    scratch_ = new mp4_test::TempDir();
+    setenv("QUARN_REGISTRY_DIR", scratch_->path().c_str(), 1);
     hostObject_ = new host::HostObject();
     std::string error;
     const std::string plugin = std::string(QUARN_BUILD_DIR) + "/aac.so";
@@ -54,7 +53,6 @@ class Plugin : public ::testing::Test {
   static void TearDownTestSuite() {
     delete session_;
     delete hostObject_;
-    fs::remove_all(*scratch_);
     delete scratch_;
   }
   void SetUp() override {
@@ -71,7 +69,7 @@ class Plugin : public ::testing::Test {
   }
 
   static Ref<IUnknown> NewReader() {
-    const std::string path = *scratch_ + "/tone.m4a";
+    const std::string path = scratch_->Path("tone.m4a");
     if (!fs::exists(path)) {
       const std::string command =
           "ffmpeg -v error -nostdin -y -f lavfi -i sine=frequency=440:duration=0.5 "
@@ -92,12 +90,12 @@ class Plugin : public ::testing::Test {
     return editor && editor->EditDefaults();
   }
 
-  static std::string* scratch_;
+  static mp4_test::TempDir* scratch_;
   static host::HostObject* hostObject_;
   static host::Session* session_;
 };
 
-std::string* Plugin::scratch_ = nullptr;
+mp4_test::TempDir* Plugin::scratch_ = nullptr;
 host::HostObject* Plugin::hostObject_ = nullptr;
 host::Session* Plugin::session_ = nullptr;
 

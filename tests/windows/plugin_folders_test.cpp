@@ -23,6 +23,7 @@
 #include "host/session/session.h"
 #include "host/session/status_text.h"
 #include "platform/last_error.h"
+#include "tests/common/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -33,20 +34,11 @@ const fs::path kCorpusFile =
     fs::path(QUARN_SOURCE_DIR "/fuzz/corpus/reader/lc-stereo-44100.m4a").make_preferred();
 constexpr char kSharedKey[] = "SOFTWARE\\Vantor\\Shared";
 
-// A folder under the system's temporary folder, removed at the end.
+// A folder of the given name in a temporary folder of the system's, removed at the end.
 struct Folder {
+  mp4_test::TempDir temp{mp4_test::TempDir::Place::kSystem};
   fs::path path;
-  explicit Folder(const std::string& name) {
-    wchar_t base[MAX_PATH];
-    const DWORD n = GetTempPathW(MAX_PATH, base);
-    path = fs::path(std::wstring(base, n)) / (name + "-" + std::to_string(GetCurrentProcessId()));
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~Folder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
+  explicit Folder(const std::string& name) : path(temp.path() / name) { fs::create_directory(path); }
 };
 
 // Registry value "Lib" of the shared key set (or removed) for the test, put back afterwards.

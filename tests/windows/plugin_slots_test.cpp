@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/temp_dir.h"
 #include "tests/windows/slot_call.h"
 
 namespace {
@@ -270,14 +271,6 @@ std::vector<std::string> Sweep(void* identity, const std::string& who, const Inp
   return found;
 }
 
-std::string TempFolder() {
-  char base[MAX_PATH];
-  const DWORD n = GetTempPathA(MAX_PATH, base);
-  std::string dir = std::string(base, n) + "quarn-slots-" + std::to_string(GetCurrentProcessId());
-  CreateDirectoryA(dir.c_str(), nullptr);
-  return dir;
-}
-
 // Loads aac.dll once for the run, as a host keeps it loaded while it uses it.
 class PluginSlots : public ::testing::Test {
  protected:
@@ -366,7 +359,8 @@ class PluginSlots : public ::testing::Test {
 };
 
 TEST_F(PluginSlots, EveryObjectEverySlot) {
-  const std::string dir = TempFolder();
+  const mp4_test::TempDir temp(mp4_test::TempDir::Place::kSystem);
+  const std::string dir = temp.path().string();
   Inputs inputs;
   inputs.path = dir + "\\tone.mp4";
 
@@ -447,9 +441,6 @@ TEST_F(PluginSlots, EveryObjectEverySlot) {
   for (void* p : {importer, exporter, root}) unknown.Release(p);
   EXPECT_EQ(ReadyToFinish(), 1);
   ExpectAllKept();
-  for (const char* name : {"tone.mp4", "sweep.mp4", "by-descriptor.mp4"})
-    DeleteFileA((dir + "\\" + name).c_str());
-  RemoveDirectoryA(dir.c_str());
 }
 
 }  // namespace
