@@ -2,11 +2,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <fcntl.h>
-#include <pty.h>
 #include <sndfile.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -22,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/child_process.h"
 #include "tests/common/oracle_tools.h"
 
 using mp4_test::MustRun;
@@ -495,33 +494,20 @@ TEST_F(Cli, FailuresHaveClearMessagesAndStatuses) {
 }
 
 // `quarn-host decode MP4 OUT` on a pseudo-terminal, of the given size with COLUMNS unset, or
-// of the default size with the environment as it is: what the terminal showed, the wait status.
-std::pair<std::string, int> DecodeOnTerminal(const std::string& mp4, const std::string& out,
-                                             const winsize* size) {
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, size);
-  if (pid < 0) return {"forkpty failed", -1};
-  if (pid == 0) {
-    if (size) unsetenv("COLUMNS");
-    execl(kHost.c_str(), kHost.c_str(), "decode", mp4.c_str(), out.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::string seen;
-  char buf[512];
-  ssize_t n;
-  while ((n = read(master, buf, sizeof buf)) > 0) seen.append(buf, static_cast<size_t>(n));
-  int status = 0;
-  waitpid(pid, &status, 0);
-  close(master);
-  return {seen, status};
+// of the default size with the environment as it is: what the terminal showed, how it ended.
+test_process::TerminalRun DecodeOnTerminal(const std::string& mp4, const std::string& out,
+                                           std::optional<test_process::TerminalSize> size) {
+  test_process::Program decode{kHost, {"decode", mp4, out}};
+  if (size) decode.environment["COLUMNS"] = std::nullopt;
+  return test_process::RunOnTerminal(decode, size);
 }
 
 TEST_F(Cli, ProgressOnlyOnATerminal) {
   const std::string in = Path("in.wav"), mp4 = Path("in.mp4");
   MakeInput(in, 2, "");
   ASSERT_EQ(Host("encode " + Quote(in) + " -o " + Quote(mp4)).status, 0);
-  const auto [seen, status] = DecodeOnTerminal(mp4, Path("tty.wav"), nullptr);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+  const auto [seen, ending] = DecodeOnTerminal(mp4, Path("tty.wav"), std::nullopt);
+  EXPECT_TRUE(ending.Exited(0)) << ending << "\n" << seen;
   EXPECT_NE(seen.find("decode in ["), std::string::npos) << seen;
   EXPECT_NE(seen.find("100%"), std::string::npos) << seen;
 }
@@ -875,11 +861,9 @@ TEST_F(Cli, ProgressFitsTheTerminal) {
   ASSERT_EQ(Host("encode " + Quote(in) + " -o " + Quote(mp4) + " --preset 6").status, 0);
   for (int width : {40, 80, 200}) {
     SCOPED_TRACE(width);
-    winsize size{};
-    size.ws_col = static_cast<unsigned short>(width);
-    size.ws_row = 24;
-    const auto [seen, status] = DecodeOnTerminal(mp4, Path("tty" + std::to_string(width) + ".wav"), &size);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+    const auto [seen, ending] = DecodeOnTerminal(mp4, Path("tty" + std::to_string(width) + ".wav"),
+                                                 test_process::TerminalSize{width, 24});
+    ASSERT_TRUE(ending.Exited(0)) << ending << "\n" << seen;
     // One line: the only line end is the last thing written.
     const size_t end = seen.find_first_of('\n');
     ASSERT_NE(end, std::string::npos) << seen;
@@ -943,21 +927,13 @@ TEST_F(Cli, MuxVideoAddsToTheVideoFileInPlace) {
 TEST_F(Cli, InterruptedEncodeLeavesNothing) {
   const std::string in = Path("long.wav"), out = Path("long.mp4");
   MakeInput(in, 240, "");
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    execl(kHost.c_str(), kHost.c_str(), "encode", in.c_str(), "-o", out.c_str(), "--preset", "6",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  test_process::Child encode({kHost, {"encode", in, "-o", out, "--preset", "6"}});
+  ASSERT_TRUE(encode.Started());
   usleep(700 * 1000);
-  kill(pid, SIGINT);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  encode.Signal(SIGINT);
+  const test_process::Ending ending = encode.Wait();
   // Caught, it exits 130; before the handler is in place the signal ends it outright.
-  EXPECT_TRUE((WIFEXITED(status) && WEXITSTATUS(status) == 130) ||
-              (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT))
-      << status;
+  EXPECT_TRUE(ending.Exited(130) || ending.EndedBy(SIGINT)) << ending;
   EXPECT_FALSE(Exists(out));
   EXPECT_EQ(Leftovers(Path("")), "");
 }
@@ -969,18 +945,13 @@ TEST_F(Cli, InterruptedDecodeLeavesNothing) {
   ASSERT_EQ(Host("encode " + Quote(in) + " -o " + Quote(mp4) + " --preset 6").status, 0);
   MustRun("mkdir -p " + Quote(out));
   const std::string wav = out + "/long.wav";
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    execl(kHost.c_str(), kHost.c_str(), "decode", mp4.c_str(), wav.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  test_process::Child decode({kHost, {"decode", mp4, wav}});
+  ASSERT_TRUE(decode.Started());
   for (int i = 0; i < 2000 && Leftovers(out).empty(); ++i) usleep(2 * 1000);
   usleep(20 * 1000);  // the handler is in place once the output is open
-  kill(pid, SIGINT);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << status;
+  decode.Signal(SIGINT);
+  const test_process::Ending ending = decode.Wait();
+  EXPECT_TRUE(ending.Exited(130)) << ending;
   EXPECT_FALSE(Exists(wav));
   EXPECT_EQ(Leftovers(out), "");
 }
@@ -995,26 +966,17 @@ TEST_F(Cli, DecodeWaitingForAFifoCanBeInterrupted) {
   MustRun("mkfifo " + Quote(fifo));
   for (int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      execl(kHost.c_str(), kHost.c_str(), "decode", mp4.c_str(), fifo.c_str(), "-y",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    test_process::Child decode({kHost, {"decode", mp4, fifo, "-y"}});
+    ASSERT_TRUE(decode.Started());
     usleep(300 * 1000);
-    kill(pid, signal);
-    int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 300 && (done = waitpid(pid, &status, WNOHANG)) == 0; ++i) usleep(10 * 1000);
-    if (done == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
+    decode.Signal(signal);
+    std::optional<test_process::Ending> ending = decode.WaitFor(3);
+    if (!ending) {
+      decode.Signal(SIGKILL);
+      ending = decode.Wait();
       ADD_FAILURE() << "the decode did not end";
     }
-    EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == signal) ||
-                (WIFEXITED(status) && WEXITSTATUS(status) == 130))
-        << status;
+    EXPECT_TRUE(ending->EndedBy(signal) || ending->Exited(130)) << *ending;
     struct stat st {};
     ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
@@ -1084,20 +1046,13 @@ TEST_F(Cli, KilledEncodeLeftoversGoAtTheNextEncode) {
   MakeInput(in, 240, "");
   MakeInput(Path("short.wav"), 1, "");
   MustRun("mkdir -p " + Quote(out));
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const std::string target = out + "/long.mp4";
-    execl(kHost.c_str(), kHost.c_str(), "encode", in.c_str(), "-o", target.c_str(), "--preset", "6",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  test_process::Child encode({kHost, {"encode", in, "-o", out + "/long.mp4", "--preset", "6"}});
+  ASSERT_TRUE(encode.Started());
   for (int i = 0; i < 100 && Leftovers(out).empty(); ++i) usleep(50 * 1000);
   usleep(300 * 1000);  // into the encode
-  kill(pid, SIGKILL);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  encode.Signal(SIGKILL);
+  const test_process::Ending ending = encode.Wait();
+  ASSERT_NE(ending.signal, 0) << ending;
   const std::string killed = Leftovers(out);
   ASSERT_NE(killed, "");
 
@@ -1189,48 +1144,15 @@ TEST_F(Cli, MuxVideoNeverReplacesItsTarget) {
     EXPECT_EQ(e.path().string().find(".tmp-"), std::string::npos) << e.path();
 }
 
-// Starts quarn-host with `args` (split at spaces) without waiting for it.
-// Starts quarn-host with `args` (split at spaces) without waiting for it; with `input` its
-// standard input is a pipe whose writing end goes there.
-pid_t StartHost(const std::string& args, int* input = nullptr) {
-  std::vector<std::string> words;
+// Starts quarn-host with `args` (split at spaces) without waiting for it, its output to the
+// null device; its standard input is a pipe the test writes when `piped`, else the null device.
+test_process::Child StartHost(const std::string& args, bool piped = false) {
+  test_process::Program host{kHost};
   std::istringstream in(args);
-  for (std::string w; in >> w;) words.push_back(w);
-  int pipeEnds[2] = {-1, -1};
-  if (input && pipe(pipeEnds) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    std::vector<char*> argv{const_cast<char*>(kHost.c_str())};
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    const int null = open("/dev/null", O_RDWR);
-    dup2(input ? pipeEnds[0] : null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    if (input) close(pipeEnds[1]);
-    execv(kHost.c_str(), argv.data());
-    _exit(127);
-  }
-  if (input) {
-    close(pipeEnds[0]);
-    *input = pipeEnds[1];
-  }
-  return pid;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  for (size_t done = 0; done < bytes.size();) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-int Wait(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  for (std::string w; in >> w;) host.arguments.push_back(w);
+  host.input = piped ? test_process::Program::Input::kPipe : test_process::Program::Input::kNull;
+  host.quiet = true;
+  return test_process::Child(host);
 }
 
 // One export per output: while one writes a path (a new file, or a video it adds to), a second
@@ -1256,11 +1178,10 @@ TEST_F(Cli, ASecondExportToAnOutputIsRefusedAtOnce) {
     for (int round = 0; round < 20; ++round) {
       SCOPED_TRACE(std::string(c.name) + " round " + std::to_string(round));
       if (std::string(c.name) == "mux") MustRun("cp " + Quote(Path("original.mp4")) + " " + Quote(c.output));
-      int input = -1;
-      const pid_t first = StartHost("encode - -o " + c.output + " --preset 6" + c.options, &input);
-      ASSERT_GT(first, 0);
+      test_process::Child first = StartHost("encode - -o " + c.output + " --preset 6" + c.options, true);
+      ASSERT_TRUE(first.Started());
       // A megabyte in: the export has started (and a mux has written to the video).
-      ASSERT_TRUE(WriteAll(input, wav.substr(0, 1 << 20)));
+      ASSERT_TRUE(first.Write(std::string_view(wav).substr(0, 1 << 20)));
       const std::string lock = c.output + ".tmp-lock";
       for (int i = 0; i < 5000 && !Exists(lock); ++i) usleep(1000);
       ASSERT_TRUE(Exists(lock));
@@ -1268,9 +1189,10 @@ TEST_F(Cli, ASecondExportToAnOutputIsRefusedAtOnce) {
       EXPECT_EQ(second.status, 1) << second.output;
       EXPECT_NE(second.output.find("in use by another export (system error 32"), std::string::npos)
           << second.output;
-      EXPECT_TRUE(WriteAll(input, wav.substr(1 << 20)));
-      close(input);
-      EXPECT_EQ(Wait(first), 0);
+      EXPECT_TRUE(first.Write(std::string_view(wav).substr(1 << 20)));
+      first.CloseInput();
+      const test_process::Ending ending = first.Wait();
+      EXPECT_TRUE(ending.Exited(0)) << ending;
       const int audio = std::string(c.name) == "mux" ? 1 : 0;
       EXPECT_NEAR(std::stod(mp4_test::ProbeStream(c.output, audio)["duration"]), 30.0, 0.1);
     }
@@ -1287,19 +1209,20 @@ TEST_F(Cli, InterruptedMuxLeavesTheVideoOrTheWholeResult) {
   const std::string args = "encode " + Path("long.wav") + " -o " + video + " --preset 6 --mux-video --adts";
   MustRun("cp " + Quote(Path("original.mp4")) + " " + Quote(video));
   const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(Wait(StartHost(args)), 0);
+  const test_process::Ending whole = StartHost(args).Wait();
+  ASSERT_TRUE(whole.Exited(0)) << whole;
   const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   int kept = 0, finished = 0;
   for (int k = 0; k < 10; ++k) {
     SCOPED_TRACE("interrupt " + std::to_string(k));
     MustRun("rm -f " + Quote(Path("video.aac")) + " && cp " + Quote(Path("original.mp4")) + " " +
             Quote(video));
-    const pid_t pid = StartHost(args);
+    test_process::Child add = StartHost(args);
     // Over the first two thirds of the time a whole add took, which a busy machine stretches.
     usleep(static_cast<useconds_t>(took * 1e6 * (k + 0.5) / 15));
-    kill(pid, SIGINT);
-    const int status = Wait(pid);
-    EXPECT_TRUE(status == 130 || status == 0 || status == 128 + SIGINT) << status;
+    add.Signal(SIGINT);
+    const test_process::Ending ending = add.Wait();
+    EXPECT_TRUE(ending.Exited(130) || ending.Exited(0) || ending.EndedBy(SIGINT)) << ending;
     if (Contents(video) == original) {
       ++kept;
       EXPECT_FALSE(Exists(Path("video.aac")));
