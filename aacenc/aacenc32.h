@@ -17,6 +17,29 @@ constexpr uint32_t kAacEncMaxAccessUnitBytes = 49136;
 constexpr int32_t kAacEncProfileLc = 4;
 constexpr int32_t kAacEncProfileHe = 5;
 
+/// Core samples per channel in one access unit (the frame at the output rate is twice that
+/// for HE), and the most bits per channel one access unit may carry.
+constexpr int32_t kAacEncCoreFrameSamples = 1024;
+constexpr int32_t kAacEncMaxBitsPerChannelFrame = 6144;
+
+/// The constant bit rates `aacStreamOpen32` takes, in bit/s, for a stream of this output
+/// rate, channel count and profile: from 256 bits per channel and access unit, and at least
+/// 8000 bit/s per channel, to kAacEncMaxBitsPerChannelFrame, with the access units at the
+/// core's rate (half the output rate for HE).
+struct AacEncBitRates {
+  int32_t lowest;
+  int32_t highest;
+};
+constexpr AacEncBitRates AacEncConstantBitRates(int32_t sampleRate, int32_t channels, int32_t profile) {
+  const int64_t coreRate = profile == kAacEncProfileHe ? sampleRate / 2 : sampleRate;
+  auto perSecond = [&](int64_t bitsPerChannelFrame) {
+    return bitsPerChannelFrame * channels * coreRate / kAacEncCoreFrameSamples;
+  };
+  const int64_t byFrame = perSecond(256), byChannel = int64_t{8000} * channels;
+  return {static_cast<int32_t>(byFrame > byChannel ? byFrame : byChannel),
+          static_cast<int32_t>(perSecond(kAacEncMaxBitsPerChannelFrame))};
+}
+
 /// A stream of the encoder library; handles share no state with each other.
 struct AacEncStream;
 
@@ -26,9 +49,7 @@ extern "C" {
 /// stream is one encoder of the FDK AAC library (libfdk-aac).
 /// sampleRate: output rate in Hz, one of the standard's sampling frequencies from 8000 to
 /// 96000 (7350, the table's last, the encoder does not take); for HE its half must be one too.
-/// bitRate: kbit/s, read for constant bit rate only, within what the rate and channel count
-/// allow (from 256 bits per channel and access unit, and at least 8 kbit/s per channel, to the
-/// 6144 bits per channel an access unit holds).
+/// bitRate: kbit/s, read for constant bit rate only, within AacEncConstantBitRates.
 /// channels: 1 to 6 or 8 (seven have no AAC channel configuration).
 /// vbrMode: 0 constant bit rate, 3 to 10 the eight quality levels (aacenc/vbr_levels.cpp):
 /// the encoder's variable modes for LC levels 0 to 5 and HE levels 3 and 5, whose rate

@@ -38,7 +38,7 @@ int32_t DelayPad(const StreamSettings& s) {
 /// The largest access unit a stream of this many channels may hand out.
 uint32_t MaxAccessUnitBytes(int32_t channels) {
   return std::min<uint32_t>(kAacEncMaxAccessUnitBytes,
-                            static_cast<uint32_t>(channels) * kMaxBitsPerChannelFrame / 8);
+                            static_cast<uint32_t>(channels) * kAacEncMaxBitsPerChannelFrame / 8);
 }
 
 }  // namespace

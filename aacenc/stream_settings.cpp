@@ -13,10 +13,6 @@ constexpr int32_t kFirstVbrMode = 3;
 constexpr int32_t kVbrLevels = 8;
 constexpr int32_t kMaxBandwidth = 20000;
 
-int64_t BitsPerSecond(int64_t bitsPerChannelFrame, int32_t coreRate, int32_t channels) {
-  return bitsPerChannelFrame * channels * coreRate / kCoreFrameSamples;
-}
-
 // The encoder takes the standard's sampling frequencies from 8000 Hz up; its last, 7350 Hz,
 // it does not.
 constexpr int32_t kLowestEncoderRate = 8000;
@@ -27,16 +23,7 @@ bool IsSamplingFrequency(int32_t rate) {
   return rate > 0 && std::find(rates.begin(), rates.end(), static_cast<uint32_t>(rate)) != rates.end();
 }
 
-int32_t MinBitRate(int32_t coreRate, int32_t channels) {
-  const int64_t byFrame = BitsPerSecond(kMinBitsPerChannelFrame, coreRate, channels);
-  return static_cast<int32_t>(std::max<int64_t>(byFrame, int64_t{kMinBitRatePerChannel} * channels));
-}
-
 }  // namespace
-
-int32_t MaxBitRate(int32_t coreRate, int32_t channels) {
-  return static_cast<int32_t>(BitsPerSecond(kMaxBitsPerChannelFrame, coreRate, channels));
-}
 
 std::optional<StreamSettings> SettingsFromArguments(const OpenArguments& args) {
   StreamSettings s;
@@ -52,10 +39,10 @@ std::optional<StreamSettings> SettingsFromArguments(const OpenArguments& args) {
   if (args.vbrMode == 0) {
     if (args.bitRateKbps <= 0 || args.bitRateRemainder < 0 || args.bitRateRemainder > 999)
       return std::nullopt;
-    if (int64_t{args.bitRateKbps} * 1000 + args.bitRateRemainder > MaxBitRate(s.coreRate(), s.channels))
-      return std::nullopt;
-    s.bitRateBps = args.bitRateKbps * 1000 + args.bitRateRemainder;
-    if (s.bitRateBps < MinBitRate(s.coreRate(), s.channels)) return std::nullopt;
+    const AacEncBitRates rates = AacEncConstantBitRates(s.outputRate, s.channels, args.profile);
+    const int64_t bitRate = int64_t{args.bitRateKbps} * 1000 + args.bitRateRemainder;
+    if (bitRate < rates.lowest || bitRate > rates.highest) return std::nullopt;
+    s.bitRateBps = static_cast<int32_t>(bitRate);
   } else {
     if (args.vbrMode < kFirstVbrMode || args.vbrMode >= kFirstVbrMode + kVbrLevels) return std::nullopt;
     s.vbrLevel = args.vbrMode - kFirstVbrMode;

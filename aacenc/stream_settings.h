@@ -26,13 +26,7 @@ struct OpenArguments {
 /// synthesis, the slower and better search) on.
 constexpr int32_t kAfterburnerQuality = 9;
 /// Core samples per channel in one access unit.
-constexpr int32_t kCoreFrameSamples = 1024;
-/// AAC allows at most 6144 bits per channel in one access unit.
-constexpr int32_t kMaxBitsPerChannelFrame = 6144;
-/// The fewest bits per channel and access unit a constant rate may ask for.
-constexpr int32_t kMinBitsPerChannelFrame = 256;
-/// And below this rate per channel, whatever the frame rate.
-constexpr int32_t kMinBitRatePerChannel = 8000;
+constexpr int32_t kCoreFrameSamples = kAacEncCoreFrameSamples;
 
 struct StreamSettings {
   int32_t outputRate = 0;
@@ -56,8 +50,5 @@ struct StreamSettings {
 /// constant bit rate outside the range the rate and channel count allow (or a remainder
 /// outside 0 to 999), or a negative bandwidth.
 std::optional<StreamSettings> SettingsFromArguments(const OpenArguments& args);
-
-/// The highest constant bit rate (bit/s) of a stream of this core rate and channel count.
-int32_t MaxBitRate(int32_t coreRate, int32_t channels);
 
 }  // namespace aacenc

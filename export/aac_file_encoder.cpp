@@ -1,6 +1,7 @@
 #include "export/aac_file_encoder.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -26,6 +27,16 @@ uint32_t SystemErrorOf(const mp4::Error& error) {
   const uint32_t code = error.kind == mp4::ErrorKind::Io ? error.systemError : platform::kErrorInvalidData;
   platform::SetLastError(code);
   return code;
+}
+
+// Why a size leaves too little for the audio, in the terms the settings dialog uses.
+std::string SizeTooSmallText(int32_t fitted, int32_t lowest, uint32_t channels, int32_t sampleRate) {
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "fit to size: the size leaves %.1f kbit/s for the audio, and the encoder library takes at "
+                "least %.1f kbit/s for %u channel%s at %d Hz; a larger size fits",
+                fitted / 1000.0, lowest / 1000.0, channels, channels == 1 ? "" : "s", sampleRate);
+  return text;
 }
 
 // A run of steps that all go on after a failure reports the first one.
@@ -128,10 +139,20 @@ bool AacFileEncoder::StartExport(IStatus** status) {
     ReportSystemError(status, kSystemErrorLibraryRefused);
     return false;
   }
-  // A fitted rate the library refuses (below its lowest) leaves the record's rate.
-  if (const int32_t fitted = FitToSizeRate(); fitted > 0)
-    stream_ = LibraryStream::Open(settings, channels_, nullptr, fitted);
-  if (!stream_ && !(stream_ = LibraryStream::Open(settings, channels_, status))) return false;
+  // The fitted rate stays within what the library takes for this format: above its highest
+  // the file comes out smaller than the size; below its lowest no file fits the size.
+  int32_t fitted = FitToSizeRate();
+  if (fitted > 0) {
+    const AacEncBitRates rates =
+        AacEncConstantBitRates(settings.sampleRate, static_cast<int32_t>(channels_), settings.aacProfile);
+    if (fitted < rates.lowest) {
+      ReportSystemError(status, kSystemErrorLibraryRefused,
+                        SizeTooSmallText(fitted, rates.lowest, channels_, settings.sampleRate));
+      return false;
+    }
+    fitted = std::min(fitted, rates.highest);
+  }
+  if (!(stream_ = LibraryStream::Open(settings, channels_, status, fitted))) return false;
   const auto sampleCount = static_cast<int32_t>(frameValues);
   for (int i = 0; i < 2; ++i) stream_->EncodeFrame(silence_.data(), sampleCount, scratch_.data());
   stream_->ResetSbrHeaders();

@@ -99,7 +99,8 @@ class AacFileEncoder final
 
  private:
   bool StartExport(IStatus** status);
-  /// The constant rate (bit/s) a fit-to-size export asks the library for; 0 for any other.
+  /// The constant rate (bit/s) a fit-to-size export's size leaves for the audio, before the
+  /// library's limits for the format; 0 for any other export.
   int32_t FitToSizeRate() const;
   /// Encodes one frame in place and writes its output with the duration the rule gives.
   mp4::Result<void> FrameStep(int16_t* frame, uint32_t defaultDuration);

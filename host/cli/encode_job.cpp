@@ -25,12 +25,13 @@ void Fail(Progress& progress, const std::string& what, const std::string& why) {
   progress.Message(stderr, "quarn-host: " + what + ": " + why);
 }
 
-// The status of a failed export; when the encoder library refused the settings, with what a
-// user can change about them.
+// The status of a failed export; when the encoder library refused the settings without
+// saying why, with what a user can change about them.
 std::string ExportFailure(const Ref<quarn::IStatus>& status, const std::string& fallback,
                           const quarn::PcmFormat& format) {
   std::string text = DescribeStatus(status, fallback);
   if (!status || status->GetSystemError() != quarn::kSystemErrorLibraryRefused) return text;
+  if (const char* why = status->GetMessage(); why && *why) return text;
   std::string rates;
   for (uint32_t rate : mp4::kSamplingFrequencies)
     if (rate >= 8000) rates += (rates.empty() ? "" : ", ") + std::to_string(rate);

@@ -48,11 +48,12 @@ std::string ErrorCodeText(const std::error_code& error) {
 std::string DescribeStatus(const Ref<quarn::IStatus>& status, const std::string& fallback) {
   if (!status) return fallback;
   const uint32_t system = status->GetSystemError();
-  if (system == quarn::kSystemErrorLibraryRefused)
-    return "system error -1: the encoder library refused these settings";
-  if (system == platform::kErrorSharingViolation) return InUseText();
   // What failed, where the plug-in names it: "the encoder library ... cannot be loaded".
   const char* message = status->GetMessage();
+  if (system == quarn::kSystemErrorLibraryRefused)
+    return std::string("system error -1: ") +
+           (message && *message ? message : "the encoder library refused these settings");
+  if (system == platform::kErrorSharingViolation) return InUseText();
   if (system != 0 && message && *message) return std::string(message) + ": " + SystemErrorText(system);
   if (system != 0) return SystemErrorText(system);
   const uint32_t code = status->GetErrorCode();

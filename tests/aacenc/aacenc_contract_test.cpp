@@ -7,6 +7,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/common/encoder_drive.h"
@@ -116,6 +117,16 @@ TEST(AacEncOpen, ConstantBitRateRangeFollowsRateAndChannels) {
     // Variable bit rate does not read the bit rate.
     call.vbrMode = 6;
     EXPECT_TRUE(Opens(call));
+    // The header's figures, to the bit per second, are the same limits: exporters keep to them.
+    const AacEncBitRates rates = AacEncConstantBitRates(c.sampleRate, c.channels, c.profile);
+    OpenCall exact{.sampleRate = c.sampleRate, .channels = c.channels, .profile = c.profile};
+    for (const auto& [bitRate, opens] :
+         {std::pair{rates.lowest, true}, std::pair{rates.lowest - 1, false}, std::pair{rates.highest, true},
+          std::pair{rates.highest + 1, false}}) {
+      exact.bitRate = bitRate / 1000;
+      exact.remainder = bitRate % 1000;
+      EXPECT_EQ(Opens(exact), opens) << bitRate << " bit/s";
+    }
   }
 }
 

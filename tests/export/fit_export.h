@@ -16,7 +16,8 @@ struct FitCase {
   std::string what;
   double megabytes;
   bool hint;
-  bool he = false;  // HE where the dialog allows it (mono, at most 48 kbit/s)
+  bool he = false;       // HE where the dialog allows it (mono, at most 48 kbit/s)
+  bool downmix = false;  // the dialog's mono box
 };
 
 inline std::string MegabytesText(double mb) {
@@ -35,27 +36,36 @@ struct FitResult {
 /// lowers it for low rates, as a host resamples).
 using SignalAt = std::vector<int16_t> (*)(uint32_t rate, size_t frames);
 
-/// Exports the source fitted to `c.megabytes` to `path`, with encoder quality Fast.
-inline FitResult ExportFitted(SignalAt signal, double seconds, uint32_t rate, uint32_t channels,
-                              const FitCase& c, const std::string& path) {
+/// Sets `e` (a source of `seconds`) up for `c` as the dialog does, names its output `path`
+/// and opens it, with encoder quality Fast; the size and the derived rate go into the result.
+inline FitResult OpenFitted(Encoder& e, double seconds, const FitCase& c, const std::string& path) {
   FitResult r;
   const auto kilobytes = static_cast<int32_t>(c.megabytes * 1024 + 0.5);
   r.target = static_cast<uint64_t>(kilobytes) * 1024;
-  Encoder e({rate, 16, channels});
-  e.length->SetSourceLength(static_cast<uint32_t>(seconds * rate));
+  const PcmFormat source = e.Format();
+  e.length->SetSourceLength(static_cast<uint32_t>(seconds * source.sampleRate));
   quarn::SettingsChoices choices;
   choices.mode = quarn::SettingsMode::FitToSize;
   choices.sizeKilobytes = kilobytes;
   choices.encoderQualityEntry = 0;
   choices.hint = c.hint;
   choices.highEfficiency = c.he;
-  e.settings() = quarn::DeriveSettings(choices, {channels, rate, seconds});
+  choices.downmix = c.downmix;
+  e.settings() = quarn::DeriveSettings(choices, {source.channels, source.sampleRate, seconds});
   e.object->fitTargetBytes = quarn::SizeShareBytes(kilobytes, seconds, seconds);
   r.derivedBitRate = e.settings().bitRate;
   EXPECT_TRUE(e.file->SetFileName(path.c_str(), nullptr));
   e.tags->SetTitle("A title of some length");
   e.tags->SetArtist("An artist");
   EXPECT_TRUE(e.session->Open(nullptr));
+  return r;
+}
+
+/// Exports the source fitted to `c.megabytes` to `path`, with encoder quality Fast.
+inline FitResult ExportFitted(SignalAt signal, double seconds, uint32_t rate, uint32_t channels,
+                              const FitCase& c, const std::string& path) {
+  Encoder e({rate, 16, channels});
+  FitResult r = OpenFitted(e, seconds, c, path);
   const uint32_t wanted = e.Format().sampleRate;
   EXPECT_TRUE(e.WriteAll(signal(wanted, static_cast<size_t>(seconds * wanted)), 1 << 16)) << c.what;
   EXPECT_TRUE(e.session->Close(nullptr));

@@ -589,6 +589,9 @@ TEST_F(Cli, RefusalsLeaveNoFileBehind) {
       {"encode " + in + " -o " + Quote(Path("x.mp4")) + " --vbr", 2, "--vbr needs a value", Path("x.mp4")},
       {"encode " + in + " -o " + Quote(Path("x.mp4")) + " --size 0.001", 2, "can't be achieved",
        Path("x.mp4")},
+      // Inside the dialog's bounds, but too small for the file around the lowest rate.
+      {"encode " + in + " -o " + Quote(Path("x.mp4")) + " --size 0.002", 1, "a larger size fits",
+       Path("x.mp4")},
       {"encode " + in + " -o " + Quote(Path("x.mp4")) + " --settings", 1, "no display available",
        Path("x.mp4")},
       {"encode " + Quote(Path("missing.wav")) + " -o " + Quote(Path("x.mp4")), 1,
@@ -617,6 +620,26 @@ TEST_F(Cli, RefusalsLeaveNoFileBehind) {
     EXPECT_EQ(FileSize(Path("taken.mp4")), 4u) << c.args;
     EXPECT_EQ(FileSize(Path("taken.wav")), 4u) << c.args;
   }
+}
+
+// A size shared by inputs of other formats: the mono one at 32000 Hz cannot take the stereo
+// ones' rate, runs at its highest and comes out smaller.
+TEST_F(Cli, FitToSizeKeepsEachFormatWithinWhatTheEncoderTakes) {
+  MakeInput(Path("a.wav"), 2, "");
+  MakeInput(Path("b.wav"), 2, "");
+  MustRun("ffmpeg -nostdin -v error -y -f lavfi -i sine=duration=2:sample_rate=32000 -ac 1 " +
+          Quote(Path("mono.wav")));
+  auto r = Host("encode " + Quote(Path("a.wav")) + " " + Quote(Path("mono.wav")) + " " +
+                Quote(Path("b.wav")) + " -d " + Quote(Path("out")) + " --size 0.2");
+  ASSERT_EQ(r.status, 0) << r.output;
+  constexpr uint64_t kSize = 205 * 1024;  // 0.2 MB in whole KB of the dialog
+  for (const char* name : {"out/a.mp4", "out/b.mp4", "out/mono.mp4"}) {
+    const uint64_t size = FileSize(Path(name));
+    EXPECT_GT(size, 0u) << name;
+    EXPECT_LE(size * 3, kSize) << name << ": each input is a third of the length";
+  }
+  EXPECT_LT(FileSize(Path("out/mono.mp4")), FileSize(Path("out/a.mp4")));
+  EXPECT_EQ(mp4_test::ProbeStream(Path("out/mono.mp4"), 0)["sample_rate"], "32000");
 }
 
 // --force-name writes a file under a name of another format's, in the format it would write.
