@@ -7,14 +7,19 @@ include(GoogleTest)
 # under Wine, where listing would start Wine before its session, an executable is one test, or
 # with SHARDS n the n tests <name>.shard<k> that each run every n-th case (GoogleTest's own
 # sharding), for the long ones. WINE_FILTER is a GoogleTest filter for the run under Wine (the
-# cases that cannot hold there left out, with the reason beside the call).
+# cases that cannot hold there left out, with the reason beside the call). COST, for executables
+# whose cases take seconds, makes ctest start them first in a tree it has no timings of yet (a
+# fresh clone), so that they do not run on alone at the end.
 function(quarn_add_test)
-  cmake_parse_arguments(T "" "NAME;TIMEOUT;BUILD_DIR;SHARDS;WINE_FILTER" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;TIMEOUT;BUILD_DIR;SHARDS;WINE_FILTER;COST" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT T_BUILD_DIR)
     set(T_BUILD_DIR ${CMAKE_BINARY_DIR})
   endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
+  endif()
+  if(NOT T_COST)
+    set(T_COST 0)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
@@ -44,7 +49,7 @@ function(quarn_add_test)
       add_test(NAME ${T_NAME} COMMAND ${T_NAME})
       set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${environment}")
     endif()
-    set_tests_properties(${tests} PROPERTIES TIMEOUT ${T_TIMEOUT} FIXTURES_REQUIRED wine)
+    set_tests_properties(${tests} PROPERTIES TIMEOUT ${T_TIMEOUT} COST ${T_COST} FIXTURES_REQUIRED wine)
     if(T_LABELS)
       set_tests_properties(${tests} PROPERTIES LABELS "${T_LABELS}")
     endif()
@@ -62,7 +67,7 @@ function(quarn_add_test)
   # through gtest_discover_tests' PROPERTIES.
   set(properties_file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_properties.cmake)
   file(WRITE ${properties_file}
-    "set_tests_properties(\${${T_NAME}_cases} PROPERTIES TIMEOUT ${T_TIMEOUT}\n"
+    "set_tests_properties(\${${T_NAME}_cases} PROPERTIES TIMEOUT ${T_TIMEOUT} COST ${T_COST}\n"
     "  ENVIRONMENT [==[${environment}]==] LABELS [==[${T_LABELS}]==])\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${properties_file})
 endfunction()

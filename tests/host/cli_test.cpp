@@ -1181,46 +1181,43 @@ test_process::Child StartHost(const std::string& args, bool piped = false) {
 // One export per output: while one writes a path (a new file, or a video it adds to), a second
 // one fails at once with "in use by another export" and system error 32, and the first one's
 // file is whole. The first reads its input from a pipe that is held half written until the
-// second has been refused, so that it is still writing then. 20 rounds of each.
-TEST_F(Cli, ASecondExportToAnOutputIsRefusedAtOnce) {
+// second has been refused, so that it is still writing then. 20 rounds of each kind.
+class SecondExport : public Cli, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SecondExport, ToAnOutputIsRefusedAtOnce) {
+  const bool mux = GetParam();
   MakeInput(Path("long.wav"), 30, "");
   MakeInput(Path("short.wav"), 1, "");
-  mp4_test::MakeVideoFile(Path("original.mp4"), 2, false);
   const std::string wav = Contents(Path("long.wav"));
   ASSERT_GT(wav.size(), 2u << 20);
   signal(SIGPIPE, SIG_IGN);
-  struct Case {
-    const char* name;
-    std::string output, options;
-  };
-  const Case cases[] = {
-      {"export", Path("out.mp4"), " -y"},
-      {"mux", Path("video.mp4"), " --mux-video --add-track"},
-  };
-  for (const Case& c : cases) {
-    for (int round = 0; round < 20; ++round) {
-      SCOPED_TRACE(std::string(c.name) + " round " + std::to_string(round));
-      if (std::string(c.name) == "mux") MustRun("cp " + Quote(Path("original.mp4")) + " " + Quote(c.output));
-      test_process::Child first = StartHost("encode - -o " + c.output + " --preset 6" + c.options, true);
-      ASSERT_TRUE(first.Started());
-      // A megabyte in: the export has started (and a mux has written to the video).
-      ASSERT_TRUE(first.Write(std::string_view(wav).substr(0, 1 << 20)));
-      const std::string lock = c.output + ".tmp-lock";
-      for (int i = 0; i < 5000 && !Exists(lock); ++i) usleep(1000);
-      ASSERT_TRUE(Exists(lock));
-      auto second = Host("encode " + Quote(Path("short.wav")) + " -o " + Quote(c.output) + c.options);
-      EXPECT_EQ(second.status, 1) << second.output;
-      EXPECT_NE(second.output.find("in use by another export (system error 32"), std::string::npos)
-          << second.output;
-      EXPECT_TRUE(first.Write(std::string_view(wav).substr(1 << 20)));
-      first.CloseInput();
-      const test_process::Ending ending = first.Wait();
-      EXPECT_TRUE(ending.Exited(0)) << ending;
-      const int audio = std::string(c.name) == "mux" ? 1 : 0;
-      EXPECT_NEAR(std::stod(mp4_test::ProbeStream(c.output, audio)["duration"]), 30.0, 0.1);
-    }
+  const std::string output = Path(mux ? "video.mp4" : "out.mp4");
+  const std::string options = mux ? " --mux-video --add-track" : " -y";
+  if (mux) mp4_test::MakeVideoFile(Path("original.mp4"), 2, false);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    if (mux) MustRun("cp " + Quote(Path("original.mp4")) + " " + Quote(output));
+    test_process::Child first = StartHost("encode - -o " + output + " --preset 6" + options, true);
+    ASSERT_TRUE(first.Started());
+    // A megabyte in: the export has started (and a mux has written to the video).
+    ASSERT_TRUE(first.Write(std::string_view(wav).substr(0, 1 << 20)));
+    const std::string lock = output + ".tmp-lock";
+    for (int i = 0; i < 5000 && !Exists(lock); ++i) usleep(1000);
+    ASSERT_TRUE(Exists(lock));
+    auto second = Host("encode " + Quote(Path("short.wav")) + " -o " + Quote(output) + options);
+    EXPECT_EQ(second.status, 1) << second.output;
+    EXPECT_NE(second.output.find("in use by another export (system error 32"), std::string::npos)
+        << second.output;
+    EXPECT_TRUE(first.Write(std::string_view(wav).substr(1 << 20)));
+    first.CloseInput();
+    const test_process::Ending ending = first.Wait();
+    EXPECT_TRUE(ending.Exited(0)) << ending;
+    EXPECT_NEAR(std::stod(mp4_test::ProbeStream(output, mux ? 1 : 0)["duration"]), 30.0, 0.1);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cli, SecondExport, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Mux" : "Export"); });
 
 // Ctrl-C at any moment of an add to a video: the video is as it was, or holds the whole new
 // track; nothing is left beside it.
