@@ -62,7 +62,8 @@ double AudioBitRate(const std::string& path) {
   if (!info || info->sampleCount == 0) return 0;
   uint64_t bytes = 0;
   for (uint32_t id = 1; id <= info->sampleCount; ++id) bytes += reader->SampleAt(track, id)->size;
-  // Each LC unit holds 1024 samples at the output rate, whatever duration the file gives it.
+  // The track counts time at the output rate; each LC unit holds 1024 samples of it, whatever
+  // duration the file gives the first and last.
   return 8.0 * static_cast<double>(bytes) * info->timeScale / (1024.0 * info->sampleCount);
 }
 
