@@ -6,7 +6,9 @@
 
 namespace quarn {
 
-int32_t FrameSamplesFor(int32_t aacProfile) { return aacProfile == kProfileHe ? 2048 : 1024; }
+int32_t FrameSamplesFor(int32_t aacProfile) {
+  return aacProfile == kProfileHe ? 2 * kAacEncCoreFrameSamples : kAacEncCoreFrameSamples;
+}
 
 std::optional<uint32_t> FrameDuration(int32_t n, bool he, uint32_t defaultDuration) {
   if (n == 1) return std::nullopt;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,8 +15,6 @@
 
 namespace quarn::aacenc_test {
 namespace {
-
-using encoder_drive::EncodeOptions;
 
 // The bench's recorded music: 30 s of three tracks at each of a level's rates. Over 27 tracks
 // the variable levels' averages spread with a standard deviation of 7 to 11 kbit/s per track
@@ -42,12 +41,13 @@ TEST_P(MusicLevels, KeepTheirPromises) {
   const bool he = GetParam().he;
   const int32_t quality = GetParam().quality;
   const int from = std::max(GetParam().first - 1, 0);
-  std::vector<std::pair<int32_t, std::vector<std::pair<std::string, signals::Pcm>>>> music;
+  // The tracks at each rate the levels use.
+  std::map<int32_t, std::vector<signals::Pcm>> music;
   for (int level = from; level <= GetParam().last; ++level) {
     for (int32_t rate : encoder_drive::VbrRates(he, level)) {
-      bool have = false;
-      for (const auto& m : music) have = have || m.first == rate;
-      if (!have) music.emplace_back(rate, recorded::RecordedMusic(30, rate));
+      if (music.count(rate)) continue;
+      std::vector<signals::Pcm>& tracks = music[rate];
+      for (auto& [name, pcm] : recorded::RecordedMusic(30, rate)) tracks.push_back(std::move(pcm));
     }
   }
   for (const auto& [rate, tracks] : music) {
@@ -59,22 +59,9 @@ TEST_P(MusicLevels, KeepTheirPromises) {
   const auto& promises = he ? encoder_drive::kHePromises : encoder_drive::kLcPromises;
   double below = 0;
   for (int level = from; level <= GetParam().last; ++level) {
-    EncodeOptions o;
-    o.profile = he ? kAacEncProfileHe : kAacEncProfileLc;
-    o.vbrMode = level + 3;
-    o.quality = quality;
-    double sum = 0;
-    int count = 0;
-    for (int32_t rate : encoder_drive::VbrRates(he, level)) {
-      for (const auto& [r, tracks] : music) {
-        if (r != rate) continue;
-        for (const auto& [name, pcm] : tracks) {
-          sum += encoder_drive::KbitPerSecond(encoder_drive::EncodeSignal(pcm, o), pcm);
-          ++count;
-        }
-      }
-    }
-    const double kbps = sum / count;
+    const double kbps = encoder_drive::VbrAverageRate(
+        he, level, quality,
+        [&music](int32_t rate) -> const std::vector<signals::Pcm>& { return music.at(rate); });
     if (level < GetParam().first) {  // the level below the first, measured to compare with
       below = kbps;
       continue;

@@ -102,8 +102,10 @@ inline std::vector<signals::Pcm> ProgramSignals(int32_t rate, double seconds) {
   return {signals::MusicLike(rate, seconds), signals::SpeechLike(rate, seconds)};
 }
 
-/// The average stereo rate (kbit/s) of level `level` over the program material at its rates.
-inline double VbrProgramRate(bool he, int level, double seconds, int32_t quality = 9) {
+/// The average stereo rate (kbit/s) of level `level` over `material(rate)`, a list of
+/// signals, at each of the level's rates.
+template <typename Material>
+double VbrAverageRate(bool he, int level, int32_t quality, Material material) {
   EncodeOptions o;
   o.profile = he ? kAacEncProfileHe : kAacEncProfileLc;
   o.vbrMode = level + 3;
@@ -111,12 +113,18 @@ inline double VbrProgramRate(bool he, int level, double seconds, int32_t quality
   double sum = 0;
   int count = 0;
   for (int32_t rate : VbrRates(he, level)) {
-    for (const signals::Pcm& pcm : ProgramSignals(rate, seconds)) {
+    for (const signals::Pcm& pcm : material(rate)) {
       sum += KbitPerSecond(EncodeSignal(pcm, o), pcm);
       ++count;
     }
   }
   return sum / count;
+}
+
+/// The average stereo rate (kbit/s) of level `level` over the program material at its rates.
+inline double VbrProgramRate(bool he, int level, double seconds, int32_t quality = 9) {
+  return VbrAverageRate(he, level, quality,
+                        [seconds](int32_t rate) { return ProgramSignals(rate, seconds); });
 }
 
 }  // namespace quarn::encoder_drive
